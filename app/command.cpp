@@ -1,0 +1,86 @@
+#include "app/command.h"
+
+#include <memory>
+#include <string>
+
+#include "app/run_frame.h"
+#include "ini/ini_file.h"
+#include "ini/trim.h"
+
+namespace {
+std::string IniPath;
+std::string SectionName;
+std::string KeyName;
+std::string NewValue;
+// The document; released only after a successful write-back.
+std::unique_ptr<TIniFile> IniDocument;
+
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
+// Prints message as one line on standard output and ends the process with status.
+[[noreturn]] void EmitMessage(std::string_view message, int32_t status) {
+  WriteText(OutputChannel, message);
+  WriteLineEnd(OutputChannel);
+  CheckOutput();
+  ExitStatus = status;
+  EndProcess();
+}
+}  // namespace
+
+std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view section,
+                                       std::string_view key, std::string_view value) {
+  if (path.empty()) return TRefusal{"Error: Ini File name is empty", UsageExitStatus};
+  if (section.empty()) return TRefusal{"Error: Section name is empty", UsageExitStatus};
+  if (HasLineBreak(section)) {
+    return TRefusal{"Error: Section name contains a line break", UsageExitStatus};
+  }
+  if (key.empty()) return std::nullopt;
+  if (HasLineBreak(key)) return TRefusal{"Error: Key name contains a line break", UsageExitStatus};
+  if (HasLineBreak(value)) return TRefusal{"Error: Value contains a line break", UsageExitStatus};
+  if (key.find('=') != key.npos) {
+    return TRefusal{"Error: Key name contains \"=\"", UsageExitStatus};
+  }
+  if (TrimLeft(key).starts_with(';')) {
+    return TRefusal{"Error: Key name starts a comment", UsageExitStatus};
+  }
+  const std::string line = std::string(key) + "=" + std::string(value);
+  const std::string_view written = Trim(line);
+  if (written.starts_with('[') && written.ends_with(']')) {
+    return TRefusal{"Error: Key and value read as a section header", UsageExitStatus};
+  }
+  return std::nullopt;
+}
+
+void RunCommand() {
+  // 1. Fetch all four arguments before any check; an absent one is the empty text.
+  IniPath = ArgumentAt(1);
+  SectionName = ArgumentAt(2);
+  KeyName = ArgumentAt(3);
+  NewValue = ArgumentAt(4);
+
+  // 2. Refuse arguments that are missing or that would not read back as asked,
+  //    before the file is touched.
+  if (const auto refusal = CheckArguments(IniPath, SectionName, KeyName, NewValue)) {
+    EmitMessage(refusal->Message, refusal->Status);
+  }
+
+  // 3. Build the document. Any failure whatsoever here, out of memory included, is
+  //    the file failing to open; it is replaced by the message.
+  try {
+    IniDocument = std::make_unique<TIniFile>(IniPath);
+  } catch (const std::exception&) {
+    EmitMessage("Error: Open Ini File " + IniPath, OpenExitStatus);
+  }
+
+  // 4. Make the one change: set the key, or remove the section when there is none.
+  if (!KeyName.empty()) {
+    IniDocument->PutValue(SectionName, KeyName, NewValue);
+  } else {
+    IniDocument->DropSection(SectionName);
+  }
+
+  // 5. Write the whole document back, release it and end.
+  IniDocument->WriteBack();
+  IniDocument.reset();
+  EndProcess();
+}

@@ -1,0 +1,73 @@
+// TMemIniFile: the INI document in memory, read whole from its backing file when
+// constructed and written back whole by WriteBack. TIniFile (ini/ini_file.h) is the
+// same class under the name the command uses.
+//
+// The document is a section table, one line per section in document order, whose
+// attached object is that section's entry list. An entry list holds the section's
+// stored lines: entries "key=value" and bare lines without "=". Names may repeat;
+// every lookup finds the last match.
+//
+// Calling sequence: construct with the path; any operations; WriteBack to save;
+// destroy (which never writes).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "ini/custom_ini_file.h"
+#include "ini/hashed_string_list.h"
+
+class TMemIniFile : public TCustomIniFile {
+ public:
+  // Stores path and loads the document from it (LoadFromBackingFile). A missing
+  // file, or the empty path, gives an empty document. Throws whatever loading
+  // throws (EFOpenError, EReadError, ...); nothing is left behind then.
+  explicit TMemIniFile(std::string path);
+  // Releases every entry list and the section table; never writes the file.
+  ~TMemIniFile() override;
+
+  std::string GetValue(std::string_view section, std::string_view key,
+                       std::string_view defaultValue) override;
+  void PutValue(std::string_view section, std::string_view key, std::string_view value) override;
+  void ListKeys(std::string_view section, TStrings& target) override;
+  void ListSections(TStrings& target) override;
+  void ListSectionLines(std::string_view section, TStrings& target) override;
+  void DropSection(std::string_view section) override;
+  void DropKey(std::string_view section, std::string_view key) override;
+  void WriteBack() override;
+
+  // Adds an empty section named name after all others; returns its entry list,
+  // which the document owns.
+  THashedStringList* AppendSection(std::string_view name);
+  // Removes every section.
+  void DropAll();
+  // Fills the document from BackingPath when it names an existing object,
+  // otherwise empties it. A UTF-8 byte-order mark at the start of the file is
+  // not part of the content; it is remembered and written back by WriteBack.
+  void LoadFromBackingFile();
+  // Replaces the whole content by parsing lines with the reading rules.
+  void ApplyLines(const TStrings& lines);
+  // Appends the document's lines to target with the writing rules; target is not
+  // emptied first.
+  void RenderLines(TStrings& target);
+
+  // Always true: names and keys compare exactly.
+  bool MatchCase() const { return SectionTable->MatchCase(); }
+  // Whether the loaded file began with a UTF-8 byte-order mark.
+  bool HasByteOrderMark() const { return ByteOrderMark; }
+
+ private:
+  // The entry list of the last section named name, or none.
+  THashedStringList* FindSection(std::string_view name);
+  THashedStringList* EntryListAt(int32_t position) const;
+
+  // Releases every entry list attached to the table, then the table itself, so
+  // that a construction that fails half-way leaks nothing.
+  struct TSectionTableRelease {
+    void operator()(THashedStringList* table) const;
+  };
+
+  std::unique_ptr<THashedStringList, TSectionTableRelease> SectionTable;
+  bool ByteOrderMark = false;  // the backing file began with EF BB BF
+};

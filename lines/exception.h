@@ -1,0 +1,38 @@
+// The root of every failure this system raises, and the way each failure class
+// names itself.
+//
+// A failure is thrown by value and caught by const reference. It carries its
+// message text; its class name, as declared, is what the uncaught-failure
+// report prints, so every class states it with FAILURE_CLASS_NAME.
+#pragma once
+
+#include <exception>
+#include <string>
+
+// Declares the class-name operation inside a failure class body.
+#define FAILURE_CLASS_NAME(Name) \
+  const char* ClassName() const noexcept override { return #Name; }
+
+// Declares a failure class whose constructor takes the message as its base's does.
+#define DECLARE_FAILURE_CLASS(Name, Base) \
+  class Name : public Base {              \
+   public:                                \
+    using Base::Base;                     \
+    FAILURE_CLASS_NAME(Name)              \
+  }
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message) : MessageText(std::move(message)) {}
+
+  // The message, byte for byte; may be empty.
+  const std::string& Message() const noexcept { return MessageText; }
+
+  // The class name as declared, for reports.
+  virtual const char* ClassName() const noexcept { return "Exception"; }
+
+  const char* what() const noexcept override { return MessageText.c_str(); }
+
+ private:
+  std::string MessageText;
+};

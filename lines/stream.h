@@ -1,0 +1,50 @@
+// Byte streams over descriptors. TStream is the abstract stream with a current
+// position; THandleStream works on a descriptor it does not own. Streams keep no
+// buffer and no position of their own: each read or write is one system call, and
+// the position is the descriptor's file offset.
+//
+// The Up-To operations never raise (a failure counts as 0 bytes); the Exactly
+// operations raise EReadError or EWriteError on any shortfall.
+#pragma once
+
+#include <cstdint>
+
+#include "lines/file_functions.h"
+#include "lines/object.h"
+
+class TStream : public TObject {
+ public:
+  // Reads at most count bytes into buffer; returns how many arrived, 0 at the end
+  // or on failure. Only that many bytes of buffer are defined afterwards.
+  virtual int32_t ReadUpTo(void* buffer, int32_t count) = 0;
+  // Writes at most count bytes; returns how many were stored, 0 on failure.
+  virtual int32_t WriteUpTo(const void* buffer, int32_t count) = 0;
+  // Moves the position; returns the new one, or -1 on failure.
+  virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
+
+  // The current position, or -1 when the stream cannot seek.
+  int64_t StreamPosition();
+  // The size in bytes, or -1 when the stream cannot seek. Leaves the position
+  // where it was.
+  int64_t StreamSize();
+  // Reads exactly count bytes in one request. Throws EReadError when fewer arrive.
+  void ReadExactly(void* buffer, int32_t count);
+  // Writes exactly count bytes in one request; a count of 0 makes no call.
+  // Throws EWriteError when fewer are stored (what was stored stays).
+  void WriteExactly(const void* buffer, int32_t count);
+};
+
+class THandleStream : public TStream {
+ public:
+  // Works on handle without taking ownership: destruction does not close it.
+  explicit THandleStream(int32_t handle) : Handle(handle) {}
+
+  int32_t ReadUpTo(void* buffer, int32_t count) override;
+  int32_t WriteUpTo(const void* buffer, int32_t count) override;
+  int64_t Seek(int64_t offset, SeekOrigin origin) override;
+
+  int32_t GetHandle() const { return Handle; }
+
+ protected:
+  int32_t Handle;  // negative when the stream has no file
+};

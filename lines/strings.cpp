@@ -1,0 +1,90 @@
+// The text form of a line list.
+//
+// Joining writes every line followed by a single LF: no CR is ever written, and a
+// CR or LF inside a line goes out unchanged. The text is sized in a first pass so
+// that it is allocated once.
+//
+// Splitting ends a line at CR LF, at a lone LF and at a lone CR; LF CR is two
+// breaks with an empty line between. A break at the very end adds no empty line,
+// and a last line without a break is still a line. The first NUL byte ends the
+// text, as it would end a C string.
+//
+// Loading reads the rest of a stream in one request. A file that delivers fewer
+// bytes than its size, or that holds a NUL byte, is refused: loading it as text
+// would silently lose what follows, and a save would then write the loss back.
+#include "lines/strings.h"
+
+#include <cstring>
+
+#include "lines/file_stream.h"
+#include "lines/stream_errors.h"
+
+std::string TStrings::JoinLinesIntoText() const {
+  const int32_t count = LineCount();
+  size_t size = 0;
+  for (int32_t i = 0; i < count; ++i) size += LineAt(i).size() + 1;
+  std::string text;
+  text.reserve(size);
+  for (int32_t i = 0; i < count; ++i) {
+    text.append(LineAt(i));
+    text.push_back('\n');
+  }
+  return text;
+}
+
+void TStrings::SplitTextIntoLines(std::string_view text) {
+  TUpdateBracket bracket(*this);
+  RemoveAllLines();
+  const size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  size_t cursor = 0;
+  while (cursor < text.size()) {
+    const size_t start = cursor;
+    while (cursor < text.size() && text[cursor] != '\n' && text[cursor] != '\r') ++cursor;
+    AppendLine(text.substr(start, cursor - start));
+    if (cursor < text.size() && text[cursor] == '\r') ++cursor;
+    if (cursor < text.size() && text[cursor] == '\n') ++cursor;
+  }
+}
+
+int32_t TStrings::AppendLine(std::string_view text) { return AppendLineWithObject(text, nullptr); }
+
+void TStrings::LoadLinesFromFile(const std::string& path) {
+  const auto stream = OpenForReading(path);
+  LoadLinesFromStream(*stream);
+}
+
+void TStrings::LoadLinesFromStream(TStream& stream) {
+  TUpdateBracket bracket(*this);
+  int64_t count = stream.StreamSize() - stream.StreamPosition();
+  if (count < 0) count = 0;
+  std::string text(static_cast<size_t>(count), '\0');
+  const int32_t got = stream.ReadUpTo(text.data(), static_cast<int32_t>(count));
+  if (got != count) throw EReadError();
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) throw ENulByteError();
+  SplitTextIntoLines(text);
+}
+
+void TStrings::SaveLinesToFile(const std::string& path) const {
+  const auto stream = CreateForWriting(path);
+  SaveLinesToStream(*stream);
+}
+
+void TStrings::SaveLinesToStream(TStream& stream) const {
+  const std::string text = JoinLinesIntoText();
+  stream.WriteExactly(text.data(), static_cast<int32_t>(text.size()));
+}
+
+void TStrings::OpenUpdate() {
+  if (OpenBrackets == 0) BeforeChange();
+  ++OpenBrackets;
+}
+
+void TStrings::CloseUpdate() {
+  --OpenBrackets;
+  if (OpenBrackets == 0) AfterChange();
+}
+
+void TStrings::AfterChange() {}
+
+void TStrings::BeforeChange() {}

@@ -1,0 +1,31 @@
+// Test support: a temporary directory that lives as long as its owner, and a count
+// of the process's open descriptors for checking that a failure leaked none.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class TTempDir {
+ public:
+  // Creates a fresh directory under the system's temporary directory.
+  TTempDir();
+  // Removes the directory with everything in it.
+  ~TTempDir();
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+
+  const std::string& Path() const { return Root; }
+  // The path of name inside the directory.
+  std::string PathOf(std::string_view name) const;
+
+ private:
+  std::string Root;
+};
+
+// Writes bytes to the file at path, creating or replacing it.
+void WriteFileBytes(const std::string& path, std::string_view bytes);
+// The whole content of the file at path. Fails the test when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
+// The number of descriptors this process has open.
+int OpenDescriptorCount();
