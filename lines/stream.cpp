@@ -1,6 +1,14 @@
 #include "lines/stream.h"
 
+#include <unistd.h>
+
 #include "lines/stream_errors.h"
+
+void TStream::SetStreamSize(int32_t size) { SetStreamSize(static_cast<int64_t>(size)); }
+
+int32_t TStream::Seek(int32_t offset, uint16_t origin) {
+  return static_cast<int32_t>(Seek(static_cast<int64_t>(offset), static_cast<SeekOrigin>(origin)));
+}
 
 int64_t TStream::StreamPosition() { return Seek(0, SeekOrigin::FromCurrent); }
 
@@ -19,6 +27,10 @@ void TStream::ReadExactly(void* buffer, int32_t count) {
 void TStream::WriteExactly(const void* buffer, int32_t count) {
   if (count == 0) return;
   if (WriteUpTo(buffer, count) != count) throw EWriteError();
+}
+
+void THandleStream::SetStreamSize(int64_t size) {
+  if (ftruncate(Handle, static_cast<off_t>(size)) != 0) throw EStreamError("Error setting stream size");
 }
 
 int32_t THandleStream::ReadUpTo(void* buffer, int32_t count) {

@@ -14,12 +14,20 @@
 
 class TStream : public TObject {
  public:
+  // Overridable operations, in the order of the class's table.
+
+  // Sets the size of the stream's content, cutting or extending it. Throws
+  // EStreamError when the resize is refused.
+  virtual void SetStreamSize(int32_t size);
+  virtual void SetStreamSize(int64_t size) = 0;
   // Reads at most count bytes into buffer; returns how many arrived, 0 at the end
   // or on failure. Only that many bytes of buffer are defined afterwards.
   virtual int32_t ReadUpTo(void* buffer, int32_t count) = 0;
   // Writes at most count bytes; returns how many were stored, 0 on failure.
   virtual int32_t WriteUpTo(const void* buffer, int32_t count) = 0;
-  // Moves the position; returns the new one, or -1 on failure.
+  // Moves the position; returns the new one, or -1 on failure. The 32-bit form
+  // takes the origin as its lseek(2) number and calls the 64-bit one.
+  virtual int32_t Seek(int32_t offset, uint16_t origin);
   virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
 
   // The current position, or -1 when the stream cannot seek.
@@ -39,6 +47,11 @@ class THandleStream : public TStream {
   // Works on handle without taking ownership: destruction does not close it.
   explicit THandleStream(int32_t handle) : Handle(handle) {}
 
+  using TStream::Seek;
+  using TStream::SetStreamSize;
+  // Cuts or extends the file with ftruncate(2). Throws EStreamError "Error
+  // setting stream size" when that is refused.
+  void SetStreamSize(int64_t size) override;
   int32_t ReadUpTo(void* buffer, int32_t count) override;
   int32_t WriteUpTo(const void* buffer, int32_t count) override;
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
