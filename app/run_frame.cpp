@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "lines/process_end.h"
+
 TextChannel OutputChannel{1, {}};
 int32_t ExitStatus = 0;
 
@@ -56,7 +58,10 @@ void CheckOutput() {
   throw EInOutError(code);
 }
 
-void EndProcess() { std::exit(ExitStatus); }
+void EndProcess() {
+  RunProcessEndActions();
+  std::exit(ExitStatus);
+}
 
 void ReportUncaughtFailure(const Exception& failure) {
   std::string report = std::string("Exception ") + failure.ClassName() +
