@@ -171,8 +171,7 @@ TEST(TMemoryStreamTest, RefusedSizesLeaveTheContent) {
 // Writes that would take the content beyond MaxSize store nothing, and are refused
 // before any memory is asked for.
 TEST(TMemoryStreamTest, WritesBeyondTheMaximumStoreNothing) {
-  const int64_t positions[] = {TMemoryStream::MaxSize, TMemoryStream::MaxSize - 1,
-                               INT64_MAX - 1};
+  const int64_t positions[] = {TMemoryStream::MaxSize, TMemoryStream::MaxSize - 1, INT64_MAX - 1};
   for (const int64_t position : positions) {
     SCOPED_TRACE(position);
     TMemoryStream stream;
