@@ -9,8 +9,12 @@
 
 #include "lines/stream_errors.h"
 
+namespace {
+EStreamError SizeRefused() { return EStreamError("Error setting stream size"); }
+}  // namespace
+
 void TMemoryStream::SetStreamSize(int64_t size) {
-  if (size < 0 || size > MaxSize) throw EStreamError("Error setting stream size");
+  if (size < 0 || size > MaxSize) throw SizeRefused();
   Content.resize(static_cast<size_t>(size));
 }
 
@@ -24,12 +28,10 @@ int32_t TMemoryStream::ReadUpTo(void* buffer, int32_t count) {
 }
 
 int32_t TMemoryStream::WriteUpTo(const void* buffer, int32_t count) {
-  // Compared as MaxSize - count so that a position far past the end cannot overflow.
-  if (count <= 0 || Position > MaxSize - count) return 0;
-  const int64_t end = Position + count;
-  if (end > static_cast<int64_t>(Content.size())) Content.resize(static_cast<size_t>(end));
+  if (count <= 0 || !CanReach(count)) return 0;
+  ExtendToReach(count);
   std::memcpy(Content.data() + Position, buffer, static_cast<size_t>(count));
-  Position = end;
+  Position += count;
   return count;
 }
 
@@ -51,4 +53,15 @@ int64_t TMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
   if (__builtin_add_overflow(base, offset, &target) || target < 0) return -1;
   Position = target;
   return Position;
+}
+
+std::span<char> TMemoryStream::SpanAtPosition(int64_t count) {
+  if (count < 0 || !CanReach(count)) throw SizeRefused();
+  ExtendToReach(count);
+  return Bytes().subspan(static_cast<size_t>(Position), static_cast<size_t>(count));
+}
+
+void TMemoryStream::ExtendToReach(int64_t count) {
+  const int64_t end = Position + count;
+  if (end > static_cast<int64_t>(Content.size())) Content.resize(static_cast<size_t>(end));
 }

@@ -5,7 +5,8 @@
 // bytes), plus direct access to its bytes for callers that work on them in place.
 //
 // Calling sequence: construct empty; write, seek, read or resize in any order;
-// Bytes() to look at or change the content without copying it.
+// Bytes() and SpanAtPosition() to look at, change or fill the content without
+// copying it.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,13 @@ class TMemoryStream : public TStream {
   // not one of SeekOrigin's.
   int64_t Seek(int64_t offset, SeekOrigin origin) override;
 
+  // The count bytes from the position on, for the caller to fill in place. The
+  // content is first extended to reach them, as a write there would extend it
+  // (zero bytes); the position is not moved. The span is valid as Bytes() is.
+  // Throws EStreamError "Error setting stream size" when count is negative or the
+  // content would grow beyond MaxSize; the content is then unchanged.
+  std::span<char> SpanAtPosition(int64_t count);
+
   // The content, all StreamSize() bytes. The view is valid until the next change of
   // size (SetStreamSize, or a write past the end); writing through the mutable one
   // changes the content in place and leaves the position alone.
@@ -50,6 +58,13 @@ class TMemoryStream : public TStream {
   std::span<char> Bytes() { return Content; }
 
  private:
+  // Whether count bytes stored at the position stay within MaxSize; written so that
+  // a position far past the end cannot overflow.
+  bool CanReach(int64_t count) const { return Position <= MaxSize - count; }
+  // Extends the content with zero bytes so that it reaches position + count.
+  // Requires: 0 <= count and CanReach(count).
+  void ExtendToReach(int64_t count);
+
   std::vector<char> Content;
   int64_t Position = 0;  // from 0 up; may exceed the size
 };

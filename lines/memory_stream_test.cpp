@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -211,6 +212,61 @@ TEST(TMemoryStreamTest, InheritedOperationsWorkOnTheContent) {
   }
   // The short read took what there was.
   EXPECT_EQ(stream.StreamPosition(), 5);
+}
+
+TEST(TMemoryStreamTest, SpanAtPositionExtendsAsAWriteWouldAndStays) {
+  struct TRow {
+    const char* Name;
+    int64_t Position;
+    int64_t Count;
+    std::string Span;
+    std::string After;
+  };
+  // Each row starts from "hello"; the span is filled with "#" after it is checked.
+  const TRow rows[] = {
+      {"inside the content", 1, 2, "el", "h##lo"},
+      {"across the end", 4, 3, "o\0\0"s, "hell###"},
+      {"past the end", 7, 1, "\0"s, "hello\0\0#"s},
+      {"nothing at the end", 5, 0, "", "hello"},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TMemoryStream stream;
+    Fill(stream, "hello", row.Position);
+    const std::span<char> span = stream.SpanAtPosition(row.Count);
+    EXPECT_EQ(std::string(span.begin(), span.end()), row.Span);
+    std::fill(span.begin(), span.end(), '#');
+    EXPECT_EQ(ContentOf(stream), row.After);
+    EXPECT_EQ(stream.StreamPosition(), row.Position);
+  }
+}
+
+TEST(TMemoryStreamTest, SpanAtPositionRefusesWhatCannotFit) {
+  struct TRow {
+    const char* Name;
+    int64_t Position;
+    int64_t Count;
+  };
+  const TRow rows[] = {
+      {"negative count", 1, -1},
+      {"beyond the maximum", TMemoryStream::MaxSize, 1},
+      {"count beyond the maximum", 0, TMemoryStream::MaxSize + 1},
+      {"far past the end", INT64_MAX, INT64_MAX},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TMemoryStream stream;
+    Fill(stream, "hello", row.Position);
+    try {
+      stream.SpanAtPosition(row.Count);
+      ADD_FAILURE() << "no failure";
+    } catch (const EStreamError& failure) {
+      EXPECT_STREQ(failure.ClassName(), "EStreamError");
+      EXPECT_EQ(failure.Message(), "Error setting stream size");
+    }
+    EXPECT_EQ(ContentOf(stream), "hello");
+    EXPECT_EQ(stream.StreamPosition(), row.Position);
+  }
 }
 
 TEST(TMemoryStreamTest, BytesChangeTheContentInPlace) {
