@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "lines/stream_errors.h"
+#include "tests/expect_failure.h"
 
 namespace {
 
@@ -157,13 +158,8 @@ TEST(TMemoryStreamTest, RefusedSizesLeaveTheContent) {
     SCOPED_TRACE(size);
     TMemoryStream stream;
     Fill(stream, "hello", 3);
-    try {
-      stream.SetStreamSize(size);
-      ADD_FAILURE() << "no failure";
-    } catch (const EStreamError& failure) {
-      EXPECT_STREQ(failure.ClassName(), "EStreamError");
-      EXPECT_EQ(failure.Message(), "Error setting stream size");
-    }
+    ExpectFailure<EStreamError>([&] { stream.SetStreamSize(size); }, "EStreamError",
+                                "Error setting stream size");
     EXPECT_EQ(ContentOf(stream), "hello");
     EXPECT_EQ(stream.StreamPosition(), 3);
   }
@@ -180,12 +176,8 @@ TEST(TMemoryStreamTest, WritesBeyondTheMaximumStoreNothing) {
     EXPECT_EQ(stream.WriteUpTo("ab", 2), 0);
     EXPECT_EQ(ContentOf(stream), "hello");
     EXPECT_EQ(stream.StreamPosition(), position);
-    try {
-      stream.WriteExactly("ab", 2);
-      ADD_FAILURE() << "no failure";
-    } catch (const EWriteError& failure) {
-      EXPECT_EQ(failure.Message(), "Stream write error");
-    }
+    ExpectFailure<EWriteError>([&] { stream.WriteExactly("ab", 2); }, "EWriteError",
+                               "Stream write error");
   }
 }
 
@@ -203,13 +195,8 @@ TEST(TMemoryStreamTest, InheritedOperationsWorkOnTheContent) {
   char buffer[8] = {};
   stream.ReadExactly(buffer, 3);
   EXPECT_EQ(std::string(buffer, 3), "ell");
-  try {
-    stream.ReadExactly(buffer, 2);
-    ADD_FAILURE() << "no failure";
-  } catch (const EReadError& failure) {
-    EXPECT_STREQ(failure.ClassName(), "EReadError");
-    EXPECT_EQ(failure.Message(), "Stream read error");
-  }
+  ExpectFailure<EReadError>([&] { stream.ReadExactly(buffer, 2); }, "EReadError",
+                            "Stream read error");
   // The short read took what there was.
   EXPECT_EQ(stream.StreamPosition(), 5);
 }
@@ -257,13 +244,8 @@ TEST(TMemoryStreamTest, SpanAtPositionRefusesWhatCannotFit) {
     SCOPED_TRACE(row.Name);
     TMemoryStream stream;
     Fill(stream, "hello", row.Position);
-    try {
-      stream.SpanAtPosition(row.Count);
-      ADD_FAILURE() << "no failure";
-    } catch (const EStreamError& failure) {
-      EXPECT_STREQ(failure.ClassName(), "EStreamError");
-      EXPECT_EQ(failure.Message(), "Error setting stream size");
-    }
+    ExpectFailure<EStreamError>([&] { stream.SpanAtPosition(row.Count); }, "EStreamError",
+                                "Error setting stream size");
     EXPECT_EQ(ContentOf(stream), "hello");
     EXPECT_EQ(stream.StreamPosition(), row.Position);
   }
