@@ -32,7 +32,8 @@ class TCustomIniFile : public TObject {
                                std::string_view defaultValue) = 0;
   // Sets key to value in section, adding the section and the entry when missing.
   // Key and value are stored byte for byte.
-  virtual void PutValue(std::string_view section, std::string_view key, std::string_view value) = 0;
+  virtual void PutValue(std::string_view section, std::string_view key,
+                        std::string_view value) = 0;
 
   // The typed accessors, built here once on GetValue and PutValue. A reader takes
   // the entry's text, the empty text when the entry is missing, so a missing entry
@@ -57,7 +58,8 @@ class TCustomIniFile : public TObject {
   // position, which then points at the new bytes; any other stream receives them in
   // one write and ends after them. Throws EConvertError "'text' is not a valid
   // byte block" (the stream untouched), EStreamError when a memory stream cannot
-  // hold them, and EWriteError when the stream stores fewer.
+  // hold them (the stream untouched), and EWriteError when the stream stores fewer
+  // (what it stored stays).
   virtual int32_t GetAsBytes(std::string_view section, std::string_view key, TStream& stream);
   // The entry as a date, a date and time, a floating-point number or a time;
   // defaultValue when the text is empty or is not one. Only EConvertError is taken

@@ -360,6 +360,7 @@ TEST_F(TCustomIniFileTest, BytesAreWrittenIntoAMemoryStreamInPlace) {
       {"across the end", "414243", "hello", 4, 3, "hellABC"},
       {"at the end", "2122", "hello", 5, 2, "hello!\""},
       {"past the end", "21", "hello", 7, 1, "hello\0\0!"s},
+      {"lone character past the end", "A", "hello", 7, 0, "hello"},
       {"odd final character", "ABC", "hello", 0, 1,
        "\xAB"
        "ello"},

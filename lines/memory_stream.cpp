@@ -57,6 +57,8 @@ int64_t TMemoryStream::Seek(int64_t offset, SeekOrigin origin) {
 
 std::span<char> TMemoryStream::SpanAtPosition(int64_t count) {
   if (count < 0 || !CanReach(count)) throw SizeRefused();
+  // Nothing to fill: a position past the end must not grow the content.
+  if (count == 0) return {};
   ExtendToReach(count);
   return Bytes().subspan(static_cast<size_t>(Position), static_cast<size_t>(count));
 }

@@ -46,7 +46,8 @@ class TMemoryStream : public TStream {
 
   // The count bytes from the position on, for the caller to fill in place. The
   // content is first extended to reach them, as a write there would extend it
-  // (zero bytes); the position is not moved. The span is valid as Bytes() is.
+  // (zero bytes), unless count is 0; the position is not moved. The span is valid
+  // as Bytes() is.
   // Throws EStreamError "Error setting stream size" when count is negative or the
   // content would grow beyond MaxSize; the content is then unchanged.
   std::span<char> SpanAtPosition(int64_t count);

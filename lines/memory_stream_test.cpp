@@ -211,10 +211,9 @@ TEST(TMemoryStreamTest, SpanAtPositionExtendsAsAWriteWouldAndStays) {
   };
   // Each row starts from "hello"; the span is filled with "#" after it is checked.
   const TRow rows[] = {
-      {"inside the content", 1, 2, "el", "h##lo"},
-      {"across the end", 4, 3, "o\0\0"s, "hell###"},
-      {"past the end", 7, 1, "\0"s, "hello\0\0#"s},
-      {"nothing at the end", 5, 0, "", "hello"},
+      {"inside the content", 1, 2, "el", "h##lo"},  {"across the end", 4, 3, "o\0\0"s, "hell###"},
+      {"past the end", 7, 1, "\0"s, "hello\0\0#"s}, {"nothing at the end", 5, 0, "", "hello"},
+      {"nothing past the end", 7, 0, "", "hello"},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
