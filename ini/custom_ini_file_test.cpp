@@ -405,6 +405,11 @@ TEST_F(TCustomIniFileTest, BytesAreWrittenIntoOtherStreamsAtTheirPosition) {
   THandleStream writeEnd(pipe.Ends[1]);
   EXPECT_EQ(Ini.GetAsBytes("S", "k", writeEnd), 2);
   EXPECT_EQ(pipe.ReadAvailable(), "AB");
+
+  // A stream that takes nothing.
+  THandleStream readEnd(pipe.Ends[0]);
+  ExpectFailure<EWriteError>([&] { Ini.GetAsBytes("S", "k", readEnd); }, "EWriteError",
+                             "Stream write error");
 }
 
 TEST_F(TCustomIniFileTest, BytesOfAMemoryStreamAreStoredFromItsPosition) {
