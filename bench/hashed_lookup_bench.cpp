@@ -18,7 +18,7 @@ void FillEntries(THashedStringList& list, int32_t count) {
 }
 
 // The lookup rule by plain scan, as the list answered before it had indexes.
-int32_t ScanForKey(const THashedStringList& list, std::string_view name) {
+int32_t ScanForKey(THashedStringList& list, std::string_view name) {
   for (int32_t i = list.LineCount() - 1; i >= 0; --i) {
     const std::string_view line = list.LineAt(i);
     const size_t equals = line.find('=');
@@ -27,19 +27,14 @@ int32_t ScanForKey(const THashedStringList& list, std::string_view name) {
   return -1;
 }
 
-void BM_KeyLookupAfterChange(benchmark::State& state) {
-  THashedStringList list;
-  const auto count = static_cast<int32_t>(state.range(0));
-  FillEntries(list, count);
-  const std::string key = KeyAt(count / 2);
-  const std::string line(list.LineAt(count / 2));
-  for (auto _ : state) {
-    list.ReplaceLineAt(count / 2, line);
-    benchmark::DoNotOptimize(list.IndexOfKey(key));
-  }
+int32_t HashedLookup(THashedStringList& list, std::string_view name) {
+  return list.IndexOfKey(name);
 }
 
-void BM_KeyPlainScanAfterChange(benchmark::State& state) {
+// Each iteration changes the middle line (to the same text, which still counts as
+// a change) and then finds its key with find.
+void BM_KeyAfterChange(benchmark::State& state,
+                       int32_t (*find)(THashedStringList&, std::string_view)) {
   THashedStringList list;
   const auto count = static_cast<int32_t>(state.range(0));
   FillEntries(list, count);
@@ -47,7 +42,7 @@ void BM_KeyPlainScanAfterChange(benchmark::State& state) {
   const std::string line(list.LineAt(count / 2));
   for (auto _ : state) {
     list.ReplaceLineAt(count / 2, line);
-    benchmark::DoNotOptimize(ScanForKey(list, key));
+    benchmark::DoNotOptimize(find(list, key));
   }
 }
 
@@ -61,8 +56,8 @@ void BM_KeyLookupFresh(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_KeyLookupAfterChange)->Arg(10)->Arg(1000)->Arg(100000);
-BENCHMARK(BM_KeyPlainScanAfterChange)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK_CAPTURE(BM_KeyAfterChange, hashed, HashedLookup)->Arg(10)->Arg(1000)->Arg(100000);
+BENCHMARK_CAPTURE(BM_KeyAfterChange, plain_scan, ScanForKey)->Arg(10)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_KeyLookupFresh)->Arg(10)->Arg(1000)->Arg(100000);
 
 BENCHMARK_MAIN();
