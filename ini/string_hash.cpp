@@ -60,8 +60,10 @@ void TStringHash::AddKey(std::string_view key, int32_t lineNumber) {
   THashItem*& head = SlotHeads[SlotOf(key)];
   void* storage = AllocateItem(key.size());
   auto* item = new (storage) THashItem{head, lineNumber, static_cast<uint32_t>(key.size())};
-  if (!key.empty())
+  // An empty view may carry a null pointer, which memcpy must not be given.
+  if (!key.empty()) {
     std::memcpy(static_cast<std::byte*>(storage) + sizeof(THashItem), key.data(), key.size());
+  }
   head = item;
 }
 
