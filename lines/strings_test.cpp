@@ -75,7 +75,10 @@ TEST(TStringsTest, SplitsTextAtEachLineBreakAndJoinsWithLineFeeds) {
       {"LF CR is two breaks", "x\n\ry", {"x", "", "y"}, "x\n\ny\n"},
       {"CR CR LF is two breaks", "x\r\r\ny", {"x", "", "y"}, "x\n\ny\n"},
       {"empty lines kept", "\n\nx\n\n", {"", "", "x", ""}, "\n\nx\n\n"},
-      {"blanks and bytes from 0x80 kept", " a\t\n\x80\xFF \n", {" a\t", "\x80\xFF "}, " a\t\n\x80\xFF \n"},
+      {"blanks and bytes from 0x80 kept",
+       " a\t\n\x80\xFF \n",
+       {" a\t", "\x80\xFF "},
+       " a\t\n\x80\xFF \n"},
       {"NUL ends the text", "xy\0z\nw"s, {"xy"}, "xy\n"},
       {"NUL after a break", "x\n\0y\n"s, {"x"}, "x\n"},
       {"NUL first", "\0x\n"s, {}, ""},
@@ -121,7 +124,9 @@ TEST(TStringsTest, LoadsFileBytesAsLines) {
       {"empty file", "", {}},
       {"LF", "[a]\nb=c\n", {"[a]", "b=c"}},
       {"CR LF, no break at the end", "x\r\n\r\ny", {"x", "", "y"}},
-      {"byte-order mark and bytes from 0x80 kept", "\xEF\xBB\xBFx\n\xFF", {"\xEF\xBB\xBFx", "\xFF"}},
+      {"byte-order mark and bytes from 0x80 kept",
+       "\xEF\xBB\xBFx\n\xFF",
+       {"\xEF\xBB\xBFx", "\xFF"}},
   };
   TTempDir dir;
   const std::string path = dir.PathOf("f");
