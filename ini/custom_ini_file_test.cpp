@@ -314,8 +314,7 @@ TEST_F(TCustomIniFileTest, DateAndTimeWritersRefuseValuesWithoutTextAndStoreNoth
   Ini.PutValue("S", "k", "old");
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    ExpectFailure<EConvertError>([&] { (Ini.*row.Write)("S", "k", row.Value); }, "EConvertError",
-                                 row.Message);
+    ExpectFailure([&] { (Ini.*row.Write)("S", "k", row.Value); }, "EConvertError", row.Message);
     EXPECT_EQ(Text(), TextWith("old"));
   }
 }
@@ -381,8 +380,8 @@ TEST_F(TCustomIniFileTest, BytesThatAreNotHexadecimalLeaveTheStreamAlone) {
   Ini.PutValue("S", "k", "414G");
   TMemoryStream stream;
   Fill(stream, "hello", 1);
-  ExpectFailure<EConvertError>([&] { Ini.GetAsBytes("S", "k", stream); }, "EConvertError",
-                               "'414G' is not a valid byte block");
+  ExpectFailure([&] { Ini.GetAsBytes("S", "k", stream); }, "EConvertError",
+                "'414G' is not a valid byte block");
   EXPECT_EQ(ContentOf(stream), "hello");
   EXPECT_EQ(stream.StreamPosition(), 1);
 }
@@ -408,8 +407,7 @@ TEST_F(TCustomIniFileTest, BytesAreWrittenIntoOtherStreamsAtTheirPosition) {
 
   // A stream that takes nothing.
   THandleStream readEnd(pipe.Ends[0]);
-  ExpectFailure<EWriteError>([&] { Ini.GetAsBytes("S", "k", readEnd); }, "EWriteError",
-                             "Stream write error");
+  ExpectFailure([&] { Ini.GetAsBytes("S", "k", readEnd); }, "EWriteError", "Stream write error");
 }
 
 TEST_F(TCustomIniFileTest, BytesOfAMemoryStreamAreStoredFromItsPosition) {

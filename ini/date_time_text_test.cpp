@@ -121,9 +121,8 @@ TEST(DateTimeTextTest, RefusesEveryOtherText) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Text);
-    ExpectFailure<EConvertError>(
-        [&] { Readers[row.Form](row.Text); }, "EConvertError",
-        std::string("'") + row.Text + "' is not a valid " + Kinds[row.Form]);
+    ExpectFailure([&] { Readers[row.Form](row.Text); }, "EConvertError",
+                  std::string("'") + row.Text + "' is not a valid " + Kinds[row.Form]);
   }
 }
 
@@ -182,8 +181,8 @@ TEST(DateTimeTextTest, RefusesValuesWithoutText) {
   for (const TRow& row : rows) {
     for (const TForm form : {Date, Time, DateTime}) {
       SCOPED_TRACE(std::string(row.Text) + " as " + Kinds[form]);
-      ExpectFailure<EConvertError>([&] { Writers[form](row.Value); }, "EConvertError",
-                                   std::string("'") + row.Text + "' is not a valid " + Kinds[form]);
+      ExpectFailure([&] { Writers[form](row.Value); }, "EConvertError",
+                    std::string("'") + row.Text + "' is not a valid " + Kinds[form]);
     }
   }
 }

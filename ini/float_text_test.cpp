@@ -76,8 +76,8 @@ TEST(FloatTextTest, RefusesEveryOtherText) {
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    ExpectFailure<EConvertError>([&] { TextToFloat(text); }, "EConvertError",
-                                 std::string("'") + text + "' is not a valid floating point value");
+    ExpectFailure([&] { TextToFloat(text); }, "EConvertError",
+                  std::string("'") + text + "' is not a valid floating point value");
   }
 }
 
@@ -161,8 +161,8 @@ TEST(FloatTextTest, IgnoresTheLocaleDecimalSign) {
   EXPECT_EQ(FloatToText(-1.25), "-1.25");
   EXPECT_EQ(FloatToText(1234567.5), "1234567.5");
   ExpectSameDouble(TextToFloat("-1.25"), -1.25);
-  ExpectFailure<EConvertError>([] { TextToFloat("-1,25"); }, "EConvertError",
-                               "'-1,25' is not a valid floating point value");
+  ExpectFailure([] { TextToFloat("-1,25"); }, "EConvertError",
+                "'-1,25' is not a valid floating point value");
 }
 
 }  // namespace

@@ -52,8 +52,8 @@ TEST(HexTextTest, RefusesPairsThatAreNotDigits) {
   const char* const texts[] = {"0G", "G0", " 00", "00 0", "0x41", "41-42", "4\n"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    ExpectFailure<EConvertError>([&] { HexTextByteCount(text); }, "EConvertError",
-                                 std::string("'") + text + "' is not a valid byte block");
+    ExpectFailure([&] { HexTextByteCount(text); }, "EConvertError",
+                  std::string("'") + text + "' is not a valid byte block");
   }
 }
 

@@ -55,8 +55,8 @@ TEST(IntegerTextTest, RefusesEveryOtherText) {
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    ExpectFailure<EConvertError>([&] { TextToInteger(text); }, "EConvertError",
-                                 std::string("'") + text + "' is not a valid integer value");
+    ExpectFailure([&] { TextToInteger(text); }, "EConvertError",
+                  std::string("'") + text + "' is not a valid integer value");
   }
 }
 

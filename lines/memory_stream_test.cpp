@@ -158,8 +158,7 @@ TEST(TMemoryStreamTest, RefusedSizesLeaveTheContent) {
     SCOPED_TRACE(size);
     TMemoryStream stream;
     Fill(stream, "hello", 3);
-    ExpectFailure<EStreamError>([&] { stream.SetStreamSize(size); }, "EStreamError",
-                                "Error setting stream size");
+    ExpectFailure([&] { stream.SetStreamSize(size); }, "EStreamError", "Error setting stream size");
     EXPECT_EQ(ContentOf(stream), "hello");
     EXPECT_EQ(stream.StreamPosition(), 3);
   }
@@ -176,8 +175,7 @@ TEST(TMemoryStreamTest, WritesBeyondTheMaximumStoreNothing) {
     EXPECT_EQ(stream.WriteUpTo("ab", 2), 0);
     EXPECT_EQ(ContentOf(stream), "hello");
     EXPECT_EQ(stream.StreamPosition(), position);
-    ExpectFailure<EWriteError>([&] { stream.WriteExactly("ab", 2); }, "EWriteError",
-                               "Stream write error");
+    ExpectFailure([&] { stream.WriteExactly("ab", 2); }, "EWriteError", "Stream write error");
   }
 }
 
@@ -195,8 +193,7 @@ TEST(TMemoryStreamTest, InheritedOperationsWorkOnTheContent) {
   char buffer[8] = {};
   stream.ReadExactly(buffer, 3);
   EXPECT_EQ(std::string(buffer, 3), "ell");
-  ExpectFailure<EReadError>([&] { stream.ReadExactly(buffer, 2); }, "EReadError",
-                            "Stream read error");
+  ExpectFailure([&] { stream.ReadExactly(buffer, 2); }, "EReadError", "Stream read error");
   // The short read took what there was.
   EXPECT_EQ(stream.StreamPosition(), 5);
 }
@@ -243,8 +240,8 @@ TEST(TMemoryStreamTest, SpanAtPositionRefusesWhatCannotFit) {
     SCOPED_TRACE(row.Name);
     TMemoryStream stream;
     Fill(stream, "hello", row.Position);
-    ExpectFailure<EStreamError>([&] { stream.SpanAtPosition(row.Count); }, "EStreamError",
-                                "Error setting stream size");
+    ExpectFailure([&] { stream.SpanAtPosition(row.Count); }, "EStreamError",
+                  "Error setting stream size");
     EXPECT_EQ(ContentOf(stream), "hello");
     EXPECT_EQ(stream.StreamPosition(), row.Position);
   }

@@ -1,19 +1,21 @@
-// Test support: checks that a call fails with a given failure class, by its declared
-// name, and with an exact message.
+// Test support: checks that an action fails with a given failure class and message.
+// Both matter: the class decides who catches the failure, and the message is output.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include <string>
 
-// Runs call and expects it to throw TFailure (or a class derived from it) whose
-// ClassName() is className and whose message is message, byte for byte.
-template <typename TFailure, typename TCall>
-void ExpectFailure(TCall call, std::string_view className, std::string_view message) {
+#include "lines/exception.h"
+
+// Calls action, which must throw an Exception whose class name is className and
+// whose message is message, byte for byte.
+template <class TAction>
+void ExpectFailure(TAction&& action, const std::string& className, const std::string& message) {
   try {
-    call();
+    action();
     ADD_FAILURE() << "no failure; expected " << className << ": " << message;
-  } catch (const TFailure& failure) {
+  } catch (const Exception& failure) {
     EXPECT_EQ(failure.ClassName(), className);
     EXPECT_EQ(failure.Message(), message);
   }
