@@ -1,10 +1,10 @@
 #include "ini/custom_ini_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <bit>
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -18,6 +18,7 @@
 #include "lines/stream_errors.h"
 #include "lines/string_list.h"
 #include "tests/expect_failure.h"
+#include "tests/expect_same_double.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -31,6 +32,12 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // reached through the base class as any caller of the accessors reaches it.
 class TCustomIniFileTest : public testing::Test {
  protected:
+  // The document, emptied, then holding stored under S/k unless that is none.
+  TCustomIniFile& Holding(const std::optional<std::string>& stored) {
+    Document.DropAll();
+    if (stored) Ini.PutValue("S", "k", *stored);
+    return Ini;
+  }
   // The whole text the document would be written as.
   std::string Text() {
     TStringList lines;
@@ -46,17 +53,6 @@ class TCustomIniFileTest : public testing::Test {
   TCustomIniFile& Ini = Document;
 };
 
-// Compares the bits, so that -0 and 0 differ and NaN equals a NaN of the same sign.
-void ExpectSameDouble(double actual, double expected) {
-  if (std::isnan(expected)) {
-    EXPECT_TRUE(std::isnan(actual)) << actual;
-    EXPECT_EQ(std::signbit(actual), std::signbit(expected));
-  } else {
-    EXPECT_EQ(std::bit_cast<uint64_t>(actual), std::bit_cast<uint64_t>(expected))
-        << actual << " != " << expected;
-  }
-}
-
 std::string ContentOf(const TMemoryStream& stream) {
   return std::string(stream.Bytes().begin(), stream.Bytes().end());
 }
@@ -67,9 +63,10 @@ void Fill(TMemoryStream& stream, std::string_view content, int64_t position) {
   ASSERT_EQ(stream.Seek(position, SeekOrigin::FromBeginning), position);
 }
 
-// A pipe whose two ends are closed when it goes, unless closed before.
+// A pipe whose two ends are closed when it goes, unless closed before. Both ends
+// are non-blocking, so that a read finding nothing returns at once.
 struct TPipe {
-  TPipe() { EXPECT_EQ(pipe(Ends), 0); }
+  TPipe() { EXPECT_EQ(pipe2(Ends, O_NONBLOCK), 0); }
   ~TPipe() {
     for (const int end : Ends) {
       if (end >= 0) close(end);
@@ -113,9 +110,7 @@ TEST_F(TCustomIniFileTest, IntegersReadTheirFormsOrTheDefault) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    TIniFile document("");
-    if (row.Stored) document.PutValue("S", "k", *row.Stored);
-    EXPECT_EQ(static_cast<TCustomIniFile&>(document).GetAsInteger("S", "k", 7), row.Expected);
+    EXPECT_EQ(Holding(row.Stored).GetAsInteger("S", "k", 7), row.Expected);
   }
 }
 
@@ -155,10 +150,7 @@ TEST_F(TCustomIniFileTest, BooleansAreIntegersOtherThanZero) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    TIniFile document("");
-    if (row.Stored) document.PutValue("S", "k", *row.Stored);
-    EXPECT_EQ(static_cast<TCustomIniFile&>(document).GetAsBoolean("S", "k", row.Default),
-              row.Expected);
+    EXPECT_EQ(Holding(row.Stored).GetAsBoolean("S", "k", row.Default), row.Expected);
   }
 }
 
@@ -194,10 +186,7 @@ TEST_F(TCustomIniFileTest, FloatsReadTheirFormsOrTheDefault) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    TIniFile document("");
-    if (row.Stored) document.PutValue("S", "k", *row.Stored);
-    ExpectSameDouble(static_cast<TCustomIniFile&>(document).GetAsFloat("S", "k", -7.5),
-                     row.Expected);
+    ExpectSameDouble(Holding(row.Stored).GetAsFloat("S", "k", -7.5), row.Expected);
   }
 }
 
@@ -207,14 +196,13 @@ TEST_F(TCustomIniFileTest, FloatsAreWrittenShortestAndReadBackExactly) {
     const char* Text;
   };
   const TRow rows[] = {
-      {0.1, "0.1"},
       {-0.0, "-0"},
-      {1e20, "1e+20"},
-      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
-      {std::numeric_limits<double>::denorm_min(), "5e-324"},
+      {2.5e-3, "0.0025"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {-std::numeric_limits<double>::max(), "-1.7976931348623157e+308"},
+      {NaN, "nan"},
       {Infinity, "inf"},
       {-Infinity, "-inf"},
-      {NaN, "nan"},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Text);
@@ -257,10 +245,7 @@ TEST_F(TCustomIniFileTest, DatesAndTimesReadTheirFormsOrTheDefault) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    TIniFile document("");
-    if (row.Stored) document.PutValue("S", "k", *row.Stored);
-    ExpectSameDouble((static_cast<TCustomIniFile&>(document).*row.Read)("S", "k", -1.5),
-                     row.Expected);
+    ExpectSameDouble((Holding(row.Stored).*row.Read)("S", "k", -1.5), row.Expected);
   }
 }
 
@@ -366,11 +351,9 @@ TEST_F(TCustomIniFileTest, BytesAreWrittenIntoAMemoryStreamInPlace) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    TIniFile document("");
-    if (row.Stored) document.PutValue("S", "k", *row.Stored);
     TMemoryStream stream;
     Fill(stream, row.Content, row.Position);
-    EXPECT_EQ(static_cast<TCustomIniFile&>(document).GetAsBytes("S", "k", stream), row.Count);
+    EXPECT_EQ(Holding(row.Stored).GetAsBytes("S", "k", stream), row.Count);
     EXPECT_EQ(ContentOf(stream), row.After);
     EXPECT_EQ(stream.StreamPosition(), row.Position);
   }

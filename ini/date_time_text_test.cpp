@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -10,6 +9,7 @@
 
 #include "ini/convert_error.h"
 #include "tests/expect_failure.h"
+#include "tests/expect_same_double.h"
 
 namespace {
 
@@ -23,11 +23,6 @@ TDateTime (*const Readers[])(std::string_view) = {TextToDate, TextToTime, TextTo
 std::string (*const Writers[])(TDateTime) = {DateToText, TimeToText, DateTimeToText};
 const char* const Kinds[] = {"date", "time", "date and time"};
 enum TForm { Date, Time, DateTime };
-
-void ExpectSameValue(TDateTime actual, TDateTime expected) {
-  EXPECT_EQ(std::bit_cast<uint64_t>(actual), std::bit_cast<uint64_t>(expected))
-      << std::to_string(actual) << " != " << std::to_string(expected);
-}
 
 TEST(DateTimeTextTest, ReadsTheAcceptedForms) {
   struct TRow {
@@ -64,7 +59,7 @@ TEST(DateTimeTextTest, ReadsTheAcceptedForms) {
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Text);
-    ExpectSameValue(Readers[row.Form](row.Text), row.Value);
+    ExpectSameDouble(Readers[row.Form](row.Text), row.Value);
   }
 }
 
@@ -198,9 +193,9 @@ TEST(DateTimeTextTest, WholeMillisecondsReadBackBitForBit) {
     const int64_t day = count / 86'400'000 - (count % 86'400'000 < 0 ? 1 : 0);
     const int64_t ofDay = count - day * 86'400'000;
     SCOPED_TRACE(count);
-    ExpectSameValue(TextToDateTime(DateTimeToText(value)), value);
-    ExpectSameValue(TextToTime(TimeToText(value)), static_cast<double>(ofDay) / 1000.0);
-    ExpectSameValue(TextToDate(DateToText(value)), static_cast<double>(day * 86400));
+    ExpectSameDouble(TextToDateTime(DateTimeToText(value)), value);
+    ExpectSameDouble(TextToTime(TimeToText(value)), static_cast<double>(ofDay) / 1000.0);
+    ExpectSameDouble(TextToDate(DateToText(value)), static_cast<double>(day * 86400));
   }
 }
 

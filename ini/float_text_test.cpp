@@ -14,23 +14,13 @@
 
 #include "ini/convert_error.h"
 #include "tests/expect_failure.h"
+#include "tests/expect_same_double.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-// Compares the bits, so that -0 and 0 differ and NaN equals a NaN of the same sign.
-void ExpectSameDouble(double actual, double expected) {
-  if (std::isnan(expected)) {
-    EXPECT_TRUE(std::isnan(actual)) << actual;
-    EXPECT_EQ(std::signbit(actual), std::signbit(expected));
-  } else {
-    EXPECT_EQ(std::bit_cast<uint64_t>(actual), std::bit_cast<uint64_t>(expected))
-        << actual << " != " << expected;
-  }
-}
 
 TEST(FloatTextTest, ReadsTheAcceptedForms) {
   struct TRow {
