@@ -34,12 +34,17 @@
 
 namespace {
 
-// The file that every input goes through, one per fuzzing process.
+// The file that every input goes through, one per fuzzing process. It lives in
+// $TMPDIR when that is set, else in memory (/dev/shm) where there is one: on a
+// disk file system, cutting a file that was just written waits for its data to
+// reach the disk, which slows fuzzing down a hundredfold.
 class TScratchFile {
  public:
   TScratchFile() {
     const char* directory = std::getenv("TMPDIR");
-    if (directory == nullptr || *directory == '\0') directory = "/tmp";
+    if (directory == nullptr || *directory == '\0') {
+      directory = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    }
     Path = std::string(directory) + "/iniedit-fuzz-" + std::to_string(getpid()) + ".ini";
   }
   // A file already gone is no reason to complain at exit.
@@ -56,8 +61,7 @@ struct TArguments {
   std::string_view Value;
 };
 
-[[noreturn]] void Broken(const char* property, std::string_view expected,
-                         std::string_view actual) {
+[[noreturn]] void Broken(const char* property, std::string_view expected, std::string_view actual) {
   std::fprintf(stderr, "Broken: %s\nExpected (%zu bytes): %.*s\nActual (%zu bytes): %.*s\n",
                property, expected.size(), static_cast<int>(expected.size()), expected.data(),
                actual.size(), static_cast<int>(actual.size()), actual.data());
@@ -128,11 +132,11 @@ void CheckChange(TMemIniFile& document, const TArguments& arguments) {
   constexpr std::string_view absent = "\n";
   document.PutValue(arguments.Section, arguments.Key, arguments.Value);
   const std::string stored = document.GetValue(arguments.Section, arguments.Key, absent);
-  if (stored != arguments.Value) Broken("GetValue gives back what PutValue set", arguments.Value, stored);
+  if (stored != arguments.Value)
+    Broken("GetValue gives back what PutValue set", arguments.Value, stored);
   document.WriteBack();
   TMemIniFile reloaded(document.GetBackingPath());
-  const std::string read =
-      reloaded.GetValue(Trim(arguments.Section), Trim(arguments.Key), absent);
+  const std::string read = reloaded.GetValue(Trim(arguments.Section), Trim(arguments.Key), absent);
   if (read != Trim(arguments.Value)) {
     Broken("a value set and written back is read again, trimmed", Trim(arguments.Value), read);
   }
