@@ -16,7 +16,10 @@
 //
 // Loading goes through a real file rather than SplitTextIntoLines and ApplyLines,
 // so that the loader's own steps are fuzzed too: the NUL refusal, the size check,
-// and the byte-order mark that loading strips and writing puts back.
+// and the byte-order mark that loading strips and writing puts back. A document
+// may hold its file locked while it lives, so each of the two documents alive at
+// once has a scratch file of its own: the input's, and the one that reloads what
+// the first wrote.
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,18 +37,19 @@
 
 namespace {
 
-// The file that every input goes through, one per fuzzing process. It lives in
-// $TMPDIR when that is set, else in memory (/dev/shm) where there is one: on a
-// disk file system, cutting a file that was just written waits for its data to
-// reach the disk, which slows fuzzing down a hundredfold.
+// A file for this fuzzing process, removed at exit. It lives in $TMPDIR when that
+// is set, else in memory (/dev/shm) where there is one: on a disk file system,
+// cutting a file that was just written waits for its data to reach the disk,
+// which slows fuzzing down a hundredfold.
 class TScratchFile {
  public:
-  TScratchFile() {
+  explicit TScratchFile(std::string_view role) {
     const char* directory = std::getenv("TMPDIR");
     if (directory == nullptr || *directory == '\0') {
       directory = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     }
-    Path = std::string(directory) + "/iniedit-fuzz-" + std::to_string(getpid()) + ".ini";
+    Path = std::string(directory) + "/iniedit-fuzz-" + std::to_string(getpid()) + "-" +
+           std::string(role) + ".ini";
   }
   // A file already gone is no reason to complain at exit.
   ~TScratchFile() { unlink(Path.c_str()); }
@@ -104,38 +108,45 @@ void ExpectRefused(const std::string& path, std::string_view input) {
   Broken("a file holding a NUL byte is refused", "a failure", "a document");
 }
 
-// Writes document back and returns the bytes written, after checking that
-// loading and writing them again gives the same bytes.
-std::string RenderFixedPoint(TMemIniFile& document) {
+// What document writes back.
+std::string Written(TMemIniFile& document) {
   document.WriteBack();
-  const std::string rendered = ReadBytes(document.GetBackingPath());
-  TMemIniFile reloaded(document.GetBackingPath());
-  reloaded.WriteBack();
-  const std::string again = ReadBytes(reloaded.GetBackingPath());
+  return ReadBytes(document.GetBackingPath());
+}
+
+// Writes document back, then checks that loading those bytes (from reloadPath)
+// and writing them again gives the same bytes.
+void ExpectFixedPoint(TMemIniFile& document, const std::string& reloadPath) {
+  const std::string rendered = Written(document);
+  WriteBytes(reloadPath, rendered);
+  TMemIniFile reloaded(reloadPath);
+  const std::string again = Written(reloaded);
   if (again != rendered) Broken("rendering is a fixed point after one load", rendered, again);
-  return rendered;
 }
 
 // Makes the command's one change to the loaded document, when the command
-// accepts the arguments, and checks what can be read back.
-void CheckChange(TMemIniFile& document, const TArguments& arguments) {
+// accepts the arguments, and checks what can be read back, in memory and from
+// what the document wrote, loaded from reloadPath.
+void CheckChange(TMemIniFile& document, const TArguments& arguments,
+                 const std::string& reloadPath) {
   if (CheckArguments(document.GetBackingPath(), arguments.Section, arguments.Key,
                      arguments.Value)) {
     return;
   }
   if (arguments.Key.empty()) {
     document.DropSection(arguments.Section);
-    RenderFixedPoint(document);
+    ExpectFixedPoint(document, reloadPath);
     return;
   }
   // No accepted value holds a line feed, so this default is never a value.
   constexpr std::string_view absent = "\n";
   document.PutValue(arguments.Section, arguments.Key, arguments.Value);
   const std::string stored = document.GetValue(arguments.Section, arguments.Key, absent);
-  if (stored != arguments.Value)
+  if (stored != arguments.Value) {
     Broken("GetValue gives back what PutValue set", arguments.Value, stored);
-  document.WriteBack();
-  TMemIniFile reloaded(document.GetBackingPath());
+  }
+  WriteBytes(reloadPath, Written(document));
+  TMemIniFile reloaded(reloadPath);
   const std::string read = reloaded.GetValue(Trim(arguments.Section), Trim(arguments.Key), absent);
   if (read != Trim(arguments.Value)) {
     Broken("a value set and written back is read again, trimmed", Trim(arguments.Value), read);
@@ -145,15 +156,18 @@ void CheckChange(TMemIniFile& document, const TArguments& arguments) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const TScratchFile scratch;
+  static const TScratchFile inputFile("input");
+  static const TScratchFile reloadFile("reload");
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t nul = input.find('\0');
-  if (nul != input.npos) ExpectRefused(scratch.Path, input);
+  if (nul != input.npos) ExpectRefused(inputFile.Path, input);
 
   // A file without NUL must load: a failure here escapes and is a finding.
-  WriteBytes(scratch.Path, input.substr(0, nul));
-  TMemIniFile document(scratch.Path);
-  RenderFixedPoint(document);
-  if (nul != input.npos) CheckChange(document, SplitArguments(input.substr(nul + 1)));
+  WriteBytes(inputFile.Path, input.substr(0, nul));
+  TMemIniFile document(inputFile.Path);
+  ExpectFixedPoint(document, reloadFile.Path);
+  if (nul != input.npos) {
+    CheckChange(document, SplitArguments(input.substr(nul + 1)), reloadFile.Path);
+  }
   return 0;
 }
