@@ -52,6 +52,7 @@ declare -A Note=()
 command -v crudini >/dev/null || Note[crudini]="not installed (Debian: apt-get install crudini)"
 command -v git >/dev/null || Note[git]="not installed (Debian: apt-get install git)"
 
+LoadBefore=$(cut -d' ' -f1-3 /proc/loadavg)
 Work=$(mktemp -d "${TMPDIR:-/tmp}/iniedit-bench.XXXXXX") || exit 1
 trap 'rm -rf "$Work"' EXIT
 
@@ -153,7 +154,7 @@ echo
 echo "One edit (set an existing key in the last section), median of the timed runs"
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores," \
   "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo); Linux $(uname -r);" \
-  "files on $file_system"
+  "files on $file_system; load average $LoadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after"
 echo "iniedit $(git rev-parse --short HEAD 2>/dev/null || echo '(no git)');" \
   "$(cp --version | head -1); $(command -v crudini >/dev/null && crudini --version 2>&1 | head -1);" \
   "$(command -v git >/dev/null && git --version)"
