@@ -88,7 +88,8 @@ median() {
   sort -n | awk '{ v[NR] = $1 } END { printf "%.0f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# 3. Measure. Results[size,tool] holds "RUNS WALL_NS PEAK_KB USER_US SYSTEM_US".
+# 3. Measure. Results[size,tool] holds "RUNS WALL_NS PEAK_KB USER_US SYSTEM_US",
+# each the median of its column over the timed runs.
 declare -A Results=()
 declare -A SkipFrom=()  # tool -> why larger sizes are skipped
 declare -A Measured=()  # tool -> "BYTES WALL_NS" of each size measured, in order
@@ -135,7 +136,7 @@ for size in "${Sizes[@]}"; do
     ((affordable < runs)) && runs=$((affordable < 3 ? 3 : affordable | 1))
     : >"$Work/samples"
     for ((i = 0; i < runs; i++)); do run_once >>"$Work/samples"; done
-    if awk '$5 != 0 { bad = 1 } END { exit !bad }' "$Work/samples"; then
+    if awk -v runs="$runs" '$5 != 0 { bad = 1 } END { exit !(bad || NR != runs) }' "$Work/samples"; then
       Results[$size,$tool]="skip a timed run failed"
       continue
     fi
@@ -155,7 +156,7 @@ echo "One edit (set an existing key in the last section), median of the timed ru
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores," \
   "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo); Linux $(uname -r);" \
   "files on $file_system; load average $LoadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after"
-echo "iniedit $(git rev-parse --short HEAD 2>/dev/null || echo '(no git)');" \
+echo "iniedit $(git describe --always --dirty 2>/dev/null || echo '(no git)');" \
   "$(cp --version | head -1); $(command -v crudini >/dev/null && crudini --version 2>&1 | head -1);" \
   "$(command -v git >/dev/null && git --version)"
 echo
