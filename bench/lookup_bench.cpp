@@ -22,48 +22,46 @@ constexpr uint64_t ListSeed = 11;
 
 enum class TLookupCase { Halfway, Missing, AfterChange };
 
-// Runs lookup, one of list's two lookups, for the case; present names the line
-// halfway down. Generated names are lower case, so an upper-case name is never there.
-template <typename TLookup>
-void RunLookup(benchmark::State& state, THashedStringList& list, TLookup lookup,
-               std::string_view present, TLookupCase lookupCase) {
-  const std::string_view target = lookupCase == TLookupCase::Missing ? "Missing" : present;
+// Fills a list with as many lines as the benchmark's argument, each made by lineOf
+// from a new name made by nameOf, then times lookup(list, name) for the case.
+// Generated names are lower case, so an upper-case name is never there.
+template <typename TNameOf, typename TLineOf, typename TLookup>
+void RunLookup(benchmark::State& state, TLookupCase lookupCase, TNameOf nameOf, TLineOf lineOf,
+               TLookup lookup) {
+  THashedStringList list;
+  list.SetMatchCase(true);
+  const int64_t count = state.range(0);
+  std::string halfway;
+  for (int64_t i = 0; i < count; ++i) {
+    std::string name = nameOf();
+    list.AppendLine(lineOf(name));
+    if (i == count / 2) halfway = std::move(name);
+  }
+  const std::string_view target = lookupCase == TLookupCase::Missing ? "Missing" : halfway;
   const std::string firstLine(list.LineAt(0));
   for (auto _ : state) {
     if (lookupCase == TLookupCase::AfterChange) list.ReplaceLineAt(0, firstLine);
-    benchmark::DoNotOptimize(lookup(target));
+    benchmark::DoNotOptimize(lookup(list, target));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 
+// The section table: one line per section name.
 void BM_IndexOfLine(benchmark::State& state, TLookupCase lookupCase) {
   TIniGenerator generator(ListSeed);
-  THashedStringList table;
-  table.SetMatchCase(true);
-  const int64_t count = state.range(0);
-  std::string halfway;
-  for (int64_t i = 0; i < count; ++i) {
-    const std::string name = generator.SectionName();
-    if (i == count / 2) halfway = name;
-    table.AppendLine(name);
-  }
-  const auto lookup = [&table](std::string_view name) { return table.IndexOfLine(name); };
-  RunLookup(state, table, lookup, halfway, lookupCase);
+  RunLookup(
+      state, lookupCase, [&generator] { return generator.SectionName(); },
+      [](const std::string& name) { return name; },
+      [](THashedStringList& table, std::string_view name) { return table.IndexOfLine(name); });
 }
 
+// An entry list: one line "key=value" per key.
 void BM_IndexOfKey(benchmark::State& state, TLookupCase lookupCase) {
   TIniGenerator generator(ListSeed);
-  THashedStringList entries;
-  entries.SetMatchCase(true);
-  const int64_t count = state.range(0);
-  std::string halfway;
-  for (int64_t i = 0; i < count; ++i) {
-    const std::string key = generator.EntryKey();
-    if (i == count / 2) halfway = key;
-    entries.AppendLine(key + "=" + generator.EntryValue());
-  }
-  const auto lookup = [&entries](std::string_view name) { return entries.IndexOfKey(name); };
-  RunLookup(state, entries, lookup, halfway, lookupCase);
+  RunLookup(
+      state, lookupCase, [&generator] { return generator.EntryKey(); },
+      [&generator](const std::string& key) { return key + "=" + generator.EntryValue(); },
+      [](THashedStringList& entries, std::string_view key) { return entries.IndexOfKey(key); });
 }
 
 void SectionCounts(benchmark::internal::Benchmark* benchmark) {
