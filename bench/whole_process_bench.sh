@@ -32,7 +32,7 @@ Seed=7
 NewValue=set-by-benchmark
 # A single run longer than this is killed and its tool skipped from there on.
 LimitSeconds=60
-# Fewer repetitions (but at least 3) when one run is so slow that the set would
+# Fewer repetitions (but at least one) when one run is so slow that the set would
 # take longer than this.
 CellBudgetSeconds=15
 
@@ -119,9 +119,11 @@ for size in "${Sizes[@]}"; do
     fi
     echo "Timing $tool at $size..." >&2
     set_command "$tool"
-    # The first run warms the caches and is not counted; it also shows whether the
-    # tool copes with the file at all.
-    read -r wall _ _ _ status < <(run_once)
+    # The first run shows whether the tool copes with the file at all. It warms the
+    # caches and is not counted, unless it took seconds: then there was little to
+    # warm, and it saves a long run.
+    first=$(run_once)
+    read -r wall _ _ _ status <<<"$first"
     if [[ ${status:-} == timeout ]]; then
       SkipFrom[$tool]="took over a minute at $size"
       Results[$size,$tool]="skip ${SkipFrom[$tool]}"
@@ -133,9 +135,14 @@ for size in "${Sizes[@]}"; do
     fi
     runs=${SizeRuns[$size]}
     affordable=$((CellBudgetSeconds * 1000000000 / (wall + 1)))
-    ((affordable < runs)) && runs=$((affordable < 3 ? 3 : affordable | 1))
+    ((affordable < runs)) && runs=$((affordable | 1))
     : >"$Work/samples"
-    for ((i = 0; i < runs; i++)); do run_once >>"$Work/samples"; done
+    done_runs=0
+    if ((wall >= 1000000000)); then
+      echo "$first" >"$Work/samples"
+      done_runs=1
+    fi
+    for ((i = done_runs; i < runs; i++)); do run_once >>"$Work/samples"; done
     if awk -v runs="$runs" '$5 != 0 { bad = 1 } END { exit !(bad || NR != runs) }' "$Work/samples"; then
       Results[$size,$tool]="skip a timed run failed"
       continue
