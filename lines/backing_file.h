@@ -37,7 +37,8 @@ class TBackingFile {
   TBackingFile(const TBackingFile&) = delete;
   TBackingFile& operator=(const TBackingFile&) = delete;
 
-  // The file's bytes as last loaded or saved; null when the path named nothing.
+  // The file's bytes as last loaded or saved, the empty text for a file created
+  // empty; null when the path named nothing (or the created file was removed).
   // A caller may keep them: they stay valid, unchanged, while it does.
   std::shared_ptr<const std::string> Content() const { return Bytes; }
 
