@@ -182,42 +182,41 @@ TEST_F(TBackingFileTest, WaiterStartsOverWhenTheFileWasReplaced) {
   EXPECT_EQ(loaded, "new\n");
 }
 
-// Under a file-size limit the write fails (SIGXFSZ must not end the process): the
-// file keeps its bytes, or a created one goes; the next save succeeds.
+// Under a file-size limit the write fails (SIGXFSZ must not end the process) and
+// the file keeps its bytes; the next save, without the limit, succeeds.
 TEST_F(TBackingFileTest, FailedSavePutsTheFileBack) {
   const std::string old = "[S]\nkey=value\n\n";
   const std::string longer = "[S]\nkey=value\nanother=value\n\n";
-  const struct {
-    std::string Name;
-    bool Exists;
-    rlim_t Limit;
-  } rows[] = {
-      {"limit inside the growth", true, old.size() + 4},
-      {"limit inside the old bytes", true, 5},
-      {"no size allowed", true, 0},
-      {"created file", false, 0},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.Name);
-    unlink(Path.c_str());
-    if (row.Exists) WriteFileBytes(Path, old);
-    const ino_t inode = row.Exists ? StatOf(Path).st_ino : 0;
+  // Inside the growth, inside the old bytes, no size at all.
+  for (const rlim_t bytes : {old.size() + 4, size_t{5}, size_t{0}}) {
+    SCOPED_TRACE(bytes);
+    WriteFileBytes(Path, old);
+    const ino_t inode = StatOf(Path).st_ino;
     TBackingFile file(Path);
     {
-      const TFileSizeLimit limit(row.Limit);
+      const TFileSizeLimit limit(bytes);
       EXPECT_EQ(Outcome([&] { file.Save(longer); }), "EWriteError: Stream write error");
     }
-    if (row.Exists) {
-      EXPECT_EQ(ReadFileBytes(Path), old);
-      EXPECT_EQ(StatOf(Path).st_ino, inode);
-      EXPECT_EQ(*file.Content(), old);
-    } else {
-      EXPECT_FALSE(PathExists(Path));
-      EXPECT_EQ(file.Content(), nullptr);
-    }
+    EXPECT_EQ(ReadFileBytes(Path), old);
+    EXPECT_EQ(StatOf(Path).st_ino, inode);
+    EXPECT_EQ(*file.Content(), old);
     file.Save(longer);
     EXPECT_EQ(ReadFileBytes(Path), longer);
   }
+}
+
+// A file created for the save goes when the save fails; the next save creates it
+// again.
+TEST_F(TBackingFileTest, FailedSaveRemovesTheCreatedFile) {
+  TBackingFile file(Path);
+  {
+    const TFileSizeLimit limit(0);
+    EXPECT_EQ(Outcome([&] { file.Save("[S]\n"); }), "EWriteError: Stream write error");
+  }
+  EXPECT_FALSE(PathExists(Path));
+  EXPECT_EQ(file.Content(), nullptr);
+  file.Save("[S]\n");
+  EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
 }
 
 TEST_F(TBackingFileTest, ReadOnlyFileLoadsButRefusesTheSave) {

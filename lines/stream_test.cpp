@@ -4,15 +4,35 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "lines/file_handle.h"
 #include "tests/temp_dir.h"
 #include "tests/unprivileged.h"
 
 namespace {
 
+// A stream over a file of the test's own.
+class THandleStreamTest : public ::testing::Test {
+ protected:
+  // A stream over the file holding bytes, opened with flags.
+  THandleStream& StreamOver(std::string_view bytes, int flags) {
+    WriteFileBytes(Path, bytes);
+    Handle = TFileHandle(open(Path.c_str(), flags));
+    EXPECT_TRUE(Handle.IsOpen());
+    Stream = std::make_unique<THandleStream>(Handle.Get());
+    return *Stream;
+  }
+
+  TTempDir Dir;
+  const std::string Path = Dir.PathOf("a.ini");
+  TFileHandle Handle;
+  std::unique_ptr<THandleStream> Stream;
+};
+
 // A stream over no descriptor: any system call it made would fail, so a call
 // that succeeds on it made none.
-TEST(THandleStreamTest, ExactTransfersOfNothingMakeNoCall) {
+TEST_F(THandleStreamTest, ExactTransfersOfNothingMakeNoCall) {
   THandleStream none(-1);
   char byte = 0;
   EXPECT_EQ(Outcome([&] { none.ReadExactly(&byte, 0); }), "");
@@ -25,24 +45,16 @@ TEST(THandleStreamTest, ExactTransfersOfNothingMakeNoCall) {
   EXPECT_EQ(none.StreamPosition(), -1);
 }
 
-TEST(THandleStreamTest, ShortTransfersFailAndWhatWasStoredStays) {
-  TTempDir dir;
-  const std::string path = dir.PathOf("a.ini");
-  WriteFileBytes(path, "abc");
-  const TFileHandle handle(open(path.c_str(), O_RDONLY));
-  THandleStream stream(handle.Get());
+TEST_F(THandleStreamTest, ShortTransfersFailAndWhatWasStoredStays) {
+  THandleStream& stream = StreamOver("abc", O_RDONLY);
   char buffer[8];
   EXPECT_EQ(Outcome([&] { stream.ReadExactly(buffer, 8); }), "EReadError: Stream read error");
   EXPECT_EQ(Outcome([&] { stream.WriteExactly("x", 1); }), "EWriteError: Stream write error");
-  EXPECT_EQ(ReadFileBytes(path), "abc");
+  EXPECT_EQ(ReadFileBytes(Path), "abc");
 }
 
-TEST(THandleStreamTest, ReadRestOfStreamReadsFromThePosition) {
-  TTempDir dir;
-  const std::string path = dir.PathOf("a.ini");
-  WriteFileBytes(path, "[S]\nk=v\n");
-  const TFileHandle handle(open(path.c_str(), O_RDONLY));
-  THandleStream stream(handle.Get());
+TEST_F(THandleStreamTest, ReadRestOfStreamReadsFromThePosition) {
+  THandleStream& stream = StreamOver("[S]\nk=v\n", O_RDONLY);
   EXPECT_EQ(ReadRestOfStream(stream), "[S]\nk=v\n");
   stream.Seek(4, SeekOrigin::FromBeginning);
   EXPECT_EQ(ReadRestOfStream(stream), "k=v\n");
@@ -57,16 +69,12 @@ TEST(THandleStreamTest, ReadRestOfStreamReadsFromThePosition) {
   EXPECT_EQ(ReadRestOfStream(pipeStream), "");
 }
 
-TEST(THandleStreamTest, SetStreamSizeCutsAndExtends) {
-  TTempDir dir;
-  const std::string path = dir.PathOf("a.ini");
-  WriteFileBytes(path, "abcdef");
-  const TFileHandle handle(open(path.c_str(), O_RDWR));
-  THandleStream stream(handle.Get());
+TEST_F(THandleStreamTest, SetStreamSizeCutsAndExtends) {
+  THandleStream& stream = StreamOver("abcdef", O_RDWR);
   stream.SetStreamSize(int32_t{3});
-  EXPECT_EQ(ReadFileBytes(path), "abc");
+  EXPECT_EQ(ReadFileBytes(Path), "abc");
   stream.SetStreamSize(int64_t{5});
-  EXPECT_EQ(ReadFileBytes(path), std::string("abc\0\0", 5));
+  EXPECT_EQ(ReadFileBytes(Path), std::string("abc\0\0", 5));
   THandleStream none(-1);
   EXPECT_EQ(Outcome([&] { none.SetStreamSize(int64_t{0}); }),
             "EStreamError: Error setting stream size");
