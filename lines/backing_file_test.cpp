@@ -21,12 +21,6 @@ namespace {
 constexpr std::chrono::milliseconds NoWait{0};
 constexpr std::chrono::milliseconds ShortWait{50};
 
-struct stat StatOf(const std::string& path) {
-  struct stat status = {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status;
-}
-
 // How many of this process's descriptors are open on the file at path.
 int DescriptorsOn(const std::string& path) {
   struct stat target;

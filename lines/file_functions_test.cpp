@@ -15,12 +15,6 @@ namespace {
 constexpr uint16_t ReadOnly = 0x0020;  // read only, deny write
 constexpr uint16_t ReadWrite = 0x0022;
 
-struct stat StatOf(const std::string& path) {
-  struct stat status = {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status;
-}
-
 // A directory with one object of each kind that the existence test tells apart.
 class FileFunctionsTest : public ::testing::Test {
  protected:

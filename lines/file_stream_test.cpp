@@ -12,12 +12,6 @@
 
 namespace {
 
-ino_t InodeOf(const std::string& path) {
-  struct stat status = {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status.st_ino;
-}
-
 void Save(const std::string& path, std::string_view text) {
   CreateForWriting(path)->WriteExactly(text.data(), static_cast<int32_t>(text.size()));
 }
@@ -60,13 +54,13 @@ TEST(TFileStreamTest, OpenAndCreateFailAsTheFileAllows) {
        "EFCreateError: Cannot create file " + locked},
       {"rewrite a writable file in a closed directory", [&] { Save(plain, "new\n"); }, ""},
   };
-  const ino_t plainInode = InodeOf(plain);
+  const ino_t plainInode = StatOf(plain).st_ino;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     EXPECT_EQ(RunAsNobody([&] { return Outcome(row.Call); }), row.Outcome);
   }
   EXPECT_EQ(ReadFileBytes(plain), "new\n");
-  EXPECT_EQ(InodeOf(plain), plainInode);
+  EXPECT_EQ(StatOf(plain).st_ino, plainInode);
   EXPECT_EQ(ReadFileBytes(writeOnly), "[S]\nk=v\n");
   EXPECT_EQ(ReadFileBytes(readOnly), "[S]\nk=v\n");
   EXPECT_FALSE(PathExists(missing));
@@ -118,7 +112,7 @@ TEST(TFileStreamTest, CreateFollowsLinksAndKeepsTheFile) {
   link(file.c_str(), hard.c_str());
   symlink(file.c_str(), soft.c_str());
   symlink(dir.PathOf("target.ini").c_str(), dangling.c_str());
-  const ino_t inode = InodeOf(file);
+  const ino_t inode = StatOf(file).st_ino;
 
   Save(soft, "[T]\n");
   Save(dangling, "[U]\n");
@@ -127,7 +121,7 @@ TEST(TFileStreamTest, CreateFollowsLinksAndKeepsTheFile) {
   ASSERT_EQ(lstat(soft.c_str(), &link), 0);
   EXPECT_TRUE(S_ISLNK(link.st_mode));
   EXPECT_EQ(ReadFileBytes(hard), "[T]\n");
-  EXPECT_EQ(InodeOf(file), inode);
+  EXPECT_EQ(StatOf(file).st_ino, inode);
   EXPECT_EQ(ReadFileBytes(dir.PathOf("target.ini")), "[U]\n");
 }
 

@@ -24,12 +24,6 @@ namespace {
 
 constexpr uid_t Nobody = 65534;
 
-struct stat StatOf(const std::string& path) {
-  struct stat status = {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status;
-}
-
 bool Exists(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0;
