@@ -6,6 +6,7 @@
 #include "app/run_frame.h"
 #include "ini/ini_file.h"
 #include "ini/trim.h"
+#include "lines/stream_errors.h"
 
 namespace {
 std::string IniPath;
@@ -64,10 +65,13 @@ void RunCommand() {
     EmitMessage(refusal->Message, refusal->Status);
   }
 
-  // 3. Build the document. Any failure whatsoever here, out of memory included, is
-  //    the file failing to open; it is replaced by the message.
+  // 3. Build the document, which waits its turn for the file's lock. A lock that
+  //    stays taken has its own message; any other failure whatsoever here, out of
+  //    memory included, is the file failing to open. Either replaces the failure.
   try {
     IniDocument = std::make_unique<TIniFile>(IniPath);
+  } catch (const EFLockError&) {
+    EmitMessage("Error: Lock Ini File " + IniPath, LockExitStatus);
   } catch (const std::exception&) {
     EmitMessage("Error: Open Ini File " + IniPath, OpenExitStatus);
   }
