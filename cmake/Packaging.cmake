@@ -27,5 +27,14 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The Depends field comes from the libraries the binary links (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A statically linked binary links no library, yet the C library inside it still
+# loads its character-set modules and locale data from the installed C library at
+# run time, which must be at least the version it was built with.
+if(INIEDIT_STATIC)
+  execute_process(COMMAND getconf GNU_LIBC_VERSION OUTPUT_VARIABLE INIEDIT_LIBC_VERSION
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX REPLACE "^glibc " "" INIEDIT_LIBC_VERSION "${INIEDIT_LIBC_VERSION}")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${INIEDIT_LIBC_VERSION})")
+endif()
 
 include(CPack)
