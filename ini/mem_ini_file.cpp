@@ -1,5 +1,6 @@
-// Reading rules (ApplyLines). Each line is trimmed of blanks (bytes 0 to 32) at
-// both ends and then classified, in this order:
+// Reading rules (TIniReader, for ApplyLines and the load alike). Each line is
+// trimmed of blanks (bytes 0 to 32) at both ends and then classified, in this
+// order:
 //   empty                      skipped
 //   first byte ";"             a comment, skipped ("#" is no comment marker)
 //   "[" ... "]"                a section header: the inner text, trimmed, names a new
@@ -8,18 +9,83 @@
 //   no "="                     a bare line, stored as it is
 //   key "=" value              an entry, split at the first "=", key and value each
 //                              trimmed and stored as key=value
-// No line is ever rejected, so parsing cannot fail.
+// No line is ever rejected, so parsing cannot fail. The load reads the file's
+// lines straight from its bytes, and a line stored as it stands there (a bare line,
+// an entry without blanks around its "=") points into them rather than being
+// copied; each entry list co-owns the bytes.
 //
-// Writing rules (RenderLines). Each section gives its header "[name]", its stored
-// lines exactly as stored, then one empty line; the last section too. Comments,
-// blank lines and lines before the first header are therefore not written back.
+// Writing rules (ForEachWrittenLine, for RenderLines and WriteBack alike). Each
+// section gives its header "[name]", its stored lines exactly as stored, then one
+// empty line; the last section too. Comments, blank lines and lines before the
+// first header are therefore not written back. WriteBack sizes the text first and
+// then hands it to the backing file in chunks, never whole.
 #include "ini/mem_ini_file.h"
 
 #include "ini/trim.h"
+#include "lines/line_splitter.h"
+#include "lines/stream_errors.h"
 #include "lines/string_list.h"
+#include "lines/text_sink.h"
 
 namespace {
 constexpr std::string_view ByteOrderMarkBytes = "\xEF\xBB\xBF";
+
+// Applies the reading rules to the lines of one text, given in order, appending to
+// a document emptied beforehand.
+class TIniReader {
+ public:
+  // Lines are copied into the document, or, with a buffer that holds them, shared
+  // when stored as they stand.
+  TIniReader(TMemIniFile& document, std::shared_ptr<const void> buffer)
+      : Document(document), Buffer(std::move(buffer)) {}
+
+  void ReadLine(std::string_view line) {
+    line = Trim(line);
+    // Blank line.
+    if (line.empty()) return;
+    // Comment.
+    if (line.front() == ';') return;
+    // Section header.
+    if (line.front() == '[' && line.back() == ']') {
+      Current = Document.AppendSection(Trim(line.substr(1, line.size() - 2)));
+      return;
+    }
+    // Line before the first header.
+    if (Current == nullptr) return;
+    const size_t equals = line.find('=');
+    // Bare line.
+    if (equals == std::string_view::npos) {
+      Store(line);
+      return;
+    }
+    // Entry. The line is trimmed already, so only the blanks next to the "=" can go.
+    const std::string_view key = TrimRight(line.substr(0, equals));
+    const std::string_view value = TrimLeft(line.substr(equals + 1));
+    if (key.size() + 1 + value.size() == line.size()) {
+      Store(line);
+      return;
+    }
+    Entry.assign(key);
+    Entry.push_back('=');
+    Entry.append(value);
+    Current->AppendLine(Entry);
+  }
+
+ private:
+  // Appends text, which lies in the text being read, to the current section.
+  void Store(std::string_view text) {
+    if (Buffer) {
+      Current->AppendSharedLine(text, Buffer);
+    } else {
+      Current->AppendLine(text);
+    }
+  }
+
+  TMemIniFile& Document;
+  std::shared_ptr<const void> Buffer;    // holds the text being read; none to copy
+  THashedStringList* Current = nullptr;  // the entry list of the last header read
+  std::string Entry;                     // an entry put together without its blanks
+};
 
 // The key of a stored line: the text before its first "=", or the empty text for
 // a bare line.
@@ -68,74 +134,65 @@ void TMemIniFile::LoadFromBackingFile() {
   // this document's own lock.
   BackingFile.reset();
   BackingFile = std::make_unique<TBackingFile>(BackingPath);
-  TStringList lines;
-  if (const auto content = BackingFile->Content()) lines.LoadLinesFromText(*content);
-  ByteOrderMark = false;
-  if (lines.LineCount() > 0 && lines.LineAt(0).starts_with(ByteOrderMarkBytes)) {
-    ByteOrderMark = true;
-    lines.ReplaceLineAt(0, std::string(lines.LineAt(0).substr(ByteOrderMarkBytes.size())));
-  }
-  ApplyLines(lines);
+  const std::shared_ptr<const std::string> content = BackingFile->Content();
+  std::string_view text = content ? std::string_view(*content) : std::string_view();
+  const bool mark = text.starts_with(ByteOrderMarkBytes);
+  if (mark) text.remove_prefix(ByteOrderMarkBytes.size());
+  TLineSplitter lines(text);
+  if (lines.EndsAtNul()) throw ENulByteError();
+  ByteOrderMark = mark;
+  DropAll();
+  TIniReader reader(*this, content);
+  std::string_view line;
+  while (lines.Next(line)) reader.ReadLine(line);
 }
 
 void TMemIniFile::ApplyLines(const TStrings& lines) {
   DropAll();
-  THashedStringList* current = nullptr;
-  std::string entry;
+  TIniReader reader(*this, nullptr);
   const int32_t count = lines.LineCount();
-  for (int32_t i = 0; i < count; ++i) {
-    const std::string_view line = Trim(lines.LineAt(i));
-    // Blank line.
-    if (line.empty()) continue;
-    // Comment.
-    if (line.front() == ';') continue;
-    // Section header.
-    if (line.front() == '[' && line.back() == ']') {
-      current = AppendSection(Trim(line.substr(1, line.size() - 2)));
-      continue;
-    }
-    // Line before the first header.
-    if (current == nullptr) continue;
-    const size_t equals = line.find('=');
-    // Bare line.
-    if (equals == std::string_view::npos) {
-      current->AppendLine(line);
-      continue;
-    }
-    // Entry.
-    entry.assign(Trim(line.substr(0, equals)));
-    entry.push_back('=');
-    entry.append(Trim(line.substr(equals + 1)));
-    current->AppendLine(entry);
+  for (int32_t i = 0; i < count; ++i) reader.ReadLine(lines.LineAt(i));
+}
+
+template <typename TWriteLine>
+void TMemIniFile::ForEachWrittenLine(TWriteLine writeLine) const {
+  for (int32_t i = 0; i < SectionTable->LineCount(); ++i) {
+    writeLine({"[", SectionTable->LineAt(i), "]"});
+    const THashedStringList* entries = EntryListAt(i);
+    for (int32_t j = 0; j < entries->LineCount(); ++j) writeLine({entries->LineAt(j)});
+    writeLine({});
   }
 }
 
 void TMemIniFile::RenderLines(TStrings& target) {
   TUpdateBracket bracket(target);
-  std::string header;
-  for (int32_t i = 0; i < SectionTable->LineCount(); ++i) {
-    header.clear();
-    header.push_back('[');
-    header.append(SectionTable->LineAt(i));
-    header.push_back(']');
-    target.AppendLine(header);
-    const THashedStringList* entries = EntryListAt(i);
-    for (int32_t j = 0; j < entries->LineCount(); ++j) target.AppendLine(entries->LineAt(j));
-    target.AppendLine("");
-  }
+  std::string line;
+  ForEachWrittenLine([&](std::initializer_list<std::string_view> pieces) {
+    line.clear();
+    for (const std::string_view piece : pieces) line.append(piece);
+    target.AppendLine(line);
+  });
 }
 
 void TMemIniFile::WriteBack() {
-  TStringList lines;
-  RenderLines(lines);
+  int64_t size = 0;
+  ForEachWrittenLine([&](std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) size += static_cast<int64_t>(piece.size());
+    ++size;
+  });
   // The mark goes back in front of the first line; an empty document stays an
   // empty file.
-  if (ByteOrderMark && lines.LineCount() > 0) {
-    lines.ReplaceLineAt(0, std::string(ByteOrderMarkBytes).append(lines.LineAt(0)));
-  }
+  const bool mark = ByteOrderMark && size > 0;
+  if (mark) size += static_cast<int64_t>(ByteOrderMarkBytes.size());
   // After a reload that failed, the file is no longer held: take it again.
   if (!BackingFile) BackingFile = std::make_unique<TBackingFile>(BackingPath);
-  BackingFile->Save(lines.JoinLinesIntoText());
+  BackingFile->Save(size, [&](TTextSink& sink) {
+    if (mark) sink.Append(ByteOrderMarkBytes);
+    ForEachWrittenLine([&](std::initializer_list<std::string_view> pieces) {
+      for (const std::string_view piece : pieces) sink.Append(piece);
+      sink.Append('\n');
+    });
+  });
 }
 
 std::string TMemIniFile::GetValue(std::string_view section, std::string_view key,

@@ -19,6 +19,7 @@
 // file (a device, a pipe) is held by nobody and opened only to load and to save.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,7 +60,9 @@ class TMemIniFile : public TCustomIniFile {
   // otherwise empties it. A UTF-8 byte-order mark at the start of the file is
   // not part of the content; it is remembered and written back by WriteBack.
   // The file is let go and taken again, lock included. Throws as construction
-  // does; the content is then unchanged, and the next WriteBack takes the file.
+  // does (ENulByteError when the file holds a NUL byte); the content is then
+  // unchanged, and the next WriteBack takes the file. Lines stored as they stand
+  // in the file share its loaded bytes instead of copying them.
   void LoadFromBackingFile();
   // Replaces the whole content by parsing lines with the reading rules.
   void ApplyLines(const TStrings& lines);
@@ -76,6 +79,10 @@ class TMemIniFile : public TCustomIniFile {
   // The entry list of the last section named name, or none.
   THashedStringList* FindSection(std::string_view name);
   THashedStringList* EntryListAt(int32_t position) const;
+  // The writing rules: calls writeLine with the pieces of each line that the
+  // document is written as, in order, without line breaks.
+  template <typename TWriteLine>
+  void ForEachWrittenLine(TWriteLine writeLine) const;
 
   // Releases every entry list attached to the table, then the table itself, so
   // that a construction that fails half-way leaks nothing.

@@ -8,5 +8,7 @@ constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // text without its leading blanks.
 std::string_view TrimLeft(std::string_view text);
+// text without its trailing blanks.
+std::string_view TrimRight(std::string_view text);
 // text without its leading and trailing blanks; a text of blanks only becomes empty.
 std::string_view Trim(std::string_view text);

@@ -9,7 +9,10 @@
 // Saving in place. The new text goes over the old bytes before the file is cut to
 // its new length, so until the cut the file is never shorter than its old content,
 // and a failed write can put the old bytes back: they are kept from the load (or
-// the last save), and the same buffer serves the document's lines.
+// the last save), and the same buffer serves the document's lines. The text is
+// written in chunks as it is rendered, so a save needs memory for one chunk rather
+// than for a second copy of the file; the price is that after such a save the
+// file's bytes are in memory nowhere, and a later save reads them back first.
 #include "lines/backing_file.h"
 
 #include <fcntl.h>
@@ -24,6 +27,7 @@
 #include "lines/file_stream.h"
 #include "lines/save_signal_guard.h"
 #include "lines/stream_errors.h"
+#include "lines/text_sink.h"
 
 namespace {
 // Flags of a descriptor taken for holding: a pipe opened by mistake must not block
@@ -32,6 +36,14 @@ namespace {
 constexpr int HoldFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 // How many symbolic links creation follows by hand, as the kernel does.
 constexpr int MaxLinkHops = 40;
+// The most bytes a save writes in one request. Small enough that a chunk is still
+// in the processor's cache when the kernel copies it into the file.
+constexpr int64_t ChunkBytes = 256 * 1024;
+
+// The buffer for saving a text of size bytes: one chunk, or less for a small text.
+size_t ChunkCapacity(int64_t size) {
+  return static_cast<size_t>(std::clamp<int64_t>(size, 1, ChunkBytes));
+}
 
 // One attempt at opening the file for holding.
 struct TOpened {
@@ -107,13 +119,63 @@ bool ReserveGrowth(int32_t handle, int64_t oldSize, int64_t newSize) {
   return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
 }
 
-// The count for writing text in one request. Throws EWriteError when the text is
-// longer than a file may be.
-int32_t WriteCount(const std::string& text) {
-  if (static_cast<int64_t>(text.size()) > MaxFileSize) throw EWriteError();
-  return static_cast<int32_t>(text.size());
+// The size bytes of the file open on handle, read from its start in one request.
+// Throws EReadError when fewer arrive.
+std::string ReadFromStart(int32_t handle, int64_t size) {
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (pread(handle, bytes.data(), bytes.size(), 0) != size) throw EReadError();
+  return bytes;
 }
+
+// Collects a text whole, for a file that is written plainly in one request.
+class TStringSink final : public TTextSink {
+ public:
+  explicit TStringSink(int64_t size) : TTextSink(ChunkCapacity(size)) {
+    Text.reserve(static_cast<size_t>(size));
+  }
+
+  std::string Text;
+
+ protected:
+  void Flush(std::string_view bytes) override { Text.append(bytes); }
+};
 }  // namespace
+
+// One save in place: the sink that writes the text over the old bytes, and, until
+// it is committed, the way back: on any other path out, a failed write or a
+// failure thrown while the text was rendered, its release puts the old bytes back
+// and removes a file that the backing file created.
+class TBackingFile::TInPlaceSave final : public TTextSink {
+ public:
+  TInPlaceSave(TBackingFile& file, int64_t size) : TTextSink(ChunkCapacity(size)), File(file) {}
+  ~TInPlaceSave() {
+    if (Committed) return;
+    File.PutBack(Written);
+    // A file that this run created goes again while signals are still held back,
+    // so that no interrupt can leave it behind empty.
+    if (File.Created) File.Drop();
+  }
+  TInPlaceSave(const TInPlaceSave&) = delete;
+  TInPlaceSave& operator=(const TInPlaceSave&) = delete;
+
+  // How many bytes of the text reached the file.
+  int64_t WrittenBytes() const { return Written; }
+  // The save is complete: the old bytes stay overwritten.
+  void Commit() { Committed = true; }
+
+ protected:
+  // Throws EWriteError when the file stores fewer bytes than given.
+  void Flush(std::string_view bytes) override {
+    const ssize_t stored = pwrite(File.Handle.Get(), bytes.data(), bytes.size(), Written);
+    if (stored > 0) Written += stored;
+    if (stored != static_cast<ssize_t>(bytes.size())) throw EWriteError();
+  }
+
+ private:
+  TBackingFile& File;
+  int64_t Written = 0;
+  bool Committed = false;
+};
 
 TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait)
     : Path(std::move(path)), LockWait(lockWait) {
@@ -147,12 +209,12 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   struct stat named;
   if (stat(Path.c_str(), &named) != 0 || !SameFile(named, opening)) return false;
   if (named.st_size > MaxFileSize) throw EFOpenError(Path);
-  std::string bytes(static_cast<size_t>(named.st_size), '\0');
-  THandleStream(opened.Handle.Get()).ReadExactly(bytes.data(), static_cast<int32_t>(bytes.size()));
+  std::string bytes = ReadFromStart(opened.Handle.Get(), named.st_size);
 
   Handle = std::move(opened.Handle);
   Writable = opened.Writable;
   Bytes = std::make_shared<const std::string>(std::move(bytes));
+  Unread = false;
   // Only a file that is still empty is this run's to remove: another run may have
   // locked and filled it between its creation and this lock. Without the lock it
   // is never removed.
@@ -162,37 +224,56 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   return true;
 }
 
+std::shared_ptr<const std::string> TBackingFile::Content() {
+  if (Unread) ReadBack();
+  return Bytes;
+}
+
 void TBackingFile::Save(std::string text) {
-  const int32_t count = WriteCount(text);
+  Save(static_cast<int64_t>(text.size()), [&](TTextSink& sink) { sink.Append(text); });
+  Bytes = std::make_shared<const std::string>(std::move(text));
+  Unread = false;
+}
+
+void TBackingFile::Save(int64_t size, const TRenderText& render) {
+  if (size > MaxFileSize) throw EWriteError();
   if (!Handle.IsOpen()) Take();
   if (!Handle.IsOpen()) {
-    CreateForWriting(Path)->WriteExactly(text.data(), count);
-    Bytes = std::make_shared<const std::string>(std::move(text));
+    SavePlainly(size, render);
     return;
   }
   if (!Writable) throw EFCreateError(Path);
+  if (Unread) ReadBack();
   const TSaveSignalGuard signals;
-  int64_t written = 0;
-  if (WriteInPlace(text, written)) {
-    Bytes = std::make_shared<const std::string>(std::move(text));
-    if (Created) Created->Keep();
-    Created.reset();
-    return;
+  TInPlaceSave save(*this, size);
+  if (!ReserveGrowth(Handle.Get(), static_cast<int64_t>(Bytes->size()), size)) {
+    throw EWriteError();
   }
-  PutBack(written);
-  // A file that this run created goes again while signals are still held back, so
-  // that no interrupt can leave it behind empty.
-  if (Created) Drop();
-  throw EWriteError();
+  render(save);
+  save.Finish();
+  if (save.WrittenBytes() != size || ftruncate(Handle.Get(), size) != 0) throw EWriteError();
+  save.Commit();
+  if (Created) Created->Keep();
+  Created.reset();
+  Bytes.reset();
+  Unread = true;
 }
 
-// Writes text over the old bytes from offset 0, then cuts the file to its length.
-// written: how many bytes of text reached the file.
-bool TBackingFile::WriteInPlace(const std::string& text, int64_t& written) {
-  const int64_t size = static_cast<int64_t>(text.size());
-  if (!ReserveGrowth(Handle.Get(), static_cast<int64_t>(Bytes->size()), size)) return false;
-  if (size > 0) written = std::max<int64_t>(pwrite(Handle.Get(), text.data(), text.size(), 0), 0);
-  return written == size && ftruncate(Handle.Get(), size) == 0;
+void TBackingFile::SavePlainly(int64_t size, const TRenderText& render) {
+  TStringSink text(size);
+  render(text);
+  text.Finish();
+  if (static_cast<int64_t>(text.Text.size()) != size) throw EWriteError();
+  CreateForWriting(Path)->WriteExactly(text.Text.data(), static_cast<int32_t>(size));
+  Bytes = std::make_shared<const std::string>(std::move(text.Text));
+}
+
+// Reads the bytes of the last rendered save back from the held file.
+void TBackingFile::ReadBack() {
+  struct stat status;
+  if (fstat(Handle.Get(), &status) != 0 || status.st_size > MaxFileSize) throw EReadError();
+  Bytes = std::make_shared<const std::string>(ReadFromStart(Handle.Get(), status.st_size));
+  Unread = false;
 }
 
 // Puts the old bytes back over the written ones, and the old length, which also
@@ -220,4 +301,5 @@ void TBackingFile::Drop() {
   Handle.Close();
   Writable = false;
   Bytes.reset();
+  Unread = false;
 }

@@ -15,11 +15,15 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "lines/created_file.h"
 #include "lines/file_handle.h"
+
+class TTextSink;
 
 class TBackingFile {
  public:
@@ -37,10 +41,15 @@ class TBackingFile {
   TBackingFile(const TBackingFile&) = delete;
   TBackingFile& operator=(const TBackingFile&) = delete;
 
+  // Something that appends a text to the sink it is given; see Save.
+  using TRenderText = std::function<void(TTextSink& sink)>;
+
   // The file's bytes as last loaded or saved, the empty text for a file created
   // empty; null when the path named nothing (or the created file was removed).
-  // A caller may keep them: they stay valid, unchanged, while it does.
-  std::shared_ptr<const std::string> Content() const { return Bytes; }
+  // A caller may keep them: they stay valid, unchanged, while it does. After a
+  // rendered save they are read from the file again, which throws EReadError when
+  // fewer bytes arrive than its size.
+  std::shared_ptr<const std::string> Content();
 
   // Makes the file hold exactly text.
   // A held file is rewritten in place, keeping its inode, owner, permission bits
@@ -58,11 +67,22 @@ class TBackingFile {
   // (EFCreateError, EWriteError; after a failed write the file keeps what it
   // stored).
   void Save(std::string text);
+  // Saves as above the text of size bytes that render appends to the sink it is
+  // given, which writes it over the old bytes chunk by chunk as it comes, so that
+  // the text is never whole in memory (except when written plainly). Signals are
+  // held back from before render is called. A text of another size than promised
+  // fails with EWriteError, as does anything that render throws, and either way
+  // the file is put back. Before anything is written, the bytes of the last
+  // rendered save are read back from the file for putting back (EReadError).
+  void Save(int64_t size, const TRenderText& render);
 
  private:
+  class TInPlaceSave;
+
   void Take();
   bool TryTake(std::chrono::steady_clock::time_point deadline);
-  bool WriteInPlace(const std::string& text, int64_t& written);
+  void SavePlainly(int64_t size, const TRenderText& render);
+  void ReadBack();
   void PutBack(int64_t written);
   void Drop();
 
@@ -73,4 +93,7 @@ class TBackingFile {
   std::unique_ptr<TCreatedFile> Created;  // set while the file is new and unsaved; released
                                           // before Handle, which it needs for removal
   std::shared_ptr<const std::string> Bytes;
+  // A rendered save has written the file since Bytes were taken: the file holds
+  // other bytes, not kept in memory, and Bytes is empty until they are read back.
+  bool Unread = false;
 };

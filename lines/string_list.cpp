@@ -1,12 +1,14 @@
 #include "lines/string_list.h"
 
+#include <algorithm>
+
 void TStringList::CheckPosition(int32_t position, int32_t limit) {
   if (position < 0 || position >= limit) throw EStringListError(position);
 }
 
 std::string_view TStringList::LineAt(int32_t position) const {
   CheckPosition(position, LineCount());
-  return Items[position].LineText;
+  return Items[position].LineText.Text();
 }
 
 int32_t TStringList::LineCount() const { return static_cast<int32_t>(Items.size()); }
@@ -18,8 +20,9 @@ TObject* TStringList::ObjectAt(int32_t position) const {
 
 void TStringList::ReplaceLineAt(int32_t position, std::string_view text) {
   CheckPosition(position, LineCount());
+  TLineText copy = TLineText::Copy(text);
   BeforeChange();
-  Items[position].LineText.assign(text);
+  Items[position].LineText = std::move(copy);
   AfterChange();
 }
 
@@ -30,9 +33,14 @@ int32_t TStringList::AppendLineWithObject(std::string_view text, TObject* object
 }
 
 void TStringList::RemoveAllLines() {
-  if (Items.empty()) return;
+  if (Items.empty()) {
+    // Lines removed one by one may have left their buffers behind.
+    SharedBuffers.clear();
+    return;
+  }
   BeforeChange();
   std::vector<TStringItem>().swap(Items);
+  SharedBuffers.clear();
   AfterChange();
 }
 
@@ -48,8 +56,22 @@ void TStringList::InsertLineAt(int32_t position, std::string_view text, TObject*
   PlaceLine(position, text, object);
 }
 
+int32_t TStringList::AppendSharedLine(std::string_view text,
+                                      const std::shared_ptr<const void>& owner, TObject* object) {
+  if (std::find(SharedBuffers.rbegin(), SharedBuffers.rend(), owner) == SharedBuffers.rend()) {
+    SharedBuffers.push_back(owner);
+  }
+  const int32_t position = LineCount();
+  PlaceItem(position, TStringItem{TLineText::View(text), object});
+  return position;
+}
+
 void TStringList::PlaceLine(int32_t position, std::string_view text, TObject* object) {
+  PlaceItem(position, TStringItem{TLineText::Copy(text), object});
+}
+
+void TStringList::PlaceItem(int32_t position, TStringItem item) {
   BeforeChange();
-  Items.insert(Items.begin() + position, TStringItem{std::string(text), object});
+  Items.insert(Items.begin() + position, std::move(item));
   AfterChange();
 }

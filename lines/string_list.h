@@ -1,16 +1,21 @@
 // TStringList: the concrete line list, storing its lines in order. Lines are never
 // sorted and equal lines coexist.
 //
-// Ownership: the list owns its texts. It never owns the objects attached to its
-// lines: removing a line, emptying the list or destroying it leaves them alone.
+// Ownership: the list owns its texts, each either as its own copy or as a view
+// into a buffer that the list co-owns (AppendSharedLine), such as the bytes of a
+// loaded file; a shared buffer is let go when the list is emptied or destroyed. The
+// list never owns the objects attached to its lines: removing a line, emptying the
+// list or destroying it leaves them alone.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "lines/exception.h"
+#include "lines/line_text.h"
 #include "lines/strings.h"
 
 // A position outside the range of the operation; the message gives the position
@@ -24,7 +29,7 @@ class EStringListError : public Exception {
 
 // One line: its text and the object attached to it, if any (not owned).
 struct TStringItem {
-  std::string LineText;
+  TLineText LineText;
   TObject* AttachedObject = nullptr;
 };
 
@@ -41,6 +46,15 @@ class TStringList : public TStrings {
   void RemoveLineAt(int32_t position) override;
   void InsertLineAt(int32_t position, std::string_view text, TObject* object) override;
 
+  // Appends a line carrying object (not owned) whose text is not copied: the line
+  // points into the buffer that owner keeps alive, and the list holds on to owner
+  // until it is emptied or destroyed, even when the line itself goes earlier.
+  // Returns the position of the new line. Meant for many lines sharing a few
+  // buffers: each new owner costs a search through those the list holds.
+  // Requires: text stays valid and unchanged while owner lives.
+  int32_t AppendSharedLine(std::string_view text, const std::shared_ptr<const void>& owner,
+                           TObject* object = nullptr);
+
   // Exact-case comparison for the lookups of derived lists. Setting it changes no
   // line and calls no hook.
   bool MatchCase() const { return CaseSensitive; }
@@ -52,7 +66,12 @@ class TStringList : public TStrings {
  private:
   // Throws EStringListError unless 0 <= position < limit.
   static void CheckPosition(int32_t position, int32_t limit);
+  // Stores item at position, which the caller has checked (0..LineCount), between
+  // the change hooks.
+  void PlaceItem(int32_t position, TStringItem item);
 
   std::vector<TStringItem> Items;
+  // The buffers that shared lines point into, each held once.
+  std::vector<std::shared_ptr<const void>> SharedBuffers;
   bool CaseSensitive = false;  // the MatchCase flag
 };

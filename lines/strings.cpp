@@ -4,19 +4,16 @@
 // CR or LF inside a line goes out unchanged. The text is sized in a first pass so
 // that it is allocated once.
 //
-// Splitting ends a line at CR LF, at a lone LF and at a lone CR; LF CR is two
-// breaks with an empty line between. A break at the very end adds no empty line,
-// and a last line without a break is still a line. The first NUL byte ends the
-// text, as it would end a C string.
+// Splitting follows the line breaks of lines/line_splitter.h: CR LF, a lone LF and
+// a lone CR; the first NUL byte ends the text, as it would end a C string.
 //
 // Loading reads the rest of a stream in one request. A file that delivers fewer
 // bytes than its size, or that holds a NUL byte, is refused: loading it as text
 // would silently lose what follows, and a save would then write the loss back.
 #include "lines/strings.h"
 
-#include <cstring>
-
 #include "lines/file_stream.h"
+#include "lines/line_splitter.h"
 #include "lines/stream_errors.h"
 
 std::string TStrings::JoinLinesIntoText() const {
@@ -33,18 +30,8 @@ std::string TStrings::JoinLinesIntoText() const {
 }
 
 void TStrings::SplitTextIntoLines(std::string_view text) {
-  TUpdateBracket bracket(*this);
-  RemoveAllLines();
-  const size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
-  size_t cursor = 0;
-  while (cursor < text.size()) {
-    const size_t start = cursor;
-    while (cursor < text.size() && text[cursor] != '\n' && text[cursor] != '\r') ++cursor;
-    AppendLine(text.substr(start, cursor - start));
-    if (cursor < text.size() && text[cursor] == '\r') ++cursor;
-    if (cursor < text.size() && text[cursor] == '\n') ++cursor;
-  }
+  TLineSplitter lines(text);
+  ReplaceLines(lines);
 }
 
 int32_t TStrings::AppendLine(std::string_view text) { return AppendLineWithObject(text, nullptr); }
@@ -60,8 +47,16 @@ void TStrings::LoadLinesFromStream(TStream& stream) {
 }
 
 void TStrings::LoadLinesFromText(std::string_view text) {
-  if (std::memchr(text.data(), '\0', text.size()) != nullptr) throw ENulByteError();
-  SplitTextIntoLines(text);
+  TLineSplitter lines(text);
+  if (lines.EndsAtNul()) throw ENulByteError();
+  ReplaceLines(lines);
+}
+
+void TStrings::ReplaceLines(TLineSplitter& lines) {
+  TUpdateBracket bracket(*this);
+  RemoveAllLines();
+  std::string_view line;
+  while (lines.Next(line)) AppendLine(line);
 }
 
 void TStrings::SaveLinesToFile(const std::string& path) const {
