@@ -11,8 +11,9 @@
 //                              trimmed and stored as key=value
 // No line is ever rejected, so parsing cannot fail. The load reads the file's
 // lines straight from its bytes, and a line stored as it stands there (a bare line,
-// an entry without blanks around its "=") points into them rather than being
-// copied; each entry list co-owns the bytes.
+// an entry without blanks around its "=", a section name) points into them rather
+// than being copied; the entries rewritten without their blanks are copied into
+// one store with those bytes, which the lists co-own (lines/text_store.h).
 //
 // Writing rules (ForEachWrittenLine, for RenderLines and WriteBack alike). Each
 // section gives its header "[name]", its stored lines exactly as stored, then one
@@ -26,18 +27,21 @@
 #include "lines/stream_errors.h"
 #include "lines/string_list.h"
 #include "lines/text_sink.h"
+#include "lines/text_store.h"
 
 namespace {
 constexpr std::string_view ByteOrderMarkBytes = "\xEF\xBB\xBF";
 
-// Applies the reading rules to the lines of one text, given in order, appending to
-// a document emptied beforehand.
+// Applies the reading rules to the lines of one text, given in order, filling a
+// document emptied beforehand. Every stored text comes from the store: a line that
+// stands in the store's adopted bytes as it is stored is shared from there, any
+// other text is copied into the store. A section's lines are appended once the
+// section is complete (Finish completes the last), so that its entry list is
+// allocated once, at its final size.
 class TIniReader {
  public:
-  // Lines are copied into the document, or, with a buffer that holds them, shared
-  // when stored as they stand.
-  TIniReader(TMemIniFile& document, std::shared_ptr<const void> buffer)
-      : Document(document), Buffer(std::move(buffer)) {}
+  TIniReader(TMemIniFile& document, std::shared_ptr<TTextStore> store)
+      : Document(document), Store(std::move(store)), Owner(Store) {}
 
   void ReadLine(std::string_view line) {
     line = Trim(line);
@@ -47,7 +51,8 @@ class TIniReader {
     if (line.front() == ';') return;
     // Section header.
     if (line.front() == '[' && line.back() == ']') {
-      Current = Document.AppendSection(Trim(line.substr(1, line.size() - 2)));
+      Finish();
+      Current = Document.AppendSection(Store->Keep(Trim(line.substr(1, line.size() - 2))), Owner);
       return;
     }
     // Line before the first header.
@@ -55,36 +60,32 @@ class TIniReader {
     const size_t equals = line.find('=');
     // Bare line.
     if (equals == std::string_view::npos) {
-      Store(line);
+      SectionLines.push_back(Store->Keep(line));
       return;
     }
     // Entry. The line is trimmed already, so only the blanks next to the "=" can go.
     const std::string_view key = TrimRight(line.substr(0, equals));
     const std::string_view value = TrimLeft(line.substr(equals + 1));
     if (key.size() + 1 + value.size() == line.size()) {
-      Store(line);
-      return;
+      SectionLines.push_back(Store->Keep(line));
+    } else {
+      SectionLines.push_back(Store->Copy({key, "=", value}));
     }
-    Entry.assign(key);
-    Entry.push_back('=');
-    Entry.append(value);
-    Current->AppendLine(Entry);
+  }
+
+  // Appends the lines read since the last header to that header's section.
+  void Finish() {
+    if (Current == nullptr) return;
+    Current->AppendSharedLines(SectionLines, Owner);
+    SectionLines.clear();
   }
 
  private:
-  // Appends text, which lies in the text being read, to the current section.
-  void Store(std::string_view text) {
-    if (Buffer) {
-      Current->AppendSharedLine(text, Buffer);
-    } else {
-      Current->AppendLine(text);
-    }
-  }
-
   TMemIniFile& Document;
-  std::shared_ptr<const void> Buffer;    // holds the text being read; none to copy
+  std::shared_ptr<TTextStore> Store;
+  std::shared_ptr<const void> Owner;     // Store, as the lists co-own it
   THashedStringList* Current = nullptr;  // the entry list of the last header read
-  std::string Entry;                     // an entry put together without its blanks
+  std::vector<std::string_view> SectionLines;  // read since that header, not appended yet
 };
 
 // The key of a stored line: the text before its first "=", or the empty text for
@@ -117,10 +118,15 @@ THashedStringList* TMemIniFile::FindSection(std::string_view name) {
   return position < 0 ? nullptr : EntryListAt(position);
 }
 
-THashedStringList* TMemIniFile::AppendSection(std::string_view name) {
+THashedStringList* TMemIniFile::AppendSection(std::string_view name,
+                                              const std::shared_ptr<const void>& nameBuffer) {
   auto entries = std::make_unique<THashedStringList>();
   entries->SetMatchCase(MatchCase());
-  SectionTable->AppendLineWithObject(name, entries.get());
+  if (nameBuffer) {
+    SectionTable->AppendSharedLine(name, nameBuffer, entries.get());
+  } else {
+    SectionTable->AppendLineWithObject(name, entries.get());
+  }
   return entries.release();
 }
 
@@ -142,16 +148,18 @@ void TMemIniFile::LoadFromBackingFile() {
   if (lines.EndsAtNul()) throw ENulByteError();
   ByteOrderMark = mark;
   DropAll();
-  TIniReader reader(*this, content);
+  TIniReader reader(*this, std::make_shared<TTextStore>(content));
   std::string_view line;
   while (lines.Next(line)) reader.ReadLine(line);
+  reader.Finish();
 }
 
 void TMemIniFile::ApplyLines(const TStrings& lines) {
   DropAll();
-  TIniReader reader(*this, nullptr);
+  TIniReader reader(*this, std::make_shared<TTextStore>(nullptr));
   const int32_t count = lines.LineCount();
   for (int32_t i = 0; i < count; ++i) reader.ReadLine(lines.LineAt(i));
+  reader.Finish();
 }
 
 template <typename TWriteLine>

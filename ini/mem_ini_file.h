@@ -52,8 +52,11 @@ class TMemIniFile : public TCustomIniFile {
   void WriteBack() override;
 
   // Adds an empty section named name after all others; returns its entry list,
-  // which the document owns.
-  THashedStringList* AppendSection(std::string_view name);
+  // which the document owns. With a nameBuffer, the section table shares name's
+  // bytes instead of copying them (TStringList::AppendSharedLine).
+  // Requires: name stays valid and unchanged while nameBuffer lives.
+  THashedStringList* AppendSection(std::string_view name,
+                                   const std::shared_ptr<const void>& nameBuffer = nullptr);
   // Removes every section.
   void DropAll();
   // Fills the document from BackingPath when it names an existing object,

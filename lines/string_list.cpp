@@ -2,22 +2,6 @@
 
 #include <algorithm>
 
-void TStringList::CheckPosition(int32_t position, int32_t limit) {
-  if (position < 0 || position >= limit) throw EStringListError(position);
-}
-
-std::string_view TStringList::LineAt(int32_t position) const {
-  CheckPosition(position, LineCount());
-  return Items[position].LineText.Text();
-}
-
-int32_t TStringList::LineCount() const { return static_cast<int32_t>(Items.size()); }
-
-TObject* TStringList::ObjectAt(int32_t position) const {
-  CheckPosition(position, LineCount());
-  return Items[position].AttachedObject;
-}
-
 void TStringList::ReplaceLineAt(int32_t position, std::string_view text) {
   CheckPosition(position, LineCount());
   TLineText copy = TLineText::Copy(text);
@@ -35,12 +19,12 @@ int32_t TStringList::AppendLineWithObject(std::string_view text, TObject* object
 void TStringList::RemoveAllLines() {
   if (Items.empty()) {
     // Lines removed one by one may have left their buffers behind.
-    SharedBuffers.clear();
+    DropSharedBuffers();
     return;
   }
   BeforeChange();
   std::vector<TStringItem>().swap(Items);
-  SharedBuffers.clear();
+  DropSharedBuffers();
   AfterChange();
 }
 
@@ -58,12 +42,42 @@ void TStringList::InsertLineAt(int32_t position, std::string_view text, TObject*
 
 int32_t TStringList::AppendSharedLine(std::string_view text,
                                       const std::shared_ptr<const void>& owner, TObject* object) {
-  if (std::find(SharedBuffers.rbegin(), SharedBuffers.rend(), owner) == SharedBuffers.rend()) {
-    SharedBuffers.push_back(owner);
-  }
+  HoldSharedBuffer(owner);
   const int32_t position = LineCount();
   PlaceItem(position, TStringItem{TLineText::View(text), object});
   return position;
+}
+
+void TStringList::AppendSharedLines(std::span<const std::string_view> texts,
+                                    const std::shared_ptr<const void>& owner) {
+  if (texts.empty()) return;
+  HoldSharedBuffer(owner);
+  // Doubling keeps many small batches into one list linear; a first batch gets
+  // exactly its size.
+  const size_t needed = Items.size() + texts.size();
+  if (needed > Items.capacity()) Items.reserve(std::max(needed, 2 * Items.capacity()));
+  BeforeChange();
+  for (const std::string_view text : texts) {
+    Items.push_back(TStringItem{TLineText::View(text), nullptr});
+  }
+  AfterChange();
+}
+
+void TStringList::HoldSharedBuffer(const std::shared_ptr<const void>& owner) {
+  if (SharedBuffer == owner || std::find(MoreSharedBuffers.begin(), MoreSharedBuffers.end(),
+                                         owner) != MoreSharedBuffers.end()) {
+    return;
+  }
+  if (SharedBuffer) {
+    MoreSharedBuffers.push_back(owner);
+  } else {
+    SharedBuffer = owner;
+  }
+}
+
+void TStringList::DropSharedBuffers() {
+  SharedBuffer.reset();
+  MoreSharedBuffers.clear();
 }
 
 void TStringList::PlaceLine(int32_t position, std::string_view text, TObject* object) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,17 @@ class TStringList : public TStrings {
  public:
   TStringList() = default;
 
-  std::string_view LineAt(int32_t position) const override;
-  int32_t LineCount() const override;
-  TObject* ObjectAt(int32_t position) const override;
+  // Final and defined here, so that the many reads through a list of this class or
+  // a derived one cost no call.
+  std::string_view LineAt(int32_t position) const final {
+    CheckPosition(position, LineCount());
+    return Items[position].LineText.Text();
+  }
+  int32_t LineCount() const final { return static_cast<int32_t>(Items.size()); }
+  TObject* ObjectAt(int32_t position) const final {
+    CheckPosition(position, LineCount());
+    return Items[position].AttachedObject;
+  }
   void ReplaceLineAt(int32_t position, std::string_view text) override;
   int32_t AppendLineWithObject(std::string_view text, TObject* object) override;
   void RemoveAllLines() override;
@@ -54,6 +63,13 @@ class TStringList : public TStrings {
   // Requires: text stays valid and unchanged while owner lives.
   int32_t AppendSharedLine(std::string_view text, const std::shared_ptr<const void>& owner,
                            TObject* object = nullptr);
+  // Appends a line without an object for each of texts, shared as by
+  // AppendSharedLine, as one change: BeforeChange runs once before the first and
+  // AfterChange once after the last (none for no texts). Room for all is made
+  // first, so a failure (std::bad_alloc) leaves the list unchanged.
+  // Requires: texts stay valid and unchanged while owner lives.
+  void AppendSharedLines(std::span<const std::string_view> texts,
+                         const std::shared_ptr<const void>& owner);
 
   // Exact-case comparison for the lookups of derived lists. Setting it changes no
   // line and calls no hook.
@@ -65,13 +81,21 @@ class TStringList : public TStrings {
 
  private:
   // Throws EStringListError unless 0 <= position < limit.
-  static void CheckPosition(int32_t position, int32_t limit);
+  static void CheckPosition(int32_t position, int32_t limit) {
+    if (position < 0 || position >= limit) throw EStringListError(position);
+  }
   // Stores item at position, which the caller has checked (0..LineCount), between
   // the change hooks.
   void PlaceItem(int32_t position, TStringItem item);
+  // Holds owner among the shared buffers, unless it is held already.
+  void HoldSharedBuffer(const std::shared_ptr<const void>& owner);
+  // Lets go of every shared buffer.
+  void DropSharedBuffers();
 
   std::vector<TStringItem> Items;
-  // The buffers that shared lines point into, each held once.
-  std::vector<std::shared_ptr<const void>> SharedBuffers;
+  // The buffers that shared lines point into, each held once: the first here, as
+  // a list rarely shares more than one, and the others after it.
+  std::shared_ptr<const void> SharedBuffer;
+  std::vector<std::shared_ptr<const void>> MoreSharedBuffers;
   bool CaseSensitive = false;  // the MatchCase flag
 };
