@@ -9,7 +9,10 @@
 //   no "="                     a bare line, stored as it is
 //   key "=" value              an entry, split at the first "=", key and value each
 //                              trimmed and stored as key=value
-// No line is ever rejected, so parsing cannot fail. The load reads the file's
+// No line is ever rejected, so parsing cannot fail. The lines are read into a
+// section table of their own, which replaces the document's once all are read:
+// a file refused half-way (at a NUL byte) or a failure to obtain memory leaves the
+// content as it was. The load reads the file's
 // lines straight from its bytes, and a line stored as it stands there (a bare line,
 // an entry without blanks around its "=", a section name) points into them rather
 // than being copied; the entries rewritten without their blanks are copied into
@@ -32,16 +35,31 @@
 namespace {
 constexpr std::string_view ByteOrderMarkBytes = "\xEF\xBB\xBF";
 
-// Applies the reading rules to the lines of one text, given in order, filling a
-// document emptied beforehand. Every stored text comes from the store: a line that
+// Adds an empty section named name after all others in table, with the same
+// MatchCase; returns its entry list, which table's owner releases. With a
+// nameBuffer, the name is shared rather than copied.
+THashedStringList* AppendSectionTo(THashedStringList& table, std::string_view name,
+                                   const std::shared_ptr<const void>& nameBuffer) {
+  auto entries = std::make_unique<THashedStringList>();
+  entries->SetMatchCase(table.MatchCase());
+  if (nameBuffer) {
+    table.AppendSharedLine(name, nameBuffer, entries.get());
+  } else {
+    table.AppendLineWithObject(name, entries.get());
+  }
+  return entries.release();
+}
+
+// Applies the reading rules to the lines of one text, given in order, filling an
+// empty section table. Every stored text comes from the store: a line that
 // stands in the store's adopted bytes as it is stored is shared from there, any
 // other text is copied into the store. A section's lines are appended once the
 // section is complete (Finish completes the last), so that its entry list is
 // allocated once, at its final size.
 class TIniReader {
  public:
-  TIniReader(TMemIniFile& document, std::shared_ptr<TTextStore> store)
-      : Document(document), Store(std::move(store)), Owner(Store) {}
+  TIniReader(THashedStringList& sectionTable, std::shared_ptr<TTextStore> store)
+      : SectionTable(sectionTable), Store(std::move(store)), Owner(Store) {}
 
   void ReadLine(std::string_view line) {
     line = Trim(line);
@@ -52,7 +70,8 @@ class TIniReader {
     // Section header.
     if (line.front() == '[' && line.back() == ']') {
       Finish();
-      Current = Document.AppendSection(Store->Keep(Trim(line.substr(1, line.size() - 2))), Owner);
+      const std::string_view name = Store->Keep(Trim(line.substr(1, line.size() - 2)));
+      Current = AppendSectionTo(SectionTable, name, Owner);
       return;
     }
     // Line before the first header.
@@ -81,7 +100,7 @@ class TIniReader {
   }
 
  private:
-  TMemIniFile& Document;
+  THashedStringList& SectionTable;
   std::shared_ptr<TTextStore> Store;
   std::shared_ptr<const void> Owner;     // Store, as the lists co-own it
   THashedStringList* Current = nullptr;  // the entry list of the last header read
@@ -101,9 +120,14 @@ void TMemIniFile::TSectionTableRelease::operator()(THashedStringList* table) con
   delete table;
 }
 
+TMemIniFile::TSectionTable TMemIniFile::NewSectionTable() {
+  TSectionTable table(new THashedStringList);
+  table->SetMatchCase(true);
+  return table;
+}
+
 TMemIniFile::TMemIniFile(std::string path)
-    : TCustomIniFile(std::move(path)), SectionTable(new THashedStringList) {
-  SectionTable->SetMatchCase(true);
+    : TCustomIniFile(std::move(path)), SectionTable(NewSectionTable()) {
   LoadFromBackingFile();
 }
 
@@ -120,14 +144,7 @@ THashedStringList* TMemIniFile::FindSection(std::string_view name) {
 
 THashedStringList* TMemIniFile::AppendSection(std::string_view name,
                                               const std::shared_ptr<const void>& nameBuffer) {
-  auto entries = std::make_unique<THashedStringList>();
-  entries->SetMatchCase(MatchCase());
-  if (nameBuffer) {
-    SectionTable->AppendSharedLine(name, nameBuffer, entries.get());
-  } else {
-    SectionTable->AppendLineWithObject(name, entries.get());
-  }
-  return entries.release();
+  return AppendSectionTo(*SectionTable, name, nameBuffer);
 }
 
 void TMemIniFile::DropAll() {
@@ -144,22 +161,24 @@ void TMemIniFile::LoadFromBackingFile() {
   std::string_view text = content ? std::string_view(*content) : std::string_view();
   const bool mark = text.starts_with(ByteOrderMarkBytes);
   if (mark) text.remove_prefix(ByteOrderMarkBytes.size());
+  TSectionTable loaded = NewSectionTable();
+  TIniReader reader(*loaded, std::make_shared<TTextStore>(content));
   TLineSplitter lines(text);
-  if (lines.EndsAtNul()) throw ENulByteError();
-  ByteOrderMark = mark;
-  DropAll();
-  TIniReader reader(*this, std::make_shared<TTextStore>(content));
   std::string_view line;
   while (lines.Next(line)) reader.ReadLine(line);
+  if (lines.EndsAtNul()) throw ENulByteError();
   reader.Finish();
+  ByteOrderMark = mark;
+  SectionTable.swap(loaded);
 }
 
 void TMemIniFile::ApplyLines(const TStrings& lines) {
-  DropAll();
-  TIniReader reader(*this, std::make_shared<TTextStore>(nullptr));
+  TSectionTable applied = NewSectionTable();
+  TIniReader reader(*applied, std::make_shared<TTextStore>(nullptr));
   const int32_t count = lines.LineCount();
   for (int32_t i = 0; i < count; ++i) reader.ReadLine(lines.LineAt(i));
   reader.Finish();
+  SectionTable.swap(applied);
 }
 
 template <typename TWriteLine>

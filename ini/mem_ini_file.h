@@ -67,7 +67,9 @@ class TMemIniFile : public TCustomIniFile {
   // unchanged, and the next WriteBack takes the file. Lines stored as they stand
   // in the file share its loaded bytes instead of copying them.
   void LoadFromBackingFile();
-  // Replaces the whole content by parsing lines with the reading rules.
+  // Replaces the whole content by parsing lines with the reading rules. The new
+  // content is complete before the old is released, so a failure (std::bad_alloc)
+  // leaves the content unchanged; lines may be one of this document's own lists.
   void ApplyLines(const TStrings& lines);
   // Appends the document's lines to target with the writing rules; target is not
   // emptied first.
@@ -88,12 +90,17 @@ class TMemIniFile : public TCustomIniFile {
   void ForEachWrittenLine(TWriteLine writeLine) const;
 
   // Releases every entry list attached to the table, then the table itself, so
-  // that a construction that fails half-way leaks nothing.
+  // that a table let go on any path, a load that fails half-way included, leaks
+  // nothing.
   struct TSectionTableRelease {
     void operator()(THashedStringList* table) const;
   };
 
-  std::unique_ptr<THashedStringList, TSectionTableRelease> SectionTable;
+  using TSectionTable = std::unique_ptr<THashedStringList, TSectionTableRelease>;
+  // An empty section table, with MatchCase set.
+  static TSectionTable NewSectionTable();
+
+  TSectionTable SectionTable;
   bool ByteOrderMark = false;  // the backing file began with EF BB BF
   // The held backing file; none only after a reload failed.
   std::unique_ptr<TBackingFile> BackingFile;

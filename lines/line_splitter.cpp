@@ -1,34 +1,59 @@
-// Two searches instead of one byte-by-byte scan for both breaks: the C library
-// searches for one byte many at a time. LF is searched for line by line, up to the
-// next CR at most; CR only once its last position is passed, so a text without CR
-// costs one search for CR in all.
+// The line's end is searched for 16 bytes at a time, comparing them with LF, CR and
+// NUL at once: the text is read once, line by line, and a NUL byte is found on the
+// way rather than in a pass of its own. The compiler's vector types keep this
+// portable; a compare with a byte compares every byte of the block with it and
+// gives a byte of all ones per match.
 #include "lines/line_splitter.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace {
-// The position of the first c in text from from up to (not including) to, or to.
-size_t Find(std::string_view text, char c, size_t from, size_t to) {
-  if (from >= to) return to;
-  const void* found = std::memchr(text.data() + from, c, to - from);
-  return found == nullptr ? to : static_cast<size_t>(static_cast<const char*>(found) - text.data());
+using TBlock = unsigned char __attribute__((vector_size(16)));
+
+// The number of bytes before the first set byte of the 8 in match, 8 for none.
+size_t BytesBefore(uint64_t match) {
+  if (match == 0) return 8;
+  const int bits = std::endian::native == std::endian::little ? std::countr_zero(match)
+                                                              : std::countl_zero(match);
+  return static_cast<size_t>(bits) / 8;
+}
+
+bool IsBreakOrNul(char c) { return c == '\n' || c == '\r' || c == '\0'; }
+
+// The length of the line at the start of text: the bytes before its first LF, CR or
+// NUL, or all of them.
+size_t LineLength(std::string_view text) {
+  constexpr unsigned char lineFeed = '\n';
+  constexpr unsigned char carriageReturn = '\r';
+  size_t at = 0;
+  for (; text.size() - at >= sizeof(TBlock); at += sizeof(TBlock)) {
+    TBlock block;
+    std::memcpy(&block, text.data() + at, sizeof block);
+    const auto match = (block == lineFeed) | (block == carriageReturn) | (block == 0);
+    uint64_t halves[2];
+    std::memcpy(halves, &match, sizeof halves);
+    if ((halves[0] | halves[1]) == 0) continue;
+    const size_t first = BytesBefore(halves[0]);
+    return at + (first < 8 ? first : 8 + BytesBefore(halves[1]));
+  }
+  while (at < text.size() && !IsBreakOrNul(text[at])) ++at;
+  return at;
 }
 }  // namespace
 
-TLineSplitter::TLineSplitter(std::string_view text)
-    : Text(text.substr(0, Find(text, '\0', 0, text.size()))), NulFound(Text.size() < text.size()) {
-  NextCarriageReturn = Find(Text, '\r', 0, Text.size());
-}
-
 bool TLineSplitter::Next(std::string_view& line) {
-  if (Cursor >= Text.size()) return false;
-  const size_t end = Find(Text, '\n', Cursor, NextCarriageReturn);
-  line = Text.substr(Cursor, end - Cursor);
-  Cursor = end;
-  if (Cursor < Text.size() && Text[Cursor] == '\r') {
-    ++Cursor;
-    NextCarriageReturn = Find(Text, '\r', Cursor, Text.size());
+  if (Rest.empty()) return false;
+  // The first NUL ends the text; the part of its line before it was given already.
+  if (Rest.front() == '\0') {
+    NulFound = true;
+    return false;
   }
-  if (Cursor < Text.size() && Text[Cursor] == '\n') ++Cursor;
+  const size_t length = LineLength(Rest);
+  line = Rest.substr(0, length);
+  Rest.remove_prefix(length);
+  if (Rest.starts_with('\r')) Rest.remove_prefix(1);
+  if (Rest.starts_with('\n')) Rest.remove_prefix(1);
   return true;
 }

@@ -6,27 +6,22 @@
 // document's loader, which reads a file's lines without a list, split alike.
 //
 // Calling sequence: construct over a text that outlives the splitter; Next until
-// it returns false.
+// it returns false; then EndsAtNul tells whether a NUL byte ended the text.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 class TLineSplitter {
  public:
-  explicit TLineSplitter(std::string_view text);
+  explicit TLineSplitter(std::string_view text) : Rest(text) {}
 
   // Sets line to the next line, a view into the text without its break, and
   // returns true; returns false once every line was given.
   bool Next(std::string_view& line);
-  // Whether the text holds a NUL byte, which ended it early.
+  // Whether a NUL byte ended the text. Known once Next has returned false.
   bool EndsAtNul() const { return NulFound; }
 
  private:
-  std::string_view Text;  // up to the first NUL byte
-  bool NulFound;
-  size_t Cursor = 0;  // the start of the next line
-  // The first CR at or after Cursor, or Text's size: a line that starts before it
-  // can only end at an LF, so the common text without CR is searched for LF alone.
-  size_t NextCarriageReturn = 0;
+  std::string_view Rest;  // the text after the lines given so far
+  bool NulFound = false;
 };

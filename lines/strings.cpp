@@ -12,6 +12,8 @@
 // would silently lose what follows, and a save would then write the loss back.
 #include "lines/strings.h"
 
+#include <cstring>
+
 #include "lines/file_stream.h"
 #include "lines/line_splitter.h"
 #include "lines/stream_errors.h"
@@ -30,8 +32,11 @@ std::string TStrings::JoinLinesIntoText() const {
 }
 
 void TStrings::SplitTextIntoLines(std::string_view text) {
+  TUpdateBracket bracket(*this);
+  RemoveAllLines();
   TLineSplitter lines(text);
-  ReplaceLines(lines);
+  std::string_view line;
+  while (lines.Next(line)) AppendLine(line);
 }
 
 int32_t TStrings::AppendLine(std::string_view text) { return AppendLineWithObject(text, nullptr); }
@@ -47,16 +52,8 @@ void TStrings::LoadLinesFromStream(TStream& stream) {
 }
 
 void TStrings::LoadLinesFromText(std::string_view text) {
-  TLineSplitter lines(text);
-  if (lines.EndsAtNul()) throw ENulByteError();
-  ReplaceLines(lines);
-}
-
-void TStrings::ReplaceLines(TLineSplitter& lines) {
-  TUpdateBracket bracket(*this);
-  RemoveAllLines();
-  std::string_view line;
-  while (lines.Next(line)) AppendLine(line);
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr) throw ENulByteError();
+  SplitTextIntoLines(text);
 }
 
 void TStrings::SaveLinesToFile(const std::string& path) const {

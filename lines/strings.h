@@ -18,7 +18,6 @@
 
 #include "lines/object.h"
 
-class TLineSplitter;
 class TStream;
 
 class TStrings : public TObject {
@@ -88,9 +87,6 @@ class TStrings : public TObject {
   virtual void PlaceLine(int32_t position, std::string_view text, TObject* object) = 0;
 
  private:
-  // Replaces all lines by those that lines gives, inside one update bracket.
-  void ReplaceLines(TLineSplitter& lines);
-
   int32_t OpenBrackets = 0;
 };
 
