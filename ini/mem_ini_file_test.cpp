@@ -223,6 +223,58 @@ TEST(TMemIniFileTest, ApplyLinesReplacesAndRenderLinesAppends) {
   EXPECT_EQ(target.UpdateDepth(), 0);
 }
 
+// Given one of the document's own entry lists, ApplyLines reads it whole before the
+// old content, that list included, is released.
+TEST(TMemIniFileTest, ApplyLinesTakesTheDocumentsOwnLines) {
+  TMemIniFile document("");
+  document.PutValue("S", "[T", "]");
+  document.PutValue("S", "k", " v ");
+  TStringList sections;
+  document.ListSections(sections);
+  document.ApplyLines(*static_cast<const TStrings*>(sections.ObjectAt(0)));
+  TStringList target;
+  document.RenderLines(target);
+  EXPECT_EQ(LinesOf(target), (std::vector<std::string>{"[T=]", "k=v", ""}));
+}
+
+// A document of many chunks is written whole, in order: the same bytes as its
+// lines joined, with the one change in its last section.
+TEST(TMemIniFileTest, WritesALargeDocumentWhole) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("large.ini");
+  std::string content = "; large\n";
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    content += "[section" + n + "]\nkey = value" + n + "\nbare line " + n + "\n";
+    expected += "[section" + n + "]\nkey=" + (i == 19999 ? "changed" : "value" + n) +
+                "\nbare line " + n + "\n\n";
+  }
+  WriteFileBytes(path, content);
+  TMemIniFile document(path);
+  document.PutValue("section19999", "key", "changed");
+  document.WriteBack();
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  TStringList lines;
+  document.RenderLines(lines);
+  EXPECT_EQ(lines.JoinLinesIntoText(), expected);
+}
+
+// A reload that fails leaves the content as it was, to be written back whole.
+TEST(TMemIniFileTest, FailedReloadKeepsTheContent) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  WriteFileBytes(path, "[S]\nk=v\n");
+  TMemIniFile document(path);
+  WriteFileBytes(path, "[T]\nt=1\n\0"s);
+  ExpectFailure([&] { document.LoadFromBackingFile(); }, "ENulByteError",
+                "Stream holds a NUL byte");
+  EXPECT_EQ(document.GetValue("S", "k", "none"), "v");
+  EXPECT_EQ(document.GetValue("T", "t", "none"), "none");
+  document.WriteBack();
+  EXPECT_EQ(ReadFileBytes(path), "[S]\nk=v\n\n");
+}
+
 TEST(TMemIniFileTest, DestructionNeverWrites) {
   TTempDir dir;
   const std::string present = dir.PathOf("present.ini");

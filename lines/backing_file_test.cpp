@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "lines/file_functions.h"
 #include "lines/process_end.h"
+#include "lines/string_list.h"
+#include "lines/text_sink.h"
 #include "tests/record_lock.h"
 #include "tests/temp_dir.h"
 #include "tests/unprivileged.h"
@@ -211,6 +215,82 @@ TEST_F(TBackingFileTest, FailedSaveRemovesTheCreatedFile) {
   EXPECT_EQ(file.Content(), nullptr);
   file.Save("[S]\n");
   EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
+}
+
+// A render that appends text in the given pieces.
+TBackingFile::TRenderText Pieces(std::vector<std::string> pieces) {
+  return [pieces = std::move(pieces)](TTextSink& sink) {
+    for (const std::string& piece : pieces) sink.Append(piece);
+  };
+}
+
+// A text of several chunks, written in place as it is rendered; the file's bytes
+// are read back for Content, and for putting back when a later save fails.
+TEST_F(TBackingFileTest, RenderedSaveWritesInPlaceAndIsPutBackLater) {
+  WriteFileBytes(Path, "[S]\nk=v\n");
+  const ino_t inode = StatOf(Path).st_ino;
+  const std::string line(1000, 'x');
+  std::vector<std::string> lines(700, line + "\n");
+  std::string text;
+  for (const std::string& piece : lines) text += piece;
+  TBackingFile file(Path);
+  file.Save(static_cast<int64_t>(text.size()), Pieces(lines));
+  EXPECT_EQ(ReadFileBytes(Path), text);
+  EXPECT_EQ(StatOf(Path).st_ino, inode);
+  {
+    const TFileSizeLimit limit(text.size() + 10);
+    EXPECT_EQ(Outcome([&] { file.Save(text + text); }), "EWriteError: Stream write error");
+  }
+  EXPECT_EQ(ReadFileBytes(Path), text);
+  EXPECT_EQ(*file.Content(), text);
+  file.Save("[T]\n");
+  EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+}
+
+// Whatever goes wrong in a rendered save, the file gets its bytes back, or a file
+// created for it goes: a render that breaks its promise, or throws, and a write
+// that fails after whole chunks were written.
+TEST_F(TBackingFileTest, FailedRenderedSavePutsTheFileBack) {
+  const std::string old = "[S]\nkey=value\n\n";
+  const std::string chunk(256 * 1024, 'c');
+  const struct {
+    std::string Name;
+    int64_t Size;
+    TBackingFile::TRenderText Render;
+    rlim_t Limit;
+    std::string Outcome;
+  } rows[] = {
+      {"fewer bytes than promised", 10, Pieces({"[S]\n"}), RLIM_INFINITY,
+       "EWriteError: Stream write error"},
+      {"more bytes than promised", 2, Pieces({"[S]\n"}), RLIM_INFINITY,
+       "EWriteError: Stream write error"},
+      {"a failure out of the render", 8,
+       [](TTextSink& sink) {
+         sink.Append(std::string(300 * 1024, 'r'));
+         throw EStringListError(7);
+       },
+       RLIM_INFINITY, "EStringListError: List index out of bounds (7)"},
+      {"the limit inside the third chunk", 3 * static_cast<int64_t>(chunk.size()),
+       Pieces({chunk, chunk, chunk}), 2 * chunk.size() + 100, "EWriteError: Stream write error"},
+  };
+  for (const bool exists : {true, false}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.Name + (exists ? ", existing file" : ", created file"));
+      unlink(Path.c_str());
+      if (exists) WriteFileBytes(Path, old);
+      TBackingFile file(Path);
+      {
+        const TFileSizeLimit limit(row.Limit);
+        EXPECT_EQ(Outcome([&] { file.Save(row.Size, row.Render); }), row.Outcome);
+      }
+      if (exists) {
+        EXPECT_EQ(ReadFileBytes(Path), old);
+        EXPECT_EQ(*file.Content(), old);
+      } else {
+        EXPECT_FALSE(PathExists(Path));
+      }
+    }
+  }
 }
 
 TEST_F(TBackingFileTest, ReadOnlyFileLoadsButRefusesTheSave) {

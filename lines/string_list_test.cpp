@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,55 @@ TEST(TStringListTest, KeepsObjectsWithTheirLinesAndNeverReleasesThem) {
   list.RemoveAllLines();
   EXPECT_EQ(list.LineCount(), 0);
   list.AppendLineWithObject("b", &b);
+}
+
+// A shared line points into its buffer, which the list keeps alive once the caller
+// lets go, and lets go of only when it is emptied or destroyed; changing a line
+// gives it a copy of its own. The hooks run around each change, a batch being one.
+TEST(TStringListTest, SharedLinesKeepTheirBufferUntilTheListLetsGo) {
+  auto first = std::make_shared<const std::string>("alpha beta gamma");
+  auto second = std::make_shared<const std::string>("delta");
+  const std::weak_ptr<const std::string> firstWatch = first;
+  const std::weak_ptr<const std::string> secondWatch = second;
+  const std::string_view text = *first;
+  TObject object;
+  TRecordingList list;
+  EXPECT_EQ(list.AppendSharedLine(text.substr(0, 5), first, &object), 0);
+  const std::string_view batch[] = {text.substr(6, 4), text.substr(11), text.substr(0, 0)};
+  list.AppendSharedLines(batch, first);
+  list.AppendSharedLines({}, second);
+  list.AppendSharedLine(*second, second);
+  first.reset();
+  second.reset();
+  EXPECT_EQ(list.Hooks, (std::vector<std::string>{"before 0", "after 1", "before 1", "after 4",
+                                                  "before 4", "after 5"}));
+  EXPECT_EQ(LinesOf(list), (std::vector<std::string>{"alpha", "beta", "gamma", "", "delta"}));
+  EXPECT_EQ(list.ObjectAt(0), &object);
+  EXPECT_EQ(list.ObjectAt(1), nullptr);
+
+  list.ReplaceLineAt(0, "ALPHA");
+  list.RemoveLineAt(4);
+  list.RemoveLineAt(3);
+  EXPECT_EQ(LinesOf(list), (std::vector<std::string>{"ALPHA", "beta", "gamma"}));
+  EXPECT_EQ(list.ObjectAt(0), &object);
+  EXPECT_FALSE(firstWatch.expired());
+  EXPECT_FALSE(secondWatch.expired());
+  // Emptied line by line, then once more: the buffers go only then.
+  while (list.LineCount() > 0) list.RemoveLineAt(0);
+  EXPECT_FALSE(firstWatch.expired());
+  list.RemoveAllLines();
+  EXPECT_TRUE(firstWatch.expired());
+  EXPECT_TRUE(secondWatch.expired());
+
+  auto third = std::make_shared<const std::string>("epsilon");
+  const std::weak_ptr<const std::string> thirdWatch = third;
+  {
+    TStringList destroyed;
+    destroyed.AppendSharedLine(*third, third);
+    third.reset();
+    EXPECT_EQ(LinesOf(destroyed), std::vector<std::string>{"epsilon"});
+  }
+  EXPECT_TRUE(thirdWatch.expired());
 }
 
 }  // namespace
