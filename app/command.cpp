@@ -3,7 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "app/argument_vector.h"
+#include "app/interrupts.h"
+#include "app/output_check.h"
 #include "app/run_frame.h"
+#include "app/text_channel.h"
 #include "ini/ini_file.h"
 #include "ini/trim.h"
 
@@ -65,9 +69,12 @@ void RunCommand() {
   }
 
   // 3. Build the document. Any failure whatsoever here, out of memory included, is
-  //    the file failing to open; it is replaced by the message.
+  //    the file failing to open; it is replaced by the message. An interrupt that
+  //    arrived while the document was built is raised before the guard ends, so it
+  //    too is this step's failure.
   try {
     IniDocument = std::make_unique<TIniFile>(IniPath);
+    RaisePendingInterrupt();
   } catch (const std::exception&) {
     EmitMessage("Error: Open Ini File " + IniPath, OpenExitStatus);
   }
@@ -79,8 +86,12 @@ void RunCommand() {
     IniDocument->DropSection(SectionName);
   }
 
-  // 5. Write the whole document back, release it and end.
+  // 5. Write the whole document back, release it and end. An interrupt is raised
+  //    before the write-back starts, never inside it; one that arrives during it is
+  //    held off until the file is complete and raised before the end.
+  RaisePendingInterrupt();
   IniDocument->WriteBack();
   IniDocument.reset();
+  RaisePendingInterrupt();
   EndProcess();
 }

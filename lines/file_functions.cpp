@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "lines/interrupt_check.h"
+
 namespace {
 constexpr uint16_t AccessField = 0x0003;
 constexpr uint16_t InvalidAccess = 3;
@@ -14,7 +16,9 @@ int32_t FileHandleOpen(const std::string& path, uint16_t mode) {
   if (access(path.c_str(), F_OK) != 0) return -1;
   const int access = mode & AccessField;
   if (access == InvalidAccess) return -1;
-  return open(path.c_str(), access);
+  const int32_t handle = open(path.c_str(), access);
+  if (handle < 0) CheckInterruptedCall();
+  return handle;
 }
 
 int32_t FileHandleCreate(const std::string& path, uint32_t rights) {
@@ -22,7 +26,9 @@ int32_t FileHandleCreate(const std::string& path, uint32_t rights) {
 }
 
 int32_t FileHandleRead(int32_t handle, void* buffer, int32_t count) {
-  return static_cast<int32_t>(read(handle, buffer, static_cast<size_t>(count)));
+  const auto got = static_cast<int32_t>(read(handle, buffer, static_cast<size_t>(count)));
+  if (got < 0) CheckInterruptedCall();
+  return got;
 }
 
 int32_t FileHandleWrite(int32_t handle, const void* buffer, int32_t count) {

@@ -1,6 +1,9 @@
 // Descriptor-level file functions: thin layers over the POSIX calls. None of them
 // raises; each reports failure by returning -1 (PathExists: false). The streams in
-// lines/stream.h are built on them and raise instead.
+// lines/stream.h are built on them and raise instead. The one exception: when a
+// signal interrupts FileHandleOpen or FileHandleRead, the interrupt check
+// (lines/interrupt_check.h) may raise that signal's failure. Writes never run it, so
+// no save is cut short by a raise.
 #pragma once
 
 #include <cstdint>

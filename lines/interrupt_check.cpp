@@ -1,0 +1,13 @@
+#include "lines/interrupt_check.h"
+
+#include <cerrno>
+
+namespace {
+TInterruptCheck InstalledCheck = nullptr;
+}  // namespace
+
+void InstallInterruptCheck(TInterruptCheck check) noexcept { InstalledCheck = check; }
+
+void CheckInterruptedCall() {
+  if (errno == EINTR && InstalledCheck != nullptr) InstalledCheck();
+}
