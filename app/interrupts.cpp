@@ -8,12 +8,36 @@ namespace {
 std::atomic<int> PendingInterrupt{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// The EExternal objects that exist, and the signal of the newest.
+int ExternalFailureCount = 0;
+int32_t NewestExternalSignal = 0;
+
+void CountExternalFailure(int32_t signal) {
+  ++ExternalFailureCount;
+  NewestExternalSignal = signal;
+}
+
 template <class TFailure>
 [[noreturn]] void RaiseAt(TFailure failure, const void* address) {
   failure.RaiseAddress = address;
   throw failure;
 }
 }  // namespace
+
+EExternal::EExternal(std::string message, int32_t signalNumber)
+    : Exception(std::move(message)), SignalNumber(signalNumber) {
+  CountExternalFailure(SignalNumber);
+}
+
+EExternal::EExternal(const EExternal& other) : Exception(other), SignalNumber(other.SignalNumber) {
+  CountExternalFailure(SignalNumber);
+}
+
+EExternal::~EExternal() {
+  if (--ExternalFailureCount == 0) NewestExternalSignal = 0;
+}
+
+int32_t SignalOfExternalFailure() noexcept { return NewestExternalSignal; }
 
 void RecordInterrupt(int signal) noexcept {
   int none = 0;

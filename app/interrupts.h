@@ -19,15 +19,25 @@
 #include "lines/exception.h"
 
 // A failure born from a signal. An interrupt is raised at a safe point, so where it
-// was raised (RaiseAddress) is also where it took effect.
+// was raised (RaiseAddress) is also where it took effect. The objects are counted
+// while they exist, which is how the end of the process learns, without asking the
+// exception runtime for anything, that the failure in hand was born from a signal.
 class EExternal : public Exception {
  public:
-  EExternal(std::string message, int32_t signalNumber)
-      : Exception(std::move(message)), SignalNumber(signalNumber) {}
+  EExternal(std::string message, int32_t signalNumber);
+  EExternal(const EExternal& other);
+  EExternal& operator=(const EExternal&) = delete;
+  ~EExternal() override;
   FAILURE_CLASS_NAME(EExternal)
 
   int32_t SignalNumber;  // the signal it was born from
 };
+
+// The signal of the newest failure born from a signal while one exists: raised and
+// not yet done with by its handler. 0 when none exists. (The driver never handles
+// another failure while such a failure still exists: a failure raised in its
+// handler ends that handler, and so the first failure, on its way out.)
+int32_t SignalOfExternalFailure() noexcept;
 
 class EControlC : public EExternal {
  public:

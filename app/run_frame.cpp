@@ -7,7 +7,6 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 
 #include "app/argument_vector.h"
 #include "app/failure_report.h"
@@ -38,20 +37,6 @@ void ShutDown() {
   UnhookSignals();
   CloseChannel(OutputChannel);
 }
-
-// The signal that the failure being handled was born from; 0 when it was born from
-// none, or when no failure is being handled.
-int32_t SignalOfFailureInHand() noexcept {
-  const std::exception_ptr inHand = std::current_exception();
-  if (!inHand) return 0;
-  try {
-    std::rethrow_exception(inHand);
-  } catch (const EExternal& external) {
-    return external.SignalNumber;
-  } catch (...) {
-    return 0;  // any other failure ends by the exit status alone
-  }
-}
 }  // namespace
 
 void StartUp(int argc, char** argv) {
@@ -73,7 +58,7 @@ void EndProcess() {
   }
   RunProcessEndActions();
   ShutDown();
-  int32_t signal = SignalOfFailureInHand();
+  int32_t signal = SignalOfExternalFailure();
   if (signal == 0) signal = TakePendingInterrupt();
   if (signal != 0) kill(getpid(), signal);
   std::exit(ExitStatus);
