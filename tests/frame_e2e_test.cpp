@@ -186,44 +186,39 @@ TEST(FrameE2ETest, TheReportIsOneWriteCallAndItsAddressNamesTheRaisingFunction) 
 #endif
 }
 
-// Starts iniedit on a FIFO that nobody writes, which blocks it in opening the file,
-// and waits (a bounded wait) until it is blocked there with its handlers installed.
-class TBlockedRun {
- public:
-  explicit TBlockedRun(const TRunOptions& options) {
-    Fifo = Dir.PathOf("settings.ini");
-    if (mkfifo(Fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed";
-    Running = StartIniedit({Fifo, "S", "k", "v"}, options);
-    for (int tries = 0; tries < 20000 && !Blocked(); ++tries) usleep(1000);
-  }
-
-  // Sends signal and collects how the run ended.
-  TRunResult Signal(int signal) {
-    kill(Running.Pid(), signal);
-    return Running.Wait();
-  }
-
-  TTempDir Dir;
-  std::string Fifo;
-
- private:
-  // Asleep with the SIGINT handler installed: start-up is done, and after it the run
-  // sleeps nowhere but in opening the FIFO.
-  bool Blocked() const {
-    std::ifstream status("/proc/" + std::to_string(Running.Pid()) + "/status");
-    std::string line;
-    bool asleep = false;
-    bool hooked = false;
-    while (std::getline(status, line)) {
-      if (line.starts_with("State:")) asleep = line.find("S (sleeping)") != std::string::npos;
-      if (line.starts_with("SigCgt:")) {
-        hooked = (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
-      }
+// Asleep with the SIGINT handler installed: start-up is done, and after it a run
+// sleeps nowhere but in a call that blocks.
+bool Blocked(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  bool asleep = false;
+  bool hooked = false;
+  while (std::getline(status, line)) {
+    if (line.starts_with("State:")) asleep = line.find("S (sleeping)") != std::string::npos;
+    if (line.starts_with("SigCgt:")) {
+      hooked = (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGINT - 1))) != 0;
     }
-    return asleep && hooked;
   }
+  return asleep && hooked;
+}
 
-  TRunningIniedit Running;
+// Starts iniedit with args, waits (a bounded wait) until it is blocked, sends it
+// signal and collects how it ended.
+TRunResult SignalWhenBlocked(const std::vector<std::string>& args, const TRunOptions& options,
+                             int signal) {
+  TRunningIniedit running = StartIniedit(args, options);
+  for (int tries = 0; tries < 20000 && !Blocked(running.Pid()); ++tries) usleep(1000);
+  kill(running.Pid(), signal);
+  return running.Wait();
+}
+
+// A FIFO that nobody writes: opening it to load blocks the run.
+struct TFifo {
+  TFifo() {
+    if (mkfifo(Path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed";
+  }
+  TTempDir Dir;
+  std::string Path = Dir.PathOf("settings.ini");
 };
 
 TEST(FrameE2ETest, AnInterruptWhileLoadingGivesTheOpenMessageThenEndsByItsSignal) {
@@ -246,10 +241,45 @@ TEST(FrameE2ETest, AnInterruptWhileLoadingGivesTheOpenMessageThenEndsByItsSignal
       NoCoreFiles();
       if (row.IgnoredBefore) signal(row.Signal, SIG_IGN);
     };
-    TBlockedRun run(options);
-    const TRunResult result = run.Signal(row.Signal);
-    EXPECT_EQ(result.Stdout, "Error: Open Ini File " + run.Fifo + "\n");
+    const TFifo fifo;
+    const TRunResult result = SignalWhenBlocked({fifo.Path, "S", "k", "v"}, options, row.Signal);
+    EXPECT_EQ(result.Stdout, "Error: Open Ini File " + fifo.Path + "\n");
     EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(result.ExitStatus, row.ExitStatus);
+    EXPECT_EQ(result.TermSignal, row.TermSignal);
+  }
+}
+
+TEST(FrameE2ETest, AnInterruptWhileAMessageIsWrittenIsReportedThenEndsByItsSignal) {
+  struct TRow {
+    const char* Name;
+    bool IgnoredBefore;
+    int ExitStatus;
+    int TermSignal;
+  };
+  const TRow rows[] = {
+      {"SIGINT", false, -1, SIGINT},
+      {"SIGINT ignored before start-up", true, 1, 0},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    // A pipe that is full and never read: the message's write blocks in it.
+    int full[2];
+    ASSERT_EQ(pipe2(full, O_NONBLOCK), 0);
+    const std::string filler(4096, 'f');
+    while (write(full[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(fcntl(full[1], F_SETFL, 0), 0);
+    TRunOptions options;
+    options.CaptureStdout = false;
+    options.BeforeExec = [&] {
+      dup2(full[1], 1);
+      if (row.IgnoredBefore) signal(SIGINT, SIG_IGN);
+    };
+    const TRunResult result = SignalWhenBlocked({}, options, SIGINT);
+    close(full[0]);
+    close(full[1]);
+    EXPECT_THAT(result.Stderr, MatchesRegex(ReportPattern("EControlC", "Control-C hit\\.")));
     EXPECT_EQ(result.ExitStatus, row.ExitStatus);
     EXPECT_EQ(result.TermSignal, row.TermSignal);
   }
@@ -283,8 +313,8 @@ TEST(FrameE2ETest, AFaultSignalIsReportedThenEndsTheProcessByItself) {
       NoCoreFiles();
       if (row.IgnoredBefore) signal(row.Signal, SIG_IGN);
     };
-    TBlockedRun run(options);
-    const TRunResult result = run.Signal(row.Signal);
+    const TFifo fifo;
+    const TRunResult result = SignalWhenBlocked({fifo.Path, "S", "k", "v"}, options, row.Signal);
     EXPECT_EQ(result.Stdout, "");
     EXPECT_THAT(result.Stderr, MatchesRegex(row.Report));
     EXPECT_EQ(result.ExitStatus, row.ExitStatus);
