@@ -1,17 +1,77 @@
+// Index rebuild. A stale or absent index is emptied (or created with 256 slots) and
+// filled by adding every line it covers, in increasing position, each under its
+// position. Since a table puts each new item at the head of its chain and a lookup
+// stops at the first equal key, the highest position among equal texts is found:
+// the last matching line wins, which is what the INI document relies on for
+// repeated sections and keys. The index is marked fresh only once it is complete,
+// so a rebuild cut short by a failed allocation is simply redone next time.
+//
+// A line's key ends at its first "=" byte. In the character sets the C library
+// offers as locales, "=" is never part of a multi-byte character, so the first "="
+// byte is the first "=" character as well.
 #include "ini/hashed_string_list.h"
 
+#include "ini/locale_upper_case.h"
+
+namespace {
+constexpr int32_t SlotCount = 256;
+
+std::optional<std::string_view> WholeLine(std::string_view line) { return line; }
+
+std::optional<std::string_view> KeyOfLine(std::string_view line) {
+  const size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return line.substr(0, equals);
+}
+}  // namespace
+
+THashedStringList::~THashedStringList() = default;
+
 int32_t THashedStringList::IndexOfLine(std::string_view text) {
-  for (int32_t i = LineCount() - 1; i >= 0; --i) {
-    if (LineAt(i) == text) return i;
-  }
-  return -1;
+  return LookUp(LineLookup, WholeLine, text);
 }
 
 int32_t THashedStringList::IndexOfKey(std::string_view name) {
-  for (int32_t i = LineCount() - 1; i >= 0; --i) {
-    const std::string_view line = LineAt(i);
-    const size_t equals = line.find('=');
-    if (equals != std::string_view::npos && line.substr(0, equals) == name) return i;
+  return LookUp(KeyLookup, KeyOfLine, name);
+}
+
+void THashedStringList::AfterChange() {
+  TStringList::AfterChange();
+  LineLookup.Fresh = false;
+  KeyLookup.Fresh = false;
+}
+
+int32_t THashedStringList::LookUp(TLookup& lookup, TIndexedText indexedText,
+                                  std::string_view wanted) {
+  // Setting MatchCase calls no hook, so an index built under the other setting
+  // has to be caught here: its texts are cased differently.
+  if (lookup.BuiltMatchCase != MatchCase()) lookup.Fresh = false;
+  if (MatchCase()) {
+    if (!lookup.Fresh) Rebuild(lookup, indexedText, nullptr);
+    return lookup.Table->LookUpKey(wanted);
   }
-  return -1;
+  TLocaleUpperCase upperCase;
+  if (!lookup.Fresh) Rebuild(lookup, indexedText, &upperCase);
+  return lookup.Table->LookUpKey(upperCase.UpperCase(wanted));
+}
+
+void THashedStringList::Rebuild(TLookup& lookup, TIndexedText indexedText,
+                                TLocaleUpperCase* upperCase) {
+  if (lookup.Table) {
+    lookup.Table->RemoveAllKeys();
+  } else {
+    lookup.Table = std::make_unique<TStringHash>(SlotCount);
+  }
+  const int32_t count = LineCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const std::optional<std::string_view> text = indexedText(LineAt(i));
+    if (!text) continue;
+    if (upperCase == nullptr) {
+      lookup.Table->AddKey(*text, i);
+    } else {
+      lookup.Table->AddKey(upperCase->UpperCase(*text), i);
+    }
+  }
+  lookup.BuiltMatchCase = upperCase == nullptr;
+  lookup.Fresh = true;
 }

@@ -1,1 +1,260 @@
+// The INI document: what a file's bytes become after loading and writing back (the
+// reading and writing rules), the operations on sections and keys where names
+// repeat, and the failures of construction and write-back.
+#include "ini/mem_ini_file.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lines/string_list.h"
+#include "tests/expect_failure.h"
+#include "tests/line_lists.h"
+#include "tests/temp_dir.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+// A document built from content (no file when it is none), changed by change, then
+// written back: the test sees the whole file afterwards.
+struct TRewriteCase {
+  const char* Name;
+  std::optional<std::string> Content;
+  std::function<void(TMemIniFile&)> Change;
+  std::string Bytes;
+};
+
+void ExpectRewrites(const std::vector<TRewriteCase>& cases) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  for (const TRewriteCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(path);
+    if (c.Content) WriteFileBytes(path, *c.Content);
+    TMemIniFile document(path);
+    if (c.Change) c.Change(document);
+    document.WriteBack();
+    EXPECT_EQ(ReadFileBytes(path), c.Bytes);
+  }
+}
+
+TEST(TMemIniFileTest, ReadingRulesAsSeenInTheRewrittenFile) {
+  ExpectRewrites({
+      {"absent file", std::nullopt, nullptr, ""},
+      {"empty file", "", nullptr, ""},
+      {"blank lines only", " \n\t\n\r\n", nullptr, ""},
+      {"one entry", "[S]\nk=v\n", nullptr, "[S]\nk=v\n\n"},
+      {"no break at the end", "[S]\nk=v", nullptr, "[S]\nk=v\n\n"},
+      {"blanks trimmed around names, keys and values",
+       "  [ S ]  \n  k  =  v  \n\t\x01k2\t=\tv 2\x1F\n", nullptr, "[S]\nk=v\nk2=v 2\n\n"},
+      {"bytes from 0x7F up are not blanks", "[\xC3\xA9t\xC3\xA9]\n\xA0k\xA0=\xFFv\x7F\n", nullptr,
+       "[\xC3\xA9t\xC3\xA9]\n\xA0k\xA0=\xFFv\x7F\n\n"},
+      {"comments dropped, a ';' after the '=' kept",
+       "; top\n[S]\n;k=v\n  ; indented\n;[T]\nk = v ; not a comment\n", nullptr,
+       "[S]\nk=v ; not a comment\n\n"},
+      {"'#' starts an ordinary line", "[S]\n# note\n#k = v\n", nullptr, "[S]\n# note\n#k=v\n\n"},
+      {"lines before the first header dropped", "k=v\nbare\n[x\n[S]\nk2=v2\n", nullptr,
+       "[S]\nk2=v2\n\n"},
+      {"bare lines trimmed and kept", "[S]\n  a bare line  \n[\n[x\n", nullptr,
+       "[S]\na bare line\n[\n[x\n\n"},
+      {"split at the first '='", "[S]\nk = a = b \n[k = v\n", nullptr, "[S]\nk=a = b\n[k=v\n\n"},
+      {"'=' at the start gives the empty key", "[S]\n = v \n=\n", nullptr, "[S]\n=v\n=\n\n"},
+      {"header with a trailing comment is a bare line", "[S]\n[T] ; c\n", nullptr,
+       "[S]\n[T] ; c\n\n"},
+      {"'=' inside a header is part of the name", "[a = b]\nk=v\n", nullptr, "[a = b]\nk=v\n\n"},
+      {"'[]' and a blank header give the empty name", "[]\nk=v\n[ \t]\n", nullptr,
+       "[]\nk=v\n\n[]\n\n"},
+      {"duplicate sections and keys kept", "[S]\nk=1\nk=2\n[S]\nk=3\n[s]\nK=4\n", nullptr,
+       "[S]\nk=1\nk=2\n\n[S]\nk=3\n\n[s]\nK=4\n\n"},
+      {"section without lines", "[A]\n[B]\nk=v\n", nullptr, "[A]\n\n[B]\nk=v\n\n"},
+      {"CR LF", "[S]\r\nk = v\r\n\r\n", nullptr, "[S]\nk=v\n\n"},
+      {"lone CR", "[S]\rk=v\r[T]\r", nullptr, "[S]\nk=v\n\n[T]\n\n"},
+  });
+}
+
+TEST(TMemIniFileTest, KeepsALeadingByteOrderMarkOnly) {
+  const std::string mark = "\xEF\xBB\xBF";
+  ExpectRewrites({
+      {"mark before the first header", mark + "[S]\nk=v\n", nullptr, mark + "[S]\nk=v\n\n"},
+      {"mark, then blanks", mark + " \t[S]\n", nullptr, mark + "[S]\n\n"},
+      {"mark before a dropped comment", mark + "; c\n[S]\n", nullptr, mark + "[S]\n\n"},
+      {"mark before a change", mark + "[S]\nk=1\n",
+       [](TMemIniFile& d) { d.PutValue("S", "k", "2"); }, mark + "[S]\nk=2\n\n"},
+      {"empty document stays an empty file", mark + "[S]\n",
+       [](TMemIniFile& d) { d.DropSection("S"); }, ""},
+      {"mark inside a section is ordinary bytes", "[S]\n" + mark + "k=v\n" + mark + "[T]\n",
+       nullptr, "[S]\n" + mark + "k=v\n" + mark + "[T]\n\n"},
+      {"a second mark is ordinary bytes", mark + mark + "[S]\n[T]\n", nullptr, mark + "[T]\n\n"},
+  });
+}
+
+TEST(TMemIniFileTest, ChangesWrittenBack) {
+  ExpectRewrites({
+      {"put into an absent file", std::nullopt, [](TMemIniFile& d) { d.PutValue("S", "k", "v"); },
+       "[S]\nk=v\n\n"},
+      {"drop from an absent file", std::nullopt, [](TMemIniFile& d) { d.DropSection("S"); }, ""},
+      {"put replaces the entry in its place", "[S]\na=1\nk=old\nb=2\n",
+       [](TMemIniFile& d) { d.PutValue("S", "k", "new"); }, "[S]\na=1\nk=new\nb=2\n\n"},
+      {"put replaces the later of two keys", "[S]\nk=1\nk=2\nx=3\n",
+       [](TMemIniFile& d) { d.PutValue("S", "k", "v"); }, "[S]\nk=1\nk=v\nx=3\n\n"},
+      {"put goes to the later of two sections", "[S]\na=1\n[T]\n[S]\nb=2\n",
+       [](TMemIniFile& d) { d.PutValue("S", "c", "3"); }, "[S]\na=1\n\n[T]\n\n[S]\nb=2\nc=3\n\n"},
+      {"put adds a section after all others", "[B]\n[A]\n",
+       [](TMemIniFile& d) { d.PutValue("C", "k", ""); }, "[B]\n\n[A]\n\n[C]\nk=\n\n"},
+      {"put compares case", "[S]\nK=1\n",
+       [](TMemIniFile& d) {
+         d.PutValue("S", "k", "2");
+         d.PutValue("s", "K", "3");
+       },
+       "[S]\nK=1\nk=2\n\n[s]\nK=3\n\n"},
+      {"put stores blanks byte for byte", "[S]\n",
+       [](TMemIniFile& d) {
+         d.PutValue(" S ", " k ", " v ");
+         d.PutValue("S", "k", "\tv\t");
+       },
+       "[S]\nk=\tv\t\n\n[ S ]\n k = v \n\n"},
+      {"put leaves a bare line of the same text", "[S]\nk\n",
+       [](TMemIniFile& d) { d.PutValue("S", "k", "v"); }, "[S]\nk\nk=v\n\n"},
+      {"put with '=' in the key appends every time", "[S]\n",
+       [](TMemIniFile& d) {
+         d.PutValue("S", "a=b", "1");
+         d.PutValue("S", "a=b", "2");
+       },
+       "[S]\na=b=1\na=b=2\n\n"},
+      {"put does not look for line breaks", std::nullopt,
+       [](TMemIniFile& d) { d.PutValue("S", "k", "a\nb"); }, "[S]\nk=a\nb\n\n"},
+      {"drop takes the later of two sections", "[S]\na=1\n[T]\n[S]\nb=2\n",
+       [](TMemIniFile& d) { d.DropSection("S"); }, "[S]\na=1\n\n[T]\n\n"},
+      {"drop twice", "[S]\na=1\n[T]\n[S]\nb=2\n",
+       [](TMemIniFile& d) {
+         d.DropSection("S");
+         d.DropSection("S");
+       },
+       "[T]\n\n"},
+      {"drop a missing section", "[S]\n", [](TMemIniFile& d) { d.DropSection("s"); }, "[S]\n\n"},
+      {"drop the only section", "[S]\nk=v\n", [](TMemIniFile& d) { d.DropSection("S"); }, ""},
+      {"drop the later of two keys", "[S]\nk=1\nx=2\nk=3\n",
+       [](TMemIniFile& d) { d.DropKey("S", "k"); }, "[S]\nk=1\nx=2\n\n"},
+      {"drop keys that are missing or bare", "[S]\nk\n",
+       [](TMemIniFile& d) {
+         d.DropKey("S", "k");
+         d.DropKey("S", "x");
+         d.DropKey("T", "k");
+       },
+       "[S]\nk\n\n"},
+  });
+}
+
+TEST(TMemIniFileTest, GetValueReadsTheLastMatch) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  WriteFileBytes(path,
+                 "[S]\nk=1\nlate=0\n[S]\nk = 3\nk = 4\ne =\nbare\nm = a = b\n[T]\n = rootless\n");
+  TMemIniFile document(path);
+  struct TCase {
+    const char* Section;
+    const char* Key;
+    std::string Value;
+  };
+  const TCase cases[] = {
+      {"S", "k", "4"},          {"S", "late", "default"},  // only the later section S counts
+      {"S", "e", ""},                                      // an empty value is not the default
+      {"S", "bare", "default"}, {"S", "m", "a = b"},      {"S", "m = a", "default"},
+      {"S", " k", "default"},  // keys are not trimmed at lookup
+      {"S", "K", "default"},    {"s", "k", "default"},    {"U", "k", "default"},
+      {"T", "", "rootless"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Section) + "/" + c.Key);
+    EXPECT_EQ(document.GetValue(c.Section, c.Key, "default"), c.Value);
+  }
+}
+
+TEST(TMemIniFileTest, ListsSectionsKeysAndLinesOfTheLastMatch) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  WriteFileBytes(path, "[S]\nold=1\n[T]\nt=1\n[S]\nk = v\nbare\n=x\nk=w\n");
+  TMemIniFile document(path);
+  TStringList target;
+
+  target.AppendLine("stale");
+  document.ListSections(target);
+  EXPECT_EQ(LinesOf(target), (std::vector<std::string>{"S", "T", "S"}));
+  // Each name carries its section's entry list, which stays the document's.
+  const auto* firstS = dynamic_cast<const TStrings*>(target.ObjectAt(0));
+  const auto* lastS = dynamic_cast<const TStrings*>(target.ObjectAt(2));
+  ASSERT_NE(firstS, nullptr);
+  ASSERT_NE(lastS, nullptr);
+  EXPECT_EQ(LinesOf(*firstS), std::vector<std::string>{"old=1"});
+  EXPECT_EQ(LinesOf(*lastS), (std::vector<std::string>{"k=v", "bare", "=x", "k=w"}));
+
+  document.ListKeys("S", target);
+  EXPECT_EQ(LinesOf(target), (std::vector<std::string>{"k", "", "", "k"}));
+  document.ListSectionLines("S", target);
+  EXPECT_EQ(LinesOf(target), (std::vector<std::string>{"k=v", "bare", "=x", "k=w"}));
+  EXPECT_EQ(target.ObjectAt(0), nullptr);
+
+  document.ListKeys("missing", target);
+  EXPECT_EQ(target.LineCount(), 0);
+  target.AppendLine("stale");
+  document.ListSectionLines("missing", target);
+  EXPECT_EQ(target.LineCount(), 0);
+  EXPECT_EQ(target.UpdateDepth(), 0);
+}
+
+TEST(TMemIniFileTest, ApplyLinesReplacesAndRenderLinesAppends) {
+  TMemIniFile document("");
+  TStringList lines;
+  AppendLines(lines, {"[A]", "a=1"});
+  document.ApplyLines(lines);
+  lines.RemoveAllLines();
+  AppendLines(lines, {"[B]", " b = 2 "});
+  document.ApplyLines(lines);
+
+  TStringList target;
+  target.AppendLine("kept");
+  document.RenderLines(target);
+  EXPECT_EQ(LinesOf(target), (std::vector<std::string>{"kept", "[B]", "b=2", ""}));
+  EXPECT_EQ(target.UpdateDepth(), 0);
+}
+
+TEST(TMemIniFileTest, DestructionNeverWrites) {
+  TTempDir dir;
+  const std::string present = dir.PathOf("present.ini");
+  const std::string absent = dir.PathOf("absent.ini");
+  WriteFileBytes(present, "; c\n[S]\nk = v\n");
+  {
+    TMemIniFile changed(present);
+    changed.PutValue("S", "k", "x");
+    TMemIniFile created(absent);
+    created.PutValue("S", "k", "x");
+  }
+  EXPECT_EQ(ReadFileBytes(present), "; c\n[S]\nk = v\n");
+  EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
+// A failed construction leaves nothing open and the file as it was.
+TEST(TMemIniFileTest, RefusesAFileHoldingANulByte) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  const std::string bytes = "[S]\nk=v\n\0[T]\nt=1\n"s;
+  WriteFileBytes(path, bytes);
+  const int descriptors = OpenDescriptorCount();
+  ExpectFailure([&] { TMemIniFile document(path); }, "ENulByteError", "Stream holds a NUL byte");
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
+  EXPECT_EQ(ReadFileBytes(path), bytes);
+}
+
+TEST(TMemIniFileTest, WriteBackToTheEmptyPathFails) {
+  TMemIniFile document("");
+  document.PutValue("S", "k", "v");
+  ExpectFailure([&] { document.WriteBack(); }, "EFCreateError", "Cannot create file ");
+  EXPECT_EQ(document.GetValue("S", "k", ""), "v");
+}
+
+}  // namespace
