@@ -19,8 +19,8 @@ void WriteToStandardError(std::string_view bytes) {
   [[maybe_unused]] const ssize_t written = write(2, bytes.data(), bytes.size());
 }
 
-void ComposeFailureReport(TReportText& report, std::string_view className,
-                          std::string_view message, const void* raiseAddress) {
+void ComposeFailureReport(TReportText& report, std::string_view className, std::string_view message,
+                          const void* raiseAddress) {
   report.Append("Exception ");
   report.Append(className);
   report.Append(" in module <unknown> at ");

@@ -40,10 +40,10 @@ void WriteToStandardError(std::string_view bytes);
 
 // Composes into report the report of a failure of class className with message,
 // raised at raiseAddress. Requires: report is empty.
-void ComposeFailureReport(TReportText& report, std::string_view className,
-                          std::string_view message, const void* raiseAddress);
+void ComposeFailureReport(TReportText& report, std::string_view className, std::string_view message,
+                          const void* raiseAddress);
 
 // Writes the report of failure, raised at raiseAddress, to descriptor 2 in one write
-// call, sets ExitStatus to 1 and ends the process (EndProcess). Output still waiting on OutputChannel goes
-// out at the end, after the report.
+// call, sets ExitStatus to 1 and ends the process (EndProcess). Output still waiting on
+// OutputChannel goes out at the end, after the report.
 [[noreturn]] void ReportUncaughtFailure(const Exception& failure, const void* raiseAddress);

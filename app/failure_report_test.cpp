@@ -37,7 +37,8 @@ TEST(FailureReportTest, ComposesTheReport) {
       {"no second dot", "Cannot create file /x/a.", head + "Cannot create file /x/a.\n"},
       {"empty message", "", head + "\n"},
       {"a lone dot", ".", head + ".\n"},
-      {"bytes from 0x80", "Cannot create file \xC3\xA9\xFF", head + "Cannot create file \xC3\xA9\xFF.\n"},
+      {"bytes from 0x80", "Cannot create file \xC3\xA9\xFF",
+       head + "Cannot create file \xC3\xA9\xFF.\n"},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -70,8 +71,8 @@ TEST(FailureReportTest, CutsAfterTheByte1024) {
 
 TEST(FailureReportTest, ShowsCodeAddressesAsOffsetsInTheExecutable) {
   const void* inCode = reinterpret_cast<const void*>(&Composed);
-  const auto offset = reinterpret_cast<uintptr_t>(inCode) -
-                      reinterpret_cast<uintptr_t>(__executable_start);
+  const auto offset =
+      reinterpret_cast<uintptr_t>(inCode) - reinterpret_cast<uintptr_t>(__executable_start);
   EXPECT_EQ(ShownAddress(inCode), offset);
   // Outside the executable's code, an address is shown as it is, all its digits.
   EXPECT_EQ(ShownAddress(nullptr), 0u);

@@ -30,11 +30,16 @@ TFaultClass ClassifyArithmeticFault(int trap, uint16_t fpuStatus) {
 
 TFaultClass ClassifyMemoryFault(int trap) {
   switch (trap) {
-    case PageFaultTrap: return {"EAccessViolation", ""};
-    case OverflowTrap: return {"EIntOverflow", "Integer overflow"};
-    case BoundRangeTrap: return {"ERangeError", "Range check error"};
-    case StackFaultTrap: return {"EStackOverflow", "Stack overflow"};
-    default: return {"EPrivilege", "Privileged instruction"};
+    case PageFaultTrap:
+      return {"EAccessViolation", ""};
+    case OverflowTrap:
+      return {"EIntOverflow", "Integer overflow"};
+    case BoundRangeTrap:
+      return {"ERangeError", "Range check error"};
+    case StackFaultTrap:
+      return {"EStackOverflow", "Stack overflow"};
+    default:
+      return {"EPrivilege", "Privileged instruction"};
   }
 }
 }  // namespace

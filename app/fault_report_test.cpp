@@ -36,8 +36,8 @@ TEST(FaultReportTest, ClassifiesByTrap) {
       {SIGFPE, NoTrap, 0, "EInvalidOp", "Invalid floating point operation"},
   };
   for (const TRow& row : rows) {
-    SCOPED_TRACE(testing::Message() << "signal " << row.Signal << " trap " << row.Trap
-                                    << " status " << row.FpuStatus);
+    SCOPED_TRACE(testing::Message()
+                 << "signal " << row.Signal << " trap " << row.Trap << " status " << row.FpuStatus);
     const TFaultClass fault = ClassifyFault(row.Signal, row.Trap, row.FpuStatus);
     EXPECT_EQ(fault.ClassName, row.ClassName);
     EXPECT_EQ(fault.Message, row.Message);

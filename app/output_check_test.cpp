@@ -16,11 +16,16 @@ TEST(CheckOutputTest, RaisesThePendingWriteFailureOnce) {
     std::string Message;
   };
   const TRow rows[] = {
-      {2, "File not found"},          {3, "Invalid filename"},
-      {4, "Too many open files"},     {5, "File access denied"},
-      {100, "Read beyond end of file"}, {101, "Disk full"},
-      {106, "Invalid numeric input"}, {9, "I/O error 9"},
-      {28, "I/O error 28"},           {32, "I/O error 32"},
+      {2, "File not found"},
+      {3, "Invalid filename"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {100, "Read beyond end of file"},
+      {101, "Disk full"},
+      {106, "Invalid numeric input"},
+      {9, "I/O error 9"},
+      {28, "I/O error 28"},
+      {32, "I/O error 32"},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Code);

@@ -37,7 +37,8 @@ std::array<char, RunErrorLineLength> ComposeRunErrorLine(int32_t number, const v
   TFixedText<2 * sizeof(uintptr_t)> hex;
   AppendAddress(hex, address);
   const std::string_view digits = hex.View();
-  digits.substr(digits.size() - AddressDigits).copy(&line[AddressEnd + 1 - AddressDigits], AddressDigits);
+  digits.substr(digits.size() - AddressDigits)
+      .copy(&line[AddressEnd + 1 - AddressDigits], AddressDigits);
   return line;
 }
 

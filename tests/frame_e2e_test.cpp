@@ -102,8 +102,9 @@ TEST(FrameE2ETest, AFailedMessageLineIsReportedWithItsErrorNumber) {
     options.CaptureStdout = false;
     options.BeforeExec = row.SetUpOutput;
     const TRunResult result = RunIniedit({}, options);
-    EXPECT_THAT(result.Stderr, MatchesRegex(ReportPattern(
-                                   "EInOutError", "I/O error " + std::to_string(row.ErrorNumber) + "\\.")));
+    EXPECT_THAT(result.Stderr,
+                MatchesRegex(ReportPattern(
+                    "EInOutError", "I/O error " + std::to_string(row.ErrorNumber) + "\\.")));
     EXPECT_EQ(result.ExitStatus, 1);
     EXPECT_EQ(result.TermSignal, 0);
   }
@@ -171,7 +172,8 @@ TEST(FrameE2ETest, TheReportIsOneWriteCallAndItsAddressNamesTheRaisingFunction) 
   const std::string& report = packets[0];
   EXPECT_THAT(report, MatchesRegex(ReportPattern("EInOutError", "I/O error 9\\.")));
 
-  const std::string address = report.substr(report.find(" at ") + 4, report.find(".\n") - report.find(" at ") - 4);
+  const std::string address =
+      report.substr(report.find(" at ") + 4, report.find(".\n") - report.find(" at ") - 4);
   TTempDir dir;
   const std::string output = dir.PathOf("addr2line.out");
   const std::string command = "addr2line -f -C -e '" + std::string(IniEditBinary()) + "' 0x" +
@@ -299,8 +301,8 @@ TEST(FrameE2ETest, AFaultSignalIsReportedThenEndsTheProcessByItself) {
       {"SIGSEGV", SIGSEGV, false, privileged, -1, SIGSEGV},
       {"SIGBUS", SIGBUS, false, privileged, -1, SIGBUS},
       {"SIGILL", SIGILL, false, privileged, -1, SIGILL},
-      {"SIGFPE", SIGFPE, false,
-       ReportPattern("EInvalidOp", "Invalid floating point operation\\."), -1, SIGFPE},
+      {"SIGFPE", SIGFPE, false, ReportPattern("EInvalidOp", "Invalid floating point operation\\."),
+       -1, SIGFPE},
       {"SIGSEGV ignored before start-up", SIGSEGV, true, privileged, 1, 0},
   };
   for (const TRow& row : rows) {
