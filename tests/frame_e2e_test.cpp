@@ -223,30 +223,45 @@ struct TFifo {
   std::string Path = Dir.PathOf("settings.ini");
 };
 
-TEST(FrameE2ETest, AnInterruptWhileLoadingGivesTheOpenMessageThenEndsByItsSignal) {
+// While the run is blocked loading: an interrupt is caught by the command's guard,
+// which prints its open message, and the process then ends by the interrupt; a
+// fault signal is reported and ends the process by itself.
+TEST(FrameE2ETest, ASignalWhileLoadingEndsTheProcessByThatSignal) {
   struct TRow {
     const char* Name;
     int Signal;
     bool IgnoredBefore;
+    bool OpenMessage;    // the command's "Error: Open Ini File " line on standard output
+    std::string Report;  // standard error, as a pattern
     int ExitStatus;
     int TermSignal;
   };
+  const std::string privileged = ReportPattern("EPrivilege", "Privileged instruction\\.");
   const TRow rows[] = {
-      {"SIGINT", SIGINT, false, -1, SIGINT},
-      {"SIGINT ignored before start-up", SIGINT, true, 1, 0},
-      {"SIGQUIT", SIGQUIT, false, -1, SIGQUIT},
+      {"SIGINT", SIGINT, false, true, "", -1, SIGINT},
+      {"SIGINT ignored before start-up", SIGINT, true, true, "", 1, 0},
+      {"SIGQUIT", SIGQUIT, false, true, "", -1, SIGQUIT},
+      {"SIGSEGV", SIGSEGV, false, false, privileged, -1, SIGSEGV},
+      {"SIGBUS", SIGBUS, false, false, privileged, -1, SIGBUS},
+      {"SIGILL", SIGILL, false, false, privileged, -1, SIGILL},
+      {"SIGFPE", SIGFPE, false, false,
+       ReportPattern("EInvalidOp", "Invalid floating point operation\\."), -1, SIGFPE},
+      {"SIGSEGV ignored before start-up", SIGSEGV, true, false, privileged, 1, 0},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
     TRunOptions options;
+    // Leaves the fault signals to the frame in the sanitizer build too.
+    options.Environment = {
+        "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_handler=1"};
     options.BeforeExec = [&] {
       NoCoreFiles();
       if (row.IgnoredBefore) signal(row.Signal, SIG_IGN);
     };
     const TFifo fifo;
     const TRunResult result = SignalWhenBlocked({fifo.Path, "S", "k", "v"}, options, row.Signal);
-    EXPECT_EQ(result.Stdout, "Error: Open Ini File " + fifo.Path + "\n");
-    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(result.Stdout, row.OpenMessage ? "Error: Open Ini File " + fifo.Path + "\n" : "");
+    EXPECT_THAT(result.Stderr, MatchesRegex(row.Report));
     EXPECT_EQ(result.ExitStatus, row.ExitStatus);
     EXPECT_EQ(result.TermSignal, row.TermSignal);
   }
@@ -282,43 +297,6 @@ TEST(FrameE2ETest, AnInterruptWhileAMessageIsWrittenIsReportedThenEndsByItsSigna
     close(full[0]);
     close(full[1]);
     EXPECT_THAT(result.Stderr, MatchesRegex(ReportPattern("EControlC", "Control-C hit\\.")));
-    EXPECT_EQ(result.ExitStatus, row.ExitStatus);
-    EXPECT_EQ(result.TermSignal, row.TermSignal);
-  }
-}
-
-TEST(FrameE2ETest, AFaultSignalIsReportedThenEndsTheProcessByItself) {
-  struct TRow {
-    const char* Name;
-    int Signal;
-    bool IgnoredBefore;
-    std::string Report;
-    int ExitStatus;
-    int TermSignal;
-  };
-  const std::string privileged = ReportPattern("EPrivilege", "Privileged instruction\\.");
-  const TRow rows[] = {
-      {"SIGSEGV", SIGSEGV, false, privileged, -1, SIGSEGV},
-      {"SIGBUS", SIGBUS, false, privileged, -1, SIGBUS},
-      {"SIGILL", SIGILL, false, privileged, -1, SIGILL},
-      {"SIGFPE", SIGFPE, false, ReportPattern("EInvalidOp", "Invalid floating point operation\\."),
-       -1, SIGFPE},
-      {"SIGSEGV ignored before start-up", SIGSEGV, true, privileged, 1, 0},
-  };
-  for (const TRow& row : rows) {
-    SCOPED_TRACE(row.Name);
-    TRunOptions options;
-    // Leaves these signals to the frame in the sanitizer build too.
-    options.Environment = {
-        "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_handler=1"};
-    options.BeforeExec = [&] {
-      NoCoreFiles();
-      if (row.IgnoredBefore) signal(row.Signal, SIG_IGN);
-    };
-    const TFifo fifo;
-    const TRunResult result = SignalWhenBlocked({fifo.Path, "S", "k", "v"}, options, row.Signal);
-    EXPECT_EQ(result.Stdout, "");
-    EXPECT_THAT(result.Stderr, MatchesRegex(row.Report));
     EXPECT_EQ(result.ExitStatus, row.ExitStatus);
     EXPECT_EQ(result.TermSignal, row.TermSignal);
   }
