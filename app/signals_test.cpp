@@ -43,16 +43,17 @@ TEST_F(SignalsTest, InterruptHandlersRestartNoCallAndHoldEachOtherOff) {
 TEST(SignalsUnhookTest, GivesBackTheEarlierDispositionOnlyWhereTheFramesHandlerStayed) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
-  struct sigaction earlier {};
-  ASSERT_EQ(sigaction(SIGQUIT, &ignore, &earlier), 0);
+  struct sigaction earlierQuit {};
+  struct sigaction earlierInt {};
+  ASSERT_EQ(sigaction(SIGQUIT, &ignore, &earlierQuit), 0);
+  ASSERT_EQ(sigaction(SIGINT, nullptr, &earlierInt), 0);
   ASSERT_TRUE(HookSignals());
   struct sigaction other {};
   other.sa_handler = Ignore;
-  struct sigaction earlierInt {};
-  ASSERT_EQ(sigaction(SIGINT, &other, &earlierInt), 0);
+  ASSERT_EQ(sigaction(SIGINT, &other, nullptr), 0);
   UnhookSignals();
   struct sigaction current {};
-  sigaction(SIGQUIT, &earlier, &current);
+  sigaction(SIGQUIT, &earlierQuit, &current);
   EXPECT_EQ(current.sa_handler, SIG_IGN);
   sigaction(SIGINT, &earlierInt, &current);
   EXPECT_EQ(current.sa_handler, Ignore);
