@@ -15,8 +15,9 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -179,7 +180,8 @@ TEST(FrameE2ETest, TheReportIsOneWriteCallAndItsAddressNamesTheRaisingFunction) 
   const std::string command = "addr2line -f -C -e '" + std::string(IniEditBinary()) + "' 0x" +
                               address + " > '" + output + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "addr2line is not installed";
-  const std::string function = ReadFileBytes(output).substr(0, ReadFileBytes(output).find('\n'));
+  const std::string lines = ReadFileBytes(output);
+  const std::string function = lines.substr(0, lines.find('\n'));
 #if defined(NDEBUG)
   // Optimised, the failure's constructor is part of the function that raises it.
   EXPECT_THAT(function, testing::StartsWith("CheckOutput()"));
