@@ -10,6 +10,7 @@
 #include "app/text_channel.h"
 #include "ini/ini_file.h"
 #include "ini/trim.h"
+#include "lines/stream_errors.h"
 
 namespace {
 std::string IniPath;
@@ -68,13 +69,16 @@ void RunCommand() {
     EmitMessage(refusal->Message, refusal->Status);
   }
 
-  // 3. Build the document. Any failure whatsoever here, out of memory included, is
-  //    the file failing to open; it is replaced by the message. An interrupt that
-  //    arrived while the document was built is raised before the guard ends, so it
-  //    too is this step's failure.
+  // 3. Build the document, which waits its turn for the file's lock. A lock that
+  //    stays taken has its own message; any other failure whatsoever here, out of
+  //    memory included, is the file failing to open. Either replaces the failure.
+  //    An interrupt that arrived while the document was built is raised before the
+  //    guard ends, so it too is this step's failure.
   try {
     IniDocument = std::make_unique<TIniFile>(IniPath);
     RaisePendingInterrupt();
+  } catch (const EFLockError&) {
+    EmitMessage("Error: Lock Ini File " + IniPath, LockExitStatus);
   } catch (const std::exception&) {
     EmitMessage("Error: Open Ini File " + IniPath, OpenExitStatus);
   }
@@ -87,8 +91,9 @@ void RunCommand() {
   }
 
   // 5. Write the whole document back, release it and end. An interrupt is raised
-  //    before the write-back starts, never inside it; one that arrives during it is
-  //    held off until the file is complete and raised before the end.
+  //    before the write-back starts, never once the file is being written; one
+  //    that arrives then is held off until the file is complete and raised before
+  //    the end.
   RaisePendingInterrupt();
   IniDocument->WriteBack();
   IniDocument.reset();

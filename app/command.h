@@ -13,6 +13,7 @@
 // Exit statuses of the command's own messages.
 constexpr int32_t UsageExitStatus = 2;  // the arguments were refused
 constexpr int32_t OpenExitStatus = 1;   // the file could not be loaded
+constexpr int32_t LockExitStatus = 1;   // another process kept the file locked
 
 // A refusal of the arguments: the message line to print and the exit status.
 struct TRefusal {

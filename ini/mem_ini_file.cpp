@@ -16,7 +16,6 @@
 #include "ini/mem_ini_file.h"
 
 #include "ini/trim.h"
-#include "lines/file_functions.h"
 #include "lines/string_list.h"
 
 namespace {
@@ -65,13 +64,13 @@ void TMemIniFile::DropAll() {
 }
 
 void TMemIniFile::LoadFromBackingFile() {
-  ByteOrderMark = false;
-  if (BackingPath.empty() || !PathExists(BackingPath)) {
-    DropAll();
-    return;
-  }
+  // Let go of the file first: taking it again while holding it would wait for
+  // this document's own lock.
+  BackingFile.reset();
+  BackingFile = std::make_unique<TBackingFile>(BackingPath);
   TStringList lines;
-  lines.LoadLinesFromFile(BackingPath);
+  if (const auto content = BackingFile->Content()) lines.LoadLinesFromText(*content);
+  ByteOrderMark = false;
   if (lines.LineCount() > 0 && lines.LineAt(0).starts_with(ByteOrderMarkBytes)) {
     ByteOrderMark = true;
     lines.ReplaceLineAt(0, std::string(lines.LineAt(0).substr(ByteOrderMarkBytes.size())));
@@ -134,7 +133,9 @@ void TMemIniFile::WriteBack() {
   if (ByteOrderMark && lines.LineCount() > 0) {
     lines.ReplaceLineAt(0, std::string(ByteOrderMarkBytes).append(lines.LineAt(0)));
   }
-  lines.SaveLinesToFile(BackingPath);
+  // After a reload that failed, the file is no longer held: take it again.
+  if (!BackingFile) BackingFile = std::make_unique<TBackingFile>(BackingPath);
+  BackingFile->Save(lines.JoinLinesIntoText());
 }
 
 std::string TMemIniFile::GetValue(std::string_view section, std::string_view key,

@@ -9,6 +9,14 @@
 //
 // Calling sequence: construct with the path; any operations; WriteBack to save;
 // destroy (which never writes).
+//
+// What the document holds: from construction to destruction, one descriptor open
+// on its backing file and, through it, the file's exclusive flock(2) lock
+// (lines/backing_file.h), so that other runs, and other documents on the same file
+// even in this process, wait for it (at most 10 seconds, then EFLockError). A file
+// that does not exist is created empty for that and removed again when the
+// document is destroyed without having saved it. A path that names no regular
+// file (a device, a pipe) is held by nobody and opened only to load and to save.
 #pragma once
 
 #include <memory>
@@ -17,12 +25,14 @@
 
 #include "ini/custom_ini_file.h"
 #include "ini/hashed_string_list.h"
+#include "lines/backing_file.h"
 
 class TMemIniFile : public TCustomIniFile {
  public:
   // Stores path and loads the document from it (LoadFromBackingFile). A missing
   // file, or the empty path, gives an empty document. Throws whatever loading
-  // throws (EFOpenError, EReadError, ...); nothing is left behind then.
+  // throws (EFLockError, EFOpenError, EReadError, ...); nothing is left behind
+  // then.
   explicit TMemIniFile(std::string path);
   // Releases every entry list and the section table; never writes the file.
   ~TMemIniFile() override;
@@ -35,6 +45,9 @@ class TMemIniFile : public TCustomIniFile {
   void ListSectionLines(std::string_view section, TStrings& target) override;
   void DropSection(std::string_view section) override;
   void DropKey(std::string_view section, std::string_view key) override;
+  // Saves in place through the held file (TBackingFile::Save): on a failure the
+  // file keeps its old bytes, or a file created for this document is removed.
+  // May be called any number of times; the lock stays held.
   void WriteBack() override;
 
   // Adds an empty section named name after all others; returns its entry list,
@@ -45,6 +58,8 @@ class TMemIniFile : public TCustomIniFile {
   // Fills the document from BackingPath when it names an existing object,
   // otherwise empties it. A UTF-8 byte-order mark at the start of the file is
   // not part of the content; it is remembered and written back by WriteBack.
+  // The file is let go and taken again, lock included. Throws as construction
+  // does; the content is then unchanged, and the next WriteBack takes the file.
   void LoadFromBackingFile();
   // Replaces the whole content by parsing lines with the reading rules.
   void ApplyLines(const TStrings& lines);
@@ -70,4 +85,6 @@ class TMemIniFile : public TCustomIniFile {
 
   std::unique_ptr<THashedStringList, TSectionTableRelease> SectionTable;
   bool ByteOrderMark = false;  // the backing file began with EF BB BF
+  // The held backing file; none only after a reload failed.
+  std::unique_ptr<TBackingFile> BackingFile;
 };

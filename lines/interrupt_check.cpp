@@ -9,5 +9,9 @@ TInterruptCheck InstalledCheck = nullptr;
 void InstallInterruptCheck(TInterruptCheck check) noexcept { InstalledCheck = check; }
 
 void CheckInterruptedCall() {
-  if (errno == EINTR && InstalledCheck != nullptr) InstalledCheck();
+  if (errno == EINTR) CheckInterrupt();
+}
+
+void CheckInterrupt() {
+  if (InstalledCheck != nullptr) InstalledCheck();
 }

@@ -4,8 +4,9 @@
 // EINTR when a signal interrupts it. The owner of the process's signals installs a
 // check here; the file functions run it where such a call failed, before they
 // report the failure, so that the failure the signal stands for leaves the call
-// instead of a file failure. With no check installed, an interrupted call fails
-// like any other.
+// instead of a file failure, and a loop that waits runs it at every turn, so that
+// an interrupt does not wait for the loop to end. With no check installed, an
+// interrupted call fails like any other.
 #pragma once
 
 // Raises the failure of an interrupt that has arrived; returns when there is none.
@@ -17,3 +18,6 @@ void InstallInterruptCheck(TInterruptCheck check) noexcept;
 // Runs the installed check when errno is EINTR; otherwise does nothing. Throws
 // whatever the check throws.
 void CheckInterruptedCall();
+
+// Runs the installed check, if any. Throws whatever the check throws.
+void CheckInterrupt();

@@ -46,3 +46,11 @@ int32_t THandleStream::WriteUpTo(const void* buffer, int32_t count) {
 int64_t THandleStream::Seek(int64_t offset, SeekOrigin origin) {
   return FileHandleSeek(Handle, offset, origin);
 }
+
+std::string ReadRestOfStream(TStream& stream) {
+  int64_t count = stream.StreamSize() - stream.StreamPosition();
+  if (count < 0) count = 0;
+  std::string bytes(static_cast<size_t>(count), '\0');
+  if (stream.ReadUpTo(bytes.data(), static_cast<int32_t>(count)) != count) throw EReadError();
+  return bytes;
+}

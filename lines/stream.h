@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "lines/file_functions.h"
 #include "lines/object.h"
@@ -61,3 +62,8 @@ class THandleStream : public TStream {
  protected:
   int32_t Handle;  // negative when the stream has no file
 };
+
+// The bytes from the stream's position to its end, read in one request, made also
+// when none are due. A stream that cannot tell its size gives the empty text.
+// Throws EReadError when fewer bytes arrive than the size promised.
+std::string ReadRestOfStream(TStream& stream);

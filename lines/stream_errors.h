@@ -26,6 +26,15 @@ class EFCreateError : public EStreamError {
   FAILURE_CLASS_NAME(EFCreateError)
 };
 
+// Another process held the file's exclusive lock for longer than the wait allows.
+// The path is shown as passed.
+class EFLockError : public EStreamError {
+ public:
+  explicit EFLockError(std::string_view path)
+      : EStreamError(std::string("Cannot lock file ").append(path)) {}
+  FAILURE_CLASS_NAME(EFLockError)
+};
+
 // An exact read delivered fewer bytes than asked for.
 class EReadError : public EFilerError {
  public:

@@ -56,11 +56,10 @@ void TStrings::LoadLinesFromFile(const std::string& path) {
 
 void TStrings::LoadLinesFromStream(TStream& stream) {
   TUpdateBracket bracket(*this);
-  int64_t count = stream.StreamSize() - stream.StreamPosition();
-  if (count < 0) count = 0;
-  std::string text(static_cast<size_t>(count), '\0');
-  const int32_t got = stream.ReadUpTo(text.data(), static_cast<int32_t>(count));
-  if (got != count) throw EReadError();
+  LoadLinesFromText(ReadRestOfStream(stream));
+}
+
+void TStrings::LoadLinesFromText(std::string_view text) {
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) throw ENulByteError();
   SplitTextIntoLines(text);
 }

@@ -66,6 +66,11 @@ class TStrings : public TObject {
   // nothing. Throws EWriteError.
   virtual void SaveLinesToStream(TStream& stream) const;
 
+  // Replaces all lines by those of text, the whole content of a file as loaded
+  // (see SplitTextIntoLines). Throws ENulByteError when text holds a NUL byte; the
+  // list is then unchanged.
+  void LoadLinesFromText(std::string_view text);
+
   // Opens an update bracket; the outermost one calls BeforeChange.
   void OpenUpdate();
   // Closes an update bracket; the outermost one calls AfterChange.

@@ -2,6 +2,8 @@
 // of the process's open descriptors for checking that a failure leaked none.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,10 @@ class TTempDir {
 void WriteFileBytes(const std::string& path, std::string_view bytes);
 // The whole content of the file at path. Fails the test when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
+
+// The status of the object at path, links followed. Fails the test when there is
+// none.
+struct stat StatOf(const std::string& path);
 
 // The number of descriptors this process has open.
 int OpenDescriptorCount();

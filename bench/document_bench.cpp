@@ -1,0 +1,155 @@
+// Microbenchmarks of the steps of one edit, on generated files of 1 KB, 1 MB and
+// 10 MB: loading a file into lines, splitting a text into lines, parsing lines into
+// a document, rendering the document into one text, and the whole edit (load, set,
+// write back) without the process around it. Each reports bytes of the file per
+// second, so that a step whose cost grows faster than the file stands out.
+//
+// Only public operations are called, so that the benchmarks go on measuring the
+// same steps while the line list, the file layer and the lookups change inside.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "bench/ini_generator.h"
+#include "ini/ini_file.h"
+#include "lines/stream_errors.h"
+#include "lines/string_list.h"
+
+namespace {
+constexpr uint64_t SampleSeed = 7;
+
+// A generated file's bytes and what the edit sets in it.
+struct TSample {
+  std::string Text;
+  std::string Section;
+  std::string Key;
+};
+
+// The sample of size bytes, generated on first use and kept for the other
+// benchmarks of that size.
+const TSample& SampleOfSize(int64_t size) {
+  static std::map<int64_t, TSample> samples;
+  const auto [place, isNew] = samples.try_emplace(size);
+  if (isNew) {
+    TIniGenerator generator(SampleSeed);
+    place->second.Text = generator.FileText(static_cast<size_t>(size));
+    place->second.Section = generator.LastSection();
+    place->second.Key = generator.EditKey();
+  }
+  return place->second;
+}
+
+// A file in the temporary directory holding given bytes, removed with its owner.
+class TScratchFile {
+ public:
+  // Throws EFCreateError when the file cannot be made, EWriteError when it cannot
+  // be filled.
+  explicit TScratchFile(std::string_view bytes) : Bytes(bytes) {
+    FilePath = (std::filesystem::temp_directory_path() / "iniedit-bench-XXXXXX").string();
+    const int descriptor = mkstemp(FilePath.data());
+    if (descriptor < 0) throw EFCreateError(FilePath);
+    close(descriptor);
+    Restore();
+  }
+  ~TScratchFile() { unlink(FilePath.c_str()); }  // a file left in /tmp harms no result
+  TScratchFile(const TScratchFile&) = delete;
+  TScratchFile& operator=(const TScratchFile&) = delete;
+
+  const std::string& Path() const { return FilePath; }
+  // Writes the original bytes over whatever an edit left. Throws EWriteError.
+  void Restore() const {
+    std::ofstream out(FilePath, std::ios::binary | std::ios::trunc);
+    out.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
+    if (!out.flush()) throw EWriteError();
+  }
+
+ private:
+  std::string FilePath;
+  std::string_view Bytes;
+};
+
+void FileSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(1 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+}
+
+void CountBytes(benchmark::State& state) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+void BM_LoadLinesFromFile(benchmark::State& state) {
+  const TScratchFile file(SampleOfSize(state.range(0)).Text);
+  for (auto _ : state) {
+    TStringList lines;
+    lines.LoadLinesFromFile(file.Path());
+    benchmark::DoNotOptimize(lines.LineCount());
+  }
+  CountBytes(state);
+}
+BENCHMARK(BM_LoadLinesFromFile)->Apply(FileSizes);
+
+void BM_SplitTextIntoLines(benchmark::State& state) {
+  const std::string& text = SampleOfSize(state.range(0)).Text;
+  for (auto _ : state) {
+    TStringList lines;
+    lines.SplitTextIntoLines(text);
+    benchmark::DoNotOptimize(lines.LineCount());
+  }
+  CountBytes(state);
+}
+BENCHMARK(BM_SplitTextIntoLines)->Apply(FileSizes);
+
+// A fresh document per round, released inside the round: the command builds one
+// document and releases it, so both belong to its cost.
+void BM_ApplyLines(benchmark::State& state) {
+  TStringList lines;
+  lines.SplitTextIntoLines(SampleOfSize(state.range(0)).Text);
+  for (auto _ : state) {
+    TMemIniFile document("");
+    document.ApplyLines(lines);
+  }
+  CountBytes(state);
+}
+BENCHMARK(BM_ApplyLines)->Apply(FileSizes);
+
+void BM_RenderAndJoin(benchmark::State& state) {
+  TStringList parsed;
+  parsed.SplitTextIntoLines(SampleOfSize(state.range(0)).Text);
+  TMemIniFile document("");
+  document.ApplyLines(parsed);
+  for (auto _ : state) {
+    TStringList lines;
+    document.RenderLines(lines);
+    const std::string text = lines.JoinLinesIntoText();
+    benchmark::DoNotOptimize(text.data());
+  }
+  CountBytes(state);
+}
+BENCHMARK(BM_RenderAndJoin)->Apply(FileSizes);
+
+// What the command does between start-up and exit. The file gets its original
+// bytes back between rounds, untimed, so that every round edits the same input.
+void BM_EditInProcess(benchmark::State& state) {
+  const TSample& sample = SampleOfSize(state.range(0));
+  const TScratchFile file(sample.Text);
+  for (auto _ : state) {
+    {
+      TIniFile document(file.Path());
+      document.PutValue(sample.Section, sample.Key, "changed");
+      document.WriteBack();
+    }
+    state.PauseTiming();
+    file.Restore();
+    state.ResumeTiming();
+  }
+  CountBytes(state);
+}
+BENCHMARK(BM_EditInProcess)->Apply(FileSizes);
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,223 @@
+// Taking the file. One attempt opens the path for reading and writing (for reading
+// only when writing is refused, so that a read-only file still loads and takes its
+// turn), or creates it exclusively when it is missing, so that of several runs
+// exactly one creates it and knows that it did. Only a regular file is locked. While
+// a run waits for the lock, the file it opened may be replaced or removed by the
+// run that holds it; so once the lock is granted the path must still name the same
+// device and inode, or the attempt starts over. All attempts share one deadline.
+//
+// Saving in place. The new text goes over the old bytes before the file is cut to
+// its new length, so until the cut the file is never shorter than its old content,
+// and a failed write can put the old bytes back: they are kept from the load (or
+// the last save), and the same buffer serves the document's lines.
+#include "lines/backing_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "lines/file_lock.h"
+#include "lines/file_stream.h"
+#include "lines/save_signal_guard.h"
+#include "lines/stream_errors.h"
+
+namespace {
+// Flags of a descriptor taken for holding: a pipe opened by mistake must not block
+// the open, a terminal must not become the controlling one, and a program that
+// forks and executes must not pass the lock on to the child.
+constexpr int HoldFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// How many symbolic links creation follows by hand, as the kernel does.
+constexpr int MaxLinkHops = 40;
+
+// One attempt at opening the file for holding.
+struct TOpened {
+  TFileHandle Handle;       // not open: nothing at the path can be held
+  bool Writable = false;    // opened for reading and writing
+  std::string CreatedPath;  // the file that the attempt created, when it did
+  bool Retry = false;       // the path changed under the attempt: start over
+};
+
+// The path that the symbolic link at name points to, a relative target being taken
+// from the link's directory; empty when name is no link (any more).
+std::string FollowLink(const std::string& name) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = readlink(name.c_str(), target.data(), target.size());
+  if (length <= 0) return {};
+  target.resize(static_cast<size_t>(length));
+  const size_t slash = name.rfind('/');
+  if (target.front() == '/' || slash == std::string::npos) return target;
+  return name.substr(0, slash + 1) + target;
+}
+
+// Creates the missing file at path. O_EXCL never follows a final symbolic link, so
+// on a dangling link it fails with EEXIST however often it is tried: the link is
+// followed by hand, and its target created exclusively.
+TOpened CreateForHolding(const std::string& path) {
+  TOpened opened;
+  std::string name = path;
+  for (int hop = 0; hop <= MaxLinkHops; ++hop) {
+    const int32_t handle = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | HoldFlags,
+                                static_cast<mode_t>(NewFileRights));
+    if (handle >= 0) {
+      opened.Handle = TFileHandle(handle);
+      opened.Writable = true;
+      opened.CreatedPath = name;
+      return opened;
+    }
+    // Refused (no permission, no such directory): left to the plain save.
+    if (errno != EEXIST) return opened;
+    name = FollowLink(name);
+    // Not a link: another process has just created the file.
+    if (name.empty()) {
+      opened.Retry = true;
+      return opened;
+    }
+  }
+  return opened;
+}
+
+TOpened OpenForHolding(const std::string& path) {
+  TOpened opened;
+  opened.Handle = TFileHandle(open(path.c_str(), O_RDWR | HoldFlags));
+  if (opened.Handle.IsOpen()) {
+    opened.Writable = true;
+    return opened;
+  }
+  if (errno == ENOENT) return CreateForHolding(path);
+  opened.Handle = TFileHandle(open(path.c_str(), O_RDONLY | HoldFlags));
+  opened.Retry = !opened.Handle.IsOpen() && errno == ENOENT;
+  return opened;
+}
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Reserves the blocks that the file grows by, keeping its size, so that a full
+// disk or quota is found before anything is written; the old bytes have their
+// blocks already. False only when the space is not there: a file system that
+// cannot reserve is written without.
+bool ReserveGrowth(int32_t handle, int64_t oldSize, int64_t newSize) {
+  if (newSize <= oldSize) return true;
+  if (fallocate(handle, FALLOC_FL_KEEP_SIZE, oldSize, newSize - oldSize) == 0) return true;
+  return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
+}
+
+// The count for writing text in one request. Throws EWriteError when the text is
+// longer than a file may be.
+int32_t WriteCount(const std::string& text) {
+  if (static_cast<int64_t>(text.size()) > MaxFileSize) throw EWriteError();
+  return static_cast<int32_t>(text.size());
+}
+}  // namespace
+
+TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait)
+    : Path(std::move(path)), LockWait(lockWait) {
+  Take();
+  if (!Handle.IsOpen() && PathExists(Path)) {
+    Bytes = std::make_shared<const std::string>(ReadRestOfStream(*OpenForReading(Path)));
+  }
+}
+
+void TBackingFile::Take() {
+  const auto deadline = std::chrono::steady_clock::now() + LockWait;
+  while (!TryTake(deadline)) {
+    if (std::chrono::steady_clock::now() >= deadline) throw EFLockError(Path);
+  }
+}
+
+// One attempt; false when it must start over. Holds nothing when the path names
+// nothing that can be held.
+bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
+  TOpened opened = OpenForHolding(Path);
+  if (opened.Retry) return false;
+  struct stat opening;
+  if (!opened.Handle.IsOpen() || fstat(opened.Handle.Get(), &opening) != 0 ||
+      !S_ISREG(opening.st_mode)) {
+    return true;
+  }
+  // Where the file system cannot lock at all (Unsupported), the run goes on
+  // without the lock.
+  const TLockOutcome lock = LockExclusively(opened.Handle.Get(), deadline);
+  if (lock == TLockOutcome::TimedOut) throw EFLockError(Path);
+  struct stat named;
+  if (stat(Path.c_str(), &named) != 0 || !SameFile(named, opening)) return false;
+  if (named.st_size > MaxFileSize) throw EFOpenError(Path);
+  std::string bytes(static_cast<size_t>(named.st_size), '\0');
+  THandleStream(opened.Handle.Get()).ReadExactly(bytes.data(), static_cast<int32_t>(bytes.size()));
+
+  Handle = std::move(opened.Handle);
+  Writable = opened.Writable;
+  Bytes = std::make_shared<const std::string>(std::move(bytes));
+  // Only a file that is still empty is this run's to remove: another run may have
+  // locked and filled it between its creation and this lock. Without the lock it
+  // is never removed.
+  if (!opened.CreatedPath.empty() && lock == TLockOutcome::Locked && Bytes->empty()) {
+    Created = std::make_unique<TCreatedFile>(std::move(opened.CreatedPath), Handle.Get());
+  }
+  return true;
+}
+
+void TBackingFile::Save(std::string text) {
+  const int32_t count = WriteCount(text);
+  if (!Handle.IsOpen()) Take();
+  if (!Handle.IsOpen()) {
+    CreateForWriting(Path)->WriteExactly(text.data(), count);
+    Bytes = std::make_shared<const std::string>(std::move(text));
+    return;
+  }
+  if (!Writable) throw EFCreateError(Path);
+  const TSaveSignalGuard signals;
+  int64_t written = 0;
+  if (WriteInPlace(text, written)) {
+    Bytes = std::make_shared<const std::string>(std::move(text));
+    if (Created) Created->Keep();
+    Created.reset();
+    return;
+  }
+  PutBack(written);
+  // A file that this run created goes again while signals are still held back, so
+  // that no interrupt can leave it behind empty.
+  if (Created) Drop();
+  throw EWriteError();
+}
+
+// Writes text over the old bytes from offset 0, then cuts the file to its length.
+// written: how many bytes of text reached the file.
+bool TBackingFile::WriteInPlace(const std::string& text, int64_t& written) {
+  const int64_t size = static_cast<int64_t>(text.size());
+  if (!ReserveGrowth(Handle.Get(), static_cast<int64_t>(Bytes->size()), size)) return false;
+  if (size > 0) written = std::max<int64_t>(pwrite(Handle.Get(), text.data(), text.size(), 0), 0);
+  return written == size && ftruncate(Handle.Get(), size) == 0;
+}
+
+// Puts the old bytes back over the written ones, and the old length, which also
+// frees blocks reserved beyond it. When this fails too, nothing more can be done
+// here; the save's failure is reported either way.
+void TBackingFile::PutBack(int64_t written) {
+  const std::string& old = *Bytes;
+  const size_t due = std::min(static_cast<size_t>(written), old.size());
+  size_t done = 0;
+  while (done < due) {
+    const ssize_t stored =
+        pwrite(Handle.Get(), old.data() + done, due - done, static_cast<off_t>(done));
+    if (stored <= 0) break;
+    done += static_cast<size_t>(stored);
+  }
+  if (ftruncate(Handle.Get(), static_cast<off_t>(old.size())) != 0) {
+    // Ignored like a failed put-back write: the save's failure follows.
+  }
+}
+
+// Removes the file that this object created and lets go of it: the path names
+// nothing again, and a later save takes it anew.
+void TBackingFile::Drop() {
+  Created.reset();
+  Handle.Close();
+  Writable = false;
+  Bytes.reset();
+}

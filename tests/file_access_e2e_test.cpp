@@ -1,0 +1,337 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "tests/process.h"
+#include "tests/record_lock.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+bool Exists(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
+// The run failed with the uncaught-failure report of failureClass and message:
+// nothing on standard output, exit status 1.
+void ExpectReport(const TRunResult& result, const std::string& failureClass,
+                  const std::string& message) {
+  EXPECT_EQ(result.Stdout, "");
+  EXPECT_EQ(result.ExitStatus, 1);
+  const std::regex report("Exception " + failureClass + " in module [^\n]* at [0-9A-Fa-f]+\\.\n" +
+                          message + "\\.\n");
+  EXPECT_TRUE(std::regex_match(result.Stderr, report)) << result.Stderr;
+}
+
+void ExpectSuccess(const TRunResult& result) {
+  EXPECT_EQ(result.Stdout, "");
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.ExitStatus, 0);
+}
+
+class FileAccessE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override { chmod(Dir.Path().c_str(), 0755); }
+
+  TTempDir Dir;
+  const std::string Path = Dir.PathOf("a.ini");
+};
+
+// Run as nobody in a directory that nobody may not write.
+TEST_F(FileAccessE2ETest, PermissionsDecideWhatLoadsAndSaves) {
+  const std::string old = "[S]\nk=v\n\n";
+  const struct {
+    std::string Name;
+    mode_t Mode;  // 0: no file
+    bool OwnedByNobody;
+    std::string Stdout;
+    std::string FailureClass;  // of the report on standard error, if any
+    std::string FileAfter;     // "-" when there must be no file
+  } rows[] = {
+      {"read-only file", 0644, false, "", "EFCreateError", old},
+      {"write-only file", 0222, false, "Error: Open Ini File ", "", old},
+      {"writable file in a closed directory", 0644, true, "", "", "[S]\nk=v\nn=1\n\n"},
+      {"missing file in a closed directory", 0, false, "", "EFCreateError", "-"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    unlink(Path.c_str());
+    ino_t inode = 0;
+    if (row.Mode != 0) {
+      WriteFileBytes(Path, old);
+      chmod(Path.c_str(), row.Mode);
+      if (row.OwnedByNobody) chown(Path.c_str(), Nobody, Nobody);
+      inode = StatOf(Path).st_ino;
+    }
+    TRunOptions options;
+    options.Unprivileged = true;
+    const TRunResult result = RunIniedit({Path, "S", "n", "1"}, options);
+    if (!row.FailureClass.empty()) {
+      ExpectReport(result, row.FailureClass, "Cannot create file " + Path);
+    } else if (!row.Stdout.empty()) {
+      EXPECT_EQ(result.Stdout, row.Stdout + Path + "\n");
+      EXPECT_EQ(result.Stderr, "");
+      EXPECT_EQ(result.ExitStatus, 1);
+    } else {
+      ExpectSuccess(result);
+    }
+    if (row.FileAfter == "-") {
+      EXPECT_FALSE(Exists(Path));
+    } else {
+      EXPECT_EQ(ReadFileBytes(Path), row.FileAfter);
+      EXPECT_EQ(StatOf(Path).st_ino, inode);
+    }
+  }
+}
+
+TEST_F(FileAccessE2ETest, NewFilesGetTheirModeLessTheUmask) {
+  const struct {
+    mode_t Umask;
+    mode_t Mode;
+  } rows[] = {{022, 0644}, {077, 0600}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Umask);
+    unlink(Path.c_str());
+    TRunOptions options;
+    const mode_t mask = row.Umask;
+    options.BeforeExec = [mask] { umask(mask); };
+    ExpectSuccess(RunIniedit({Path, "S", "k", "v"}, options));
+    EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=v\n\n");
+    EXPECT_EQ(StatOf(Path).st_mode & 07777, row.Mode);
+  }
+}
+
+// Through a symbolic link the file it names is rewritten in place (a hard link
+// sees it, the mode stays); a dangling link gets its file created.
+TEST_F(FileAccessE2ETest, LinksAreFollowedAndKept) {
+  const std::string hard = Dir.PathOf("hard.ini");
+  const std::string soft = Dir.PathOf("soft.ini");
+  const std::string dangling = Dir.PathOf("dangling.ini");
+  const std::string target = Dir.PathOf("target.ini");
+  WriteFileBytes(Path, "[S]\nk=v\n");
+  chmod(Path.c_str(), 0600);
+  link(Path.c_str(), hard.c_str());
+  symlink(Path.c_str(), soft.c_str());
+  symlink(target.c_str(), dangling.c_str());
+  const ino_t inode = StatOf(Path).st_ino;
+
+  ExpectSuccess(RunIniedit({soft, "S", "n", "1"}));
+  ExpectSuccess(RunIniedit({dangling, "T", "k", "v"}));
+
+  EXPECT_EQ(ReadFileBytes(hard), "[S]\nk=v\nn=1\n\n");
+  EXPECT_EQ(StatOf(Path).st_ino, inode);
+  EXPECT_EQ(StatOf(Path).st_mode & 07777, 0600u);
+  EXPECT_EQ(ReadFileBytes(target), "[T]\nk=v\n\n");
+  for (const std::string& link : {soft, dangling}) {
+    struct stat status = {};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode)) << link;
+  }
+}
+
+// SIGXFSZ stays at its default (ending the process) in the child: the save must
+// not let it through, and must put the file back.
+TEST_F(FileAccessE2ETest, FileSizeLimitLeavesTheFileWhole) {
+  const std::string old = "[S]\nkey=value\n\n";
+  const struct {
+    std::string Name;
+    bool Exists;
+    rlim_t Limit;
+  } rows[] = {
+      {"limit inside the growth", true, old.size() + 4},
+      {"no size allowed", true, 0},
+      {"created file", false, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    unlink(Path.c_str());
+    if (row.Exists) WriteFileBytes(Path, old);
+    TRunOptions options;
+    const rlim_t limit = row.Limit;
+    options.BeforeExec = [limit] {
+      const rlimit lowered = {limit, limit};
+      setrlimit(RLIMIT_FSIZE, &lowered);
+    };
+    ExpectReport(RunIniedit({Path, "S", "another", "value"}, options), "EWriteError",
+                 "Stream write error");
+    if (row.Exists) {
+      EXPECT_EQ(ReadFileBytes(Path), old);
+    } else {
+      EXPECT_FALSE(Exists(Path));
+    }
+  }
+}
+
+// A small file system of its own, in a mount namespace of this test process that
+// the runs inherit, so that nothing outlives the test.
+TEST_F(FileAccessE2ETest, FullFileSystemLeavesTheFileWhole) {
+  const std::string mountPoint = Dir.PathOf("small");
+  mkdir(mountPoint.c_str(), 0755);
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a file system here";
+  }
+  const std::string path = mountPoint + "/a.ini";
+  const std::string old = "[S]\nkey=value\n\n";
+  WriteFileBytes(path, old);
+  {
+    const int filler = open((mountPoint + "/filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    const std::string block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    close(filler);
+  }
+  const std::string large(16384, 'v');
+  ExpectReport(RunIniedit({path, "S", "large", large}), "EWriteError", "Stream write error");
+  EXPECT_EQ(ReadFileBytes(path), old);
+  ExpectReport(RunIniedit({mountPoint + "/new.ini", "S", "large", large}), "EWriteError",
+               "Stream write error");
+  EXPECT_FALSE(Exists(mountPoint + "/new.ini"));
+  umount(mountPoint.c_str());
+}
+
+std::string KeyOfRun(int run) { return std::string("k").append(std::to_string(run)); }
+std::string ValueOfRun(int run) { return std::to_string(run); }
+
+// 32 runs at once, each adding its own key: they take turns, so every key lands
+// and what the file held before stays.
+TEST_F(FileAccessE2ETest, ConcurrentRunsKeepEveryChange) {
+  constexpr int Runs = 32;
+  for (const bool exists : {true, false}) {
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(std::string(exists ? "existing file" : "no file") + ", round " +
+                   std::to_string(round));
+      unlink(Path.c_str());
+      if (exists) WriteFileBytes(Path, "[S]\nold=1\n\n[T]\nx=y\n\n");
+      std::vector<TRunningIniedit> running;
+      for (int i = 0; i < Runs; ++i) {
+        running.push_back(StartIniedit({Path, "S", KeyOfRun(i), ValueOfRun(i)}));
+      }
+      for (TRunningIniedit& run : running) ExpectSuccess(run.Wait());
+
+      // The keys follow the old ones in the order the runs took their turns.
+      std::istringstream lines(ReadFileBytes(Path));
+      std::string line;
+      std::vector<std::string> keys;
+      std::string added;
+      while (std::getline(lines, line)) {
+        if (line.starts_with("k")) {
+          keys.push_back(line);
+          added += line + "\n";
+        }
+      }
+      std::vector<std::string> expected;
+      for (int i = 0; i < Runs; ++i)
+        expected.push_back(KeyOfRun(i).append("=").append(ValueOfRun(i)));
+      std::sort(keys.begin(), keys.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(keys, expected);
+      std::string file = exists ? "[S]\nold=1\n" : "[S]\n";
+      file.append(added).append(exists ? "\n[T]\nx=y\n\n" : "\n");
+      EXPECT_EQ(ReadFileBytes(Path), file);
+    }
+  }
+}
+
+// A record lock (fcntl) held by another program does not make the run wait; were
+// it waited for, the run would end with the lock message after its wait.
+TEST_F(FileAccessE2ETest, RecordLockedFileIsEditedWithoutWaiting) {
+  WriteFileBytes(Path, "[S]\n");
+  const TRecordLockHolder holder(Path);
+  ASSERT_TRUE(holder.Locked());
+  ExpectSuccess(RunIniedit({Path, "S", "k", "v"}));
+  EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=v\n\n");
+}
+
+// The one test of the full wait: another process keeps the file's lock for longer
+// than 10 seconds.
+TEST_F(FileAccessE2ETest, LockHeldElsewhereEndsTheRunUntouched) {
+  const std::string old = "; kept as it is\n[S]\nk=v\n";
+  WriteFileBytes(Path, old);
+  const int holder = open(Path.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  const TRunResult result = RunIniedit({Path, "S", "n", "1"});
+  close(holder);
+  EXPECT_EQ(result.Stdout, "Error: Lock Ini File " + Path + "\n");
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(Path), old);
+}
+
+// Steps the traced run from one system call to the next, and sends it signal
+// right after its first write to the file at path returns. Signals the run
+// receives are passed on. Returns once the run has ended, leaving it to be
+// collected by Wait.
+void SignalAfterFirstWriteTo(pid_t pid, const std::string& path, int signal) {
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);  // stopped at its exec
+  ASSERT_TRUE(WIFSTOPPED(status));
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  const std::string fileName = std::filesystem::canonical(path).string();
+  bool writingToFile = false;
+  bool sent = false;
+  int passOn = 0;
+  for (;;) {
+    ASSERT_EQ(ptrace(PTRACE_SYSCALL, pid, nullptr, passOn), 0);
+    passOn = 0;
+    siginfo_t event = {};
+    ASSERT_EQ(waitid(P_PID, pid, &event, WEXITED | WSTOPPED | WNOWAIT), 0);
+    if (event.si_code == CLD_EXITED || event.si_code == CLD_KILLED || event.si_code == CLD_DUMPED) {
+      return;
+    }
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      if (WSTOPSIG(status) != SIGTRAP) passOn = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info call = {};
+    ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call);
+    if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      const auto number = static_cast<long>(call.entry.nr);
+      std::error_code ignored;
+      writingToFile = (number == SYS_write || number == SYS_pwrite64) &&
+                      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" +
+                                                        std::to_string(call.entry.args[0]),
+                                                    ignored) == fileName;
+    } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && writingToFile && !sent) {
+      kill(pid, signal);
+      sent = true;
+    }
+  }
+}
+
+// SIGTERM arrives right after the new text was written over the old, before the
+// file is cut to its new length; the run removes a section, so a file torn there
+// would still end with old bytes. It must end whole, and the run by the signal.
+TEST_F(FileAccessE2ETest, TerminationDuringTheSaveLeavesAWholeFile) {
+  WriteFileBytes(Path, "[Keep]\nk=v\n\n[Drop]\n" + std::string(4000, 'x') + "=1\n\n");
+  TRunOptions options;
+  options.BeforeExec = [] { ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); };
+  TRunningIniedit run = StartIniedit({Path, "Drop"}, options);
+  SignalAfterFirstWriteTo(run.Pid(), Path, SIGTERM);
+  const TRunResult result = run.Wait();
+  EXPECT_EQ(result.TermSignal, SIGTERM);
+  EXPECT_EQ(result.Stdout, "");
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(ReadFileBytes(Path), "[Keep]\nk=v\n\n");
+}
+
+}  // namespace
