@@ -7,6 +7,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -302,6 +303,22 @@ TEST(FrameE2ETest, AnInterruptWhileAMessageIsWrittenIsReportedThenEndsByItsSigna
     EXPECT_EQ(result.ExitStatus, row.ExitStatus);
     EXPECT_EQ(result.TermSignal, row.TermSignal);
   }
+}
+
+TEST(FrameE2ETest, AnInterruptWhileWaitingForTheLockEndsTheWaitAtOnce) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("settings.ini");
+  WriteFileBytes(path, "[S]\nk=old\n");
+  const int held = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const TRunResult result = SignalWhenBlocked({path, "S", "k", "v"}, {}, SIGINT);
+  close(held);
+  // Had the wait gone on to its end, the message would be the lock's.
+  EXPECT_EQ(result.Stdout, "Error: Open Ini File " + path + "\n");
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.TermSignal, SIGINT);
+  EXPECT_EQ(ReadFileBytes(path), "[S]\nk=old\n");
 }
 
 // Makes every sigaction call of the process fail, as a seccomp filter.
