@@ -3,7 +3,11 @@
 #include <memory>
 #include <string>
 
+#include "app/argument_vector.h"
+#include "app/interrupts.h"
+#include "app/output_check.h"
 #include "app/run_frame.h"
+#include "app/text_channel.h"
 #include "ini/ini_file.h"
 #include "ini/trim.h"
 #include "lines/stream_errors.h"
@@ -68,8 +72,11 @@ void RunCommand() {
   // 3. Build the document, which waits its turn for the file's lock. A lock that
   //    stays taken has its own message; any other failure whatsoever here, out of
   //    memory included, is the file failing to open. Either replaces the failure.
+  //    An interrupt that arrived while the document was built is raised before the
+  //    guard ends, so it too is this step's failure.
   try {
     IniDocument = std::make_unique<TIniFile>(IniPath);
+    RaisePendingInterrupt();
   } catch (const EFLockError&) {
     EmitMessage("Error: Lock Ini File " + IniPath, LockExitStatus);
   } catch (const std::exception&) {
@@ -83,8 +90,13 @@ void RunCommand() {
     IniDocument->DropSection(SectionName);
   }
 
-  // 5. Write the whole document back, release it and end.
+  // 5. Write the whole document back, release it and end. An interrupt is raised
+  //    before the write-back starts, never once the file is being written; one
+  //    that arrives then is held off until the file is complete and raised before
+  //    the end.
+  RaisePendingInterrupt();
   IniDocument->WriteBack();
   IniDocument.reset();
+  RaisePendingInterrupt();
   EndProcess();
 }

@@ -1,11 +1,17 @@
+// iniedit FILE SECTION [KEY [VALUE]]: the command inside its run-time frame.
 #include "app/command.h"
+#include "app/run_error.h"
 #include "app/run_frame.h"
 
 int main(int argc, char** argv) {
-  StartUp(argc, argv);
   try {
+    StartUp(argc, argv);
     RunCommand();
   } catch (const Exception& failure) {
-    ReportUncaughtFailure(failure);
+    HandleUncaughtFailure(failure);
+  } catch (...) {
+    // Something that is not one of this system's failures was thrown: there is no
+    // failure object to report.
+    TerminateWithRunError(RaisedWithoutFailureObject);
   }
 }

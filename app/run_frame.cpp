@@ -1,76 +1,70 @@
 #include "app/run_frame.h"
 
+#include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 
+#include "app/argument_vector.h"
+#include "app/failure_report.h"
+#include "app/interrupts.h"
+#include "app/out_of_memory.h"
+#include "app/run_error.h"
+#include "app/signals.h"
+#include "app/text_channel.h"
 #include "lines/process_end.h"
 
-TextChannel OutputChannel{1, {}};
 int32_t ExitStatus = 0;
 
 namespace {
-int ArgumentCount = 0;
-char** ArgumentVector = nullptr;
-int32_t PendingIoResult = 0;
+bool ReporterInstalled = false;
 
-std::string IoErrorMessage(int32_t code) {
-  switch (code) {
-    case 2: return "File not found";
-    case 3: return "Invalid filename";
-    case 4: return "Too many open files";
-    case 5: return "File access denied";
-    case 100: return "Read beyond end of file";
-    case 101: return "Disk full";
-    case 106: return "Invalid numeric input";
-    default: return "I/O error " + std::to_string(code);
+// All categories from the environment ("LANG" and the LC_ variables). A plain ASCII
+// result gets the character classification of "en_US" where that locale exists.
+void SelectLocale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) {
+    std::setlocale(LC_CTYPE, "en_US");
   }
+}
+
+void ShutDown() {
+  ReporterInstalled = false;
+  ReleaseOutOfMemory();
+  UnhookSignals();
+  CloseChannel(OutputChannel);
 }
 }  // namespace
 
-EInOutError::EInOutError(int32_t code) : Exception(IoErrorMessage(code)), IoErrorCode(code) {}
-
 void StartUp(int argc, char** argv) {
-  ArgumentCount = argc;
-  ArgumentVector = argv;
-}
-
-std::string ArgumentAt(int32_t n) {
-  if (n < 0 || n >= ArgumentCount) return {};
-  return ArgumentVector[n];
-}
-
-void WriteText(TextChannel& channel, std::string_view text) { channel.Buffer.append(text); }
-
-void WriteLineEnd(TextChannel& channel) {
-  channel.Buffer.push_back('\n');
-  if (write(channel.Descriptor, channel.Buffer.data(), channel.Buffer.size()) < 0) {
-    PendingIoResult = errno;
+  CaptureArguments(argc, argv);
+  PrepareOutOfMemory();
+  ReporterInstalled = true;
+  if (!HookSignals()) {
+    ShutDown();
+    throw Exception("sigaction call failed");
   }
-  channel.Buffer.clear();
-}
-
-void CheckOutput() {
-  if (PendingIoResult == 0) return;
-  const int32_t code = PendingIoResult;
-  PendingIoResult = 0;
-  throw EInOutError(code);
+  SelectLocale();
 }
 
 void EndProcess() {
+  if (RunErrorAddress != nullptr) {
+    FlushChannel(OutputChannel);
+    WriteRunErrorLine();
+    RunErrorAddress = nullptr;
+  }
   RunProcessEndActions();
+  ShutDown();
+  int32_t signal = SignalOfExternalFailure();
+  if (signal == 0) signal = TakePendingInterrupt();
+  if (signal != 0) kill(getpid(), signal);
   std::exit(ExitStatus);
 }
 
-void ReportUncaughtFailure(const Exception& failure) {
-  std::string report = std::string("Exception ") + failure.ClassName() +
-                       " in module <unknown> at 00000000.\n" + failure.Message();
-  if (!failure.Message().empty() && failure.Message().back() != '.') report.push_back('.');
-  report.push_back('\n');
-  if (write(2, report.data(), report.size()) < 0) {
-    // Nothing is left to tell the failure of the report to.
-  }
-  ExitStatus = 1;
-  EndProcess();
+void HandleUncaughtFailure(const Exception& failure) {
+  if (ReporterInstalled) ReportUncaughtFailure(failure, failure.RaiseAddress);
+  TerminateWithRunError(UncaughtWithoutReporter);
 }

@@ -1,55 +1,43 @@
-// The run-time frame around the command: the argument vector, the console output
-// channel and its failure check, the report of a failure that nothing caught, and
-// the end of the process.
+// The run-time frame's start-up and end of the process, around the command driver.
 //
-// Calling sequence: StartUp once from main; then the command uses ArgumentAt,
-// WriteText / WriteLineEnd / CheckOutput and ends through EndProcess; a failure
-// that leaves the command goes to ReportUncaughtFailure.
+// Calling sequence (main): StartUp; the driver (app/command.h); a failure that leaves
+// either goes to HandleUncaughtFailure. Every way of ending the run goes through
+// EndProcess, which never returns.
+//
+// Start-up, in this order: capture the argument vector (app/argument_vector.h);
+// make the out-of-memory failure (app/out_of_memory.h); install the uncaught-failure
+// reporter; hook the six signals (app/signals.h); select the locale from the
+// environment. It writes nothing. The text channel starts closed without work.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 #include "lines/exception.h"
 
-// Console output failed; IoErrorCode is the operating system's error number.
-class EInOutError : public Exception {
- public:
-  explicit EInOutError(int32_t code);
-  FAILURE_CLASS_NAME(EInOutError)
-
-  int32_t IoErrorCode;
-};
-
-// A buffered text stream over a descriptor.
-struct TextChannel {
-  int32_t Descriptor;
-  std::string Buffer;  // bytes written but not yet handed to the operating system
-};
-
-extern TextChannel OutputChannel;
-
-// The status the process ends with; 0 at start-up.
+// The status the process exits with; 0 at start-up.
 extern int32_t ExitStatus;
 
-// Captures the argument vector. Writes nothing.
+// Starts the frame as above. Throws Exception "sigaction call failed" when a signal
+// cannot be hooked, after shutting down everything already started; with no
+// reporter installed, that failure then ends as run-time error 230.
 void StartUp(int argc, char** argv);
 
-// Argument n (0 is the program as invoked), byte for byte; the empty text when
-// there is no such argument.
-std::string ArgumentAt(int32_t n);
-
-// Appends text to the channel.
-void WriteText(TextChannel& channel, std::string_view text);
-// Appends a line feed and hands the waiting bytes to the operating system in one
-// write. A failure is kept for CheckOutput, not raised here.
-void WriteLineEnd(TextChannel& channel);
-// Throws EInOutError when an output failure is pending, clearing it.
-void CheckOutput();
-
-// Ends the process with ExitStatus. Never returns.
+// Ends the process:
+// 1. When a run-time error is recorded (app/run_error.h): flushes OutputChannel,
+//    then writes the run-time error line.
+// 2. Runs the process-end actions (lines/process_end.h), while an interrupt can still
+//    only be recorded and so cannot cut them short.
+// 3. Shuts the frame down in the reverse order of start-up: removes the reporter,
+//    releases the out-of-memory failure, gives the signals back their earlier
+//    dispositions, and closes OutputChannel, which writes any bytes still waiting.
+// 4. When the failure being handled (the newest in flight) was born from a signal,
+//    or else an interrupt arrived that no safe point raised, sends that signal to the
+//    process itself: with its earlier disposition back, a default one ends the
+//    process here, by that signal; an ignoring one lets it go on.
+// 5. Exits with ExitStatus.
 [[noreturn]] void EndProcess();
 
-// Reports failure on standard error and ends the process with status 1.
-[[noreturn]] void ReportUncaughtFailure(const Exception& failure);
+// Ends the process for a failure that nothing caught: by its report
+// (ReportUncaughtFailure, at the failure's RaiseAddress) while the reporter is
+// installed, else by run-time error 230.
+[[noreturn]] void HandleUncaughtFailure(const Exception& failure);

@@ -121,9 +121,12 @@ bool ReserveGrowth(int32_t handle, int64_t oldSize, int64_t newSize) {
 
 // The size bytes of the file open on handle, read from its start in one request.
 // Throws EReadError when fewer arrive.
+// Requires: size <= MaxFileSize.
 std::string ReadFromStart(int32_t handle, int64_t size) {
+  THandleStream stream(handle);
+  if (stream.Seek(0, SeekOrigin::FromBeginning) != 0) throw EReadError();
   std::string bytes(static_cast<size_t>(size), '\0');
-  if (pread(handle, bytes.data(), bytes.size(), 0) != size) throw EReadError();
+  stream.ReadExactly(bytes.data(), static_cast<int32_t>(size));
   return bytes;
 }
 

@@ -3,7 +3,8 @@
 //
 // A failure is thrown by value and caught by const reference. It carries its
 // message text; its class name, as declared, is what the uncaught-failure
-// report prints, so every class states it with FAILURE_CLASS_NAME.
+// report prints, so every class states it with FAILURE_CLASS_NAME. Each failure
+// also records the code address where it was made, which the report shows.
 #pragma once
 
 #include <exception>
@@ -23,7 +24,11 @@
 
 class Exception : public std::exception {
  public:
-  explicit Exception(std::string message) : MessageText(std::move(message)) {}
+  // Kept out of line so that the address it returns to, recorded as RaiseAddress,
+  // lies in the code that made the failure: in an optimised build, where the
+  // failure classes' own constructors are inlined, the function that raises it.
+  [[gnu::noinline]] explicit Exception(std::string message)
+      : RaiseAddress(__builtin_return_address(0)), MessageText(std::move(message)) {}
 
   // The message, byte for byte; may be empty.
   const std::string& Message() const noexcept { return MessageText; }
@@ -32,6 +37,10 @@ class Exception : public std::exception {
   virtual const char* ClassName() const noexcept { return "Exception"; }
 
   const char* what() const noexcept override { return MessageText.c_str(); }
+
+  // Where the failure was raised, for the uncaught-failure report. Code that raises
+  // a failure made elsewhere (a prepared one) points it at itself.
+  const void* RaiseAddress;
 
  private:
   std::string MessageText;

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 
+#include "lines/interrupt_check.h"
+
 namespace {
 constexpr uint16_t AccessField = 0x0003;
 constexpr uint16_t InvalidAccess = 3;
@@ -34,7 +36,10 @@ int32_t FileHandleOpen(const std::string& path, uint16_t mode) {
   const int access = mode & AccessField;
   if (access == InvalidAccess) return -1;
   const int32_t handle = open(path.c_str(), access);
-  if (handle < 0) return -1;
+  if (handle < 0) {
+    CheckInterruptedCall();
+    return -1;
+  }
   struct stat status;
   return RefuseLargeFile(handle, status);
 }
@@ -60,7 +65,9 @@ int32_t FileHandleRead(int32_t handle, void* buffer, int32_t count) {
     errno = EINVAL;
     return -1;
   }
-  return static_cast<int32_t>(read(handle, buffer, static_cast<size_t>(count)));
+  const auto got = static_cast<int32_t>(read(handle, buffer, static_cast<size_t>(count)));
+  if (got < 0) CheckInterruptedCall();
+  return got;
 }
 
 int32_t FileHandleWrite(int32_t handle, const void* buffer, int32_t count) {

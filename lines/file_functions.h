@@ -1,6 +1,9 @@
 // Descriptor-level file functions: thin layers over the POSIX calls. None of them
 // raises; each reports failure by returning -1 (PathExists: false). The streams in
-// lines/stream.h are built on them and raise instead.
+// lines/stream.h are built on them and raise instead. The one exception: when a
+// signal interrupts FileHandleOpen or FileHandleRead, the interrupt check
+// (lines/interrupt_check.h) may raise that signal's failure. Writes never run it, so
+// no save is cut short by a raise.
 //
 // Sizes and offsets cross the operating-system boundary as 32-bit signed values,
 // as with the non-large-file calls: a regular file of 2^31 bytes or more is refused

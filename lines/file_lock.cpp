@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "lines/interrupt_check.h"
+
 namespace {
 constexpr std::chrono::microseconds FirstPause{500};
 constexpr std::chrono::microseconds LongestPause{20000};
@@ -25,6 +27,7 @@ TLockOutcome LockExclusively(int32_t handle, std::chrono::steady_clock::time_poi
     if (now >= deadline) return TLockOutcome::TimedOut;
     std::this_thread::sleep_for(
         std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    CheckInterrupt();
     pause = std::min(pause * 2, LongestPause);
   }
 }

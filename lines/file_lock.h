@@ -16,5 +16,6 @@ enum class TLockOutcome {
 };
 
 // Takes the exclusive lock on handle, polling with non-blocking requests and a
-// short, growing pause until deadline. Never throws.
+// short, growing pause until deadline. Throws only what the interrupt check
+// (lines/interrupt_check.h) raises after a pause, when an interrupt has arrived.
 TLockOutcome LockExclusively(int32_t handle, std::chrono::steady_clock::time_point deadline);

@@ -9,10 +9,6 @@
 
 #include "lines/stream_errors.h"
 
-namespace {
-EStreamError SizeRefused() { return EStreamError("Error setting stream size"); }
-}  // namespace
-
 void TMemoryStream::SetStreamSize(int64_t size) {
   if (size < 0 || size > MaxSize) throw SizeRefused();
   Content.resize(static_cast<size_t>(size));

@@ -30,7 +30,7 @@ void TStream::WriteExactly(const void* buffer, int32_t count) {
 }
 
 void THandleStream::SetStreamSize(int64_t size) {
-  if (ftruncate(Handle, static_cast<off_t>(size)) != 0) throw EStreamError("Error setting stream size");
+  if (ftruncate(Handle, static_cast<off_t>(size)) != 0) throw SizeRefused();
 }
 
 int32_t THandleStream::ReadUpTo(void* buffer, int32_t count) {

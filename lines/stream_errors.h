@@ -59,3 +59,6 @@ class ENulByteError : public EReadError {
   ENulByteError() : EReadError("Stream holds a NUL byte") {}
   FAILURE_CLASS_NAME(ENulByteError)
 };
+
+// The failure of a refused resize of a stream's content.
+inline EStreamError SizeRefused() { return EStreamError("Error setting stream size"); }

@@ -1,0 +1,40 @@
+#include "app/failure_report.h"
+
+#include <unistd.h>
+
+#include "app/run_frame.h"
+
+// Bounds of the executable's image and of its code, from the linker.
+extern "C" const char __executable_start[];
+extern "C" const char etext[];
+
+uintptr_t ShownAddress(const void* address) {
+  const auto value = reinterpret_cast<uintptr_t>(address);
+  const auto start = reinterpret_cast<uintptr_t>(__executable_start);
+  const auto end = reinterpret_cast<uintptr_t>(etext);
+  return value >= start && value < end ? value - start : value;
+}
+
+void WriteToStandardError(std::string_view bytes) {
+  [[maybe_unused]] const ssize_t written = write(2, bytes.data(), bytes.size());
+}
+
+void ComposeFailureReport(TReportText& report, std::string_view className, std::string_view message,
+                          const void* raiseAddress) {
+  report.Append("Exception ");
+  report.Append(className);
+  report.Append(" in module <unknown> at ");
+  AppendAddress(report, raiseAddress);
+  report.Append(".\n");
+  report.Append(message);
+  if (!message.empty() && !message.ends_with('.')) report.Append(".");
+  report.Append("\n");
+}
+
+void ReportUncaughtFailure(const Exception& failure, const void* raiseAddress) {
+  TReportText report;
+  ComposeFailureReport(report, failure.ClassName(), failure.Message(), raiseAddress);
+  WriteToStandardError(report.View());
+  ExitStatus = 1;
+  EndProcess();
+}

@@ -1,0 +1,32 @@
+#include "app/output_check.h"
+
+#include "app/interrupts.h"
+#include "app/text_channel.h"
+
+std::string IoErrorMessage(int32_t code) {
+  switch (code) {
+    case 2:
+      return "File not found";
+    case 3:
+      return "Invalid filename";
+    case 4:
+      return "Too many open files";
+    case 5:
+      return "File access denied";
+    case 100:
+      return "Read beyond end of file";
+    case 101:
+      return "Disk full";
+    case 106:
+      return "Invalid numeric input";
+    default:
+      return "I/O error " + std::to_string(code);
+  }
+}
+
+void CheckOutput() {
+  const int32_t code = PendingIoResult;
+  PendingIoResult = 0;
+  RaisePendingInterrupt();
+  if (code != 0) throw EInOutError(code);
+}

@@ -1,0 +1,17 @@
+#include "lines/interrupt_check.h"
+
+#include <cerrno>
+
+namespace {
+TInterruptCheck InstalledCheck = nullptr;
+}  // namespace
+
+void InstallInterruptCheck(TInterruptCheck check) noexcept { InstalledCheck = check; }
+
+void CheckInterruptedCall() {
+  if (errno == EINTR) CheckInterrupt();
+}
+
+void CheckInterrupt() {
+  if (InstalledCheck != nullptr) InstalledCheck();
+}
