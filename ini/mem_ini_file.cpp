@@ -12,11 +12,11 @@
 // No line is ever rejected, so parsing cannot fail. The lines are read into a
 // section table of their own, which replaces the document's once all are read:
 // a file refused half-way (at a NUL byte) or a failure to obtain memory leaves the
-// content as it was. The load reads the file's
-// lines straight from its bytes, and a line stored as it stands there (a bare line,
-// an entry without blanks around its "=", a section name) points into them rather
-// than being copied; the entries rewritten without their blanks are copied into
-// one store with those bytes, which the lists co-own (lines/text_store.h).
+// content as it was. The load reads the file's lines straight from its bytes, and
+// a line stored as it stands there (a bare line, an entry without blanks around
+// its "=", a section name) points into them rather than being copied; the entries
+// rewritten without their blanks are copied into one store with those bytes,
+// which the lists co-own (lines/text_store.h).
 //
 // Writing rules (ForEachWrittenLine, for RenderLines and WriteBack alike). Each
 // section gives its header "[name]", its stored lines exactly as stored, then one

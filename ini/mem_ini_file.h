@@ -17,6 +17,8 @@
 // that does not exist is created empty for that and removed again when the
 // document is destroyed without having saved it. A path that names no regular
 // file (a device, a pipe) is held by nobody and opened only to load and to save.
+// In memory, the document keeps the file's bytes as loaded, into which most of its
+// lines point, plus about 24 bytes a line; WriteBack needs a further 256 KiB.
 #pragma once
 
 #include <initializer_list>
