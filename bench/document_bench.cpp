@@ -1,8 +1,9 @@
 // Microbenchmarks of the steps of one edit, on generated files of 1 KB, 1 MB and
 // 10 MB: loading a file into lines, splitting a text into lines, parsing lines into
-// a document, rendering the document into one text, and the whole edit (load, set,
-// write back) without the process around it. Each reports bytes of the file per
-// second, so that a step whose cost grows faster than the file stands out.
+// a document, loading a file straight into a document as the command does,
+// rendering the document into one text, and the whole edit (load, set, write back)
+// without the process around it. Each reports bytes of the file per second, so
+// that a step whose cost grows faster than the file stands out.
 //
 // Only public operations are called, so that the benchmarks go on measuring the
 // same steps while the line list, the file layer and the lookups change inside.
@@ -116,6 +117,17 @@ void BM_ApplyLines(benchmark::State& state) {
   CountBytes(state);
 }
 BENCHMARK(BM_ApplyLines)->Apply(FileSizes);
+
+// The command's load: the file's bytes read and parsed into a document, which is
+// released inside the round as well.
+void BM_LoadDocument(benchmark::State& state) {
+  const TScratchFile file(SampleOfSize(state.range(0)).Text);
+  for (auto _ : state) {
+    TIniFile document(file.Path());
+  }
+  CountBytes(state);
+}
+BENCHMARK(BM_LoadDocument)->Apply(FileSizes);
 
 void BM_RenderAndJoin(benchmark::State& state) {
   TStringList parsed;
