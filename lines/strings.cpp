@@ -63,6 +63,9 @@ void TStrings::SaveLinesToFile(const std::string& path) const {
 
 void TStrings::SaveLinesToStream(TStream& stream) const {
   const std::string text = JoinLinesIntoText();
+  // One request carries at most MaxFileSize bytes; a longer text would otherwise be
+  // cut to the low bits of its length and stored short without a word.
+  if (text.size() > static_cast<size_t>(MaxFileSize)) throw EWriteError();
   stream.WriteExactly(text.data(), static_cast<int32_t>(text.size()));
 }
 

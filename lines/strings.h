@@ -63,7 +63,8 @@ class TStrings : public TObject {
   // EWriteError when the text cannot be stored.
   virtual void SaveLinesToFile(const std::string& path) const;
   // Writes JoinLinesIntoText to the stream in one request; an empty text writes
-  // nothing. Throws EWriteError.
+  // nothing. Throws EWriteError when not all of it is stored, or when it is longer
+  // than MaxFileSize bytes (nothing is written then).
   virtual void SaveLinesToStream(TStream& stream) const;
 
   // Replaces all lines by those of text, the whole content of a file as loaded
