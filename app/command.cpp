@@ -23,8 +23,13 @@ std::unique_ptr<TIniFile> IniDocument;
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 // Prints message as one line on standard output and ends the process with status.
-[[noreturn]] void EmitMessage(std::string_view message, int32_t status) {
+// The path, when given, follows the message on the same line. The two are written
+// as they are, without joining them first: the message may report that memory ran
+// out.
+[[noreturn]] void EmitMessage(std::string_view message, int32_t status,
+                              std::string_view path = {}) {
   WriteText(OutputChannel, message);
+  WriteText(OutputChannel, path);
   WriteLineEnd(OutputChannel);
   CheckOutput();
   ExitStatus = status;
@@ -78,9 +83,9 @@ void RunCommand() {
     IniDocument = std::make_unique<TIniFile>(IniPath);
     RaisePendingInterrupt();
   } catch (const EFLockError&) {
-    EmitMessage("Error: Lock Ini File " + IniPath, LockExitStatus);
+    EmitMessage("Error: Lock Ini File ", LockExitStatus, IniPath);
   } catch (const std::exception&) {
-    EmitMessage("Error: Open Ini File " + IniPath, OpenExitStatus);
+    EmitMessage("Error: Open Ini File ", OpenExitStatus, IniPath);
   }
 
   // 4. Make the one change: set the key, or remove the section when there is none.

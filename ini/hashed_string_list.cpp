@@ -17,13 +17,13 @@ namespace {
 constexpr int32_t SlotCount = 256;
 
 std::optional<std::string_view> WholeLine(std::string_view line) { return line; }
+}  // namespace
 
 std::optional<std::string_view> KeyOfLine(std::string_view line) {
   const size_t equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
   return line.substr(0, equals);
 }
-}  // namespace
 
 THashedStringList::~THashedStringList() = default;
 

@@ -24,6 +24,10 @@
 
 class TLocaleUpperCase;
 
+// The key of a line: the bytes before its first "=", exactly as stored (possibly
+// empty); none for a line without "=".
+std::optional<std::string_view> KeyOfLine(std::string_view line);
+
 class THashedStringList : public TStringList {
  public:
   // Releases the indexes, then the lines; attached objects are not released.

@@ -106,13 +106,6 @@ class TIniReader {
   THashedStringList* Current = nullptr;  // the entry list of the last header read
   std::vector<std::string_view> SectionLines;  // read since that header, not appended yet
 };
-
-// The key of a stored line: the text before its first "=", or the empty text for
-// a bare line.
-std::string_view KeyOf(std::string_view line) {
-  const size_t equals = line.find('=');
-  return equals == std::string_view::npos ? std::string_view() : line.substr(0, equals);
-}
 }  // namespace
 
 void TMemIniFile::TSectionTableRelease::operator()(THashedStringList* table) const {
@@ -251,7 +244,10 @@ void TMemIniFile::ListKeys(std::string_view section, TStrings& target) {
   target.RemoveAllLines();
   const THashedStringList* entries = FindSection(section);
   if (entries == nullptr) return;
-  for (int32_t i = 0; i < entries->LineCount(); ++i) target.AppendLine(KeyOf(entries->LineAt(i)));
+  for (int32_t i = 0; i < entries->LineCount(); ++i) {
+    // A bare line has no key: it lists as the empty text.
+    target.AppendLine(KeyOfLine(entries->LineAt(i)).value_or(std::string_view()));
+  }
 }
 
 void TMemIniFile::ListSections(TStrings& target) {

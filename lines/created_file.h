@@ -2,8 +2,9 @@
 // something to lock, and has not filled yet. Unless Keep is called, the file is
 // removed when the object is released; and because the process may end without
 // running destructors, every such file still pending is also removed by the
-// process end actions (lines/process_end.h). A run that never saved thus leaves
-// no empty file behind.
+// process end actions (lines/process_end.h). A run that never saved and ends
+// normally or through a failure report thus leaves no empty file behind; one killed
+// by a signal it does not handle (SIGTERM, SIGHUP, SIGKILL) before its save does.
 //
 // Calling sequence: construct right after the lock on the new file is granted;
 // Keep once the file holds what it should; or Remove, or release.
