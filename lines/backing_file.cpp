@@ -92,15 +92,26 @@ TOpened CreateForHolding(const std::string& path) {
   return opened;
 }
 
+// Opens path for holding with the access in flags. O_NONBLOCK keeps a pipe from
+// blocking the open, but on a regular file that another process holds a lease on
+// it turns the open into a refusal (EWOULDBLOCK) instead of a break of the lease:
+// such a file is opened again without it, waiting for the holder to let go as any
+// other program's open would.
+int32_t OpenExistingForHolding(const std::string& path, int access) {
+  const int32_t handle = open(path.c_str(), access | HoldFlags);
+  if (handle >= 0 || errno != EWOULDBLOCK) return handle;
+  return open(path.c_str(), access | (HoldFlags & ~O_NONBLOCK));
+}
+
 TOpened OpenForHolding(const std::string& path) {
   TOpened opened;
-  opened.Handle = TFileHandle(open(path.c_str(), O_RDWR | HoldFlags));
+  opened.Handle = TFileHandle(OpenExistingForHolding(path, O_RDWR));
   if (opened.Handle.IsOpen()) {
     opened.Writable = true;
     return opened;
   }
   if (errno == ENOENT) return CreateForHolding(path);
-  opened.Handle = TFileHandle(open(path.c_str(), O_RDONLY | HoldFlags));
+  opened.Handle = TFileHandle(OpenExistingForHolding(path, O_RDONLY));
   opened.Retry = !opened.Handle.IsOpen() && errno == ENOENT;
   return opened;
 }

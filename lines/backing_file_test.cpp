@@ -1,9 +1,11 @@
 #include "lines/backing_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +161,35 @@ TEST_F(TBackingFileTest, RecordLocksOfOthersDoNotDelay) {
   ASSERT_TRUE(holder.Locked());
   EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait).Save("[T]\n"); }), "");
   EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+}
+
+// Another process's lease on the file (as a file server takes for its clients) is
+// broken by the open, as any program's open breaks it; it is neither a refusal of
+// writing nor a reason to go on without the lock.
+TEST_F(TBackingFileTest, LeasesOfOthersAreBrokenNotTakenAsRefusals) {
+  WriteFileBytes(Path, "[S]\n");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // The holder gives the lease up, by ending, when the kernel asks it to.
+    signal(SIGIO, [](int) { _exit(0); });
+    const int handle = open(Path.c_str(), O_RDONLY);
+    if (handle < 0 || fcntl(handle, F_SETLEASE, F_RDLCK) != 0) _exit(2);
+    if (write(ready[1], "r", 1) != 1) _exit(3);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the holder could not take its lease";
+  close(ready[0]);
+  EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait).Save("[T]\n"); }), "");
+  EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+  kill(holder, SIGKILL);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lease was not broken";
 }
 
 // The holder replaces the file while another waits for the lock on the old one:
