@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/packets.h"
+
 namespace {
 
 // A channel over one end of a packet socket pair: every write call arrives at the
@@ -26,13 +28,7 @@ class TextChannelTest : public testing::Test {
 
   // Every packet written so far.
   std::vector<std::string> Packets() {
-    std::vector<std::string> packets;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = recv(Ends[1], buffer, sizeof buffer, 0)) > 0) {
-      packets.emplace_back(buffer, static_cast<size_t>(got));
-    }
-    return packets;
+    return ReceivePackets(Ends[1]);
   }
 
   int Ends[2] = {-1, -1};

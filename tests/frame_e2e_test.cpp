@@ -24,6 +24,7 @@
 
 #include "tests/process.h"
 #include "tests/temp_dir.h"
+#include "tests/packets.h"
 
 namespace {
 
@@ -55,13 +56,7 @@ class TPacketCatcher {
   std::vector<std::string> Packets() {
     close(Ends[1]);
     Ends[1] = -1;
-    std::vector<std::string> packets;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = recv(Ends[0], buffer, sizeof buffer, 0)) > 0) {
-      packets.emplace_back(buffer, static_cast<size_t>(got));
-    }
-    return packets;
+    return ReceivePackets(Ends[0]);
   }
 
  private:
