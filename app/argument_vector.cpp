@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+namespace iniedit {
+
 int32_t ArgumentCount = 0;
 char** ArgumentVector = nullptr;
 
@@ -15,3 +17,5 @@ std::string ArgumentAt(int32_t n) {
   if (n >= ArgumentCount) return {};
   return ArgumentVector[n];
 }
+
+}  // namespace iniedit

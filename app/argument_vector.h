@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace iniedit {
+
 // The number of entries in ArgumentVector, the program itself included.
 extern int32_t ArgumentCount;
 // The arguments as the operating system passed them; entry 0 is the program as
@@ -17,3 +19,5 @@ void CaptureArguments(int argc, char** argv);
 // A copy of argument n up to its terminating zero byte, byte for byte; the empty
 // text when n is ArgumentCount or more. Requires: n >= 0.
 std::string ArgumentAt(int32_t n);
+
+}  // namespace iniedit

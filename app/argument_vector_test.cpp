@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace iniedit {
+
 namespace {
 
 TEST(ArgumentVectorTest, CopiesArgumentsByteForByte) {
@@ -18,3 +20,5 @@ TEST(ArgumentVectorTest, CopiesArgumentsByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -8,9 +8,11 @@
 #include "app/output_check.h"
 #include "app/run_frame.h"
 #include "app/text_channel.h"
-#include "ini/ini_file.h"
 #include "ini/trim.h"
-#include "lines/stream_errors.h"
+#include "iniedit/ini_file.h"
+#include "iniedit/stream_errors.h"
+
+namespace iniedit {
 
 namespace {
 std::string IniPath;
@@ -105,3 +107,5 @@ void RunCommand() {
   RaisePendingInterrupt();
   EndProcess();
 }
+
+}  // namespace iniedit

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+namespace iniedit {
+
 // Exit statuses of the command's own messages.
 constexpr int32_t UsageExitStatus = 2;  // the arguments were refused
 constexpr int32_t OpenExitStatus = 1;   // the file could not be loaded
@@ -33,3 +35,5 @@ std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view s
 // Runs the command with the process's arguments and ends the process. Failures out
 // of the change and the write-back are not caught here.
 [[noreturn]] void RunCommand();
+
+}  // namespace iniedit

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace iniedit {
+
 namespace {
 
 TEST(CheckArgumentsTest, RefusesInOrderAndAcceptsWhatReadsBack) {
@@ -69,3 +71,5 @@ TEST(CheckArgumentsTest, RefusesInOrderAndAcceptsWhatReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -4,6 +4,8 @@
 
 #include "app/run_frame.h"
 
+namespace iniedit {
+
 // Bounds of the executable's image and of its code, from the linker.
 extern "C" const char __executable_start[];
 extern "C" const char etext[];
@@ -38,3 +40,5 @@ void ReportUncaughtFailure(const Exception& failure, const void* raiseAddress) {
   ExitStatus = 1;
   EndProcess();
 }
+
+}  // namespace iniedit

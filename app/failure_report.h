@@ -19,7 +19,9 @@
 #include <string_view>
 
 #include "app/fixed_text.h"
-#include "lines/exception.h"
+#include "iniedit/exception.h"
+
+namespace iniedit {
 
 constexpr size_t ReportCapacity = 1024;
 using TReportText = TFixedText<ReportCapacity>;
@@ -47,3 +49,5 @@ void ComposeFailureReport(TReportText& report, std::string_view className, std::
 // call, sets ExitStatus to 1 and ends the process (EndProcess). Output still waiting on
 // OutputChannel goes out at the end, after the report.
 [[noreturn]] void ReportUncaughtFailure(const Exception& failure, const void* raiseAddress);
+
+}  // namespace iniedit

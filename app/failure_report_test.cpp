@@ -8,14 +8,16 @@
 #include <cstdlib>
 #include <string>
 
-#include "lines/exception.h"
+#include "iniedit/exception.h"
+
+namespace iniedit {
 
 // The code address of a function of this executable, as reports show it.
 extern "C" const char __executable_start[];
 
 namespace {
 
-DECLARE_FAILURE_CLASS(EReportTestError, Exception);
+INIEDIT_DECLARE_FAILURE_CLASS(EReportTestError, Exception);
 
 const void* const SomeAddress = reinterpret_cast<const void*>(0xABCD);
 
@@ -109,3 +111,5 @@ TEST(FailureReportTest, ReportsAndEndsWithStatus1WhenTheHeapIsExhausted) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+namespace iniedit {
+
 namespace {
 // The x87 status word's exception bits, in the order they are tested.
 struct TStatusRow {
@@ -62,3 +64,5 @@ void ComposeFaultReport(TReportText& report, const TFaultFacts& facts) {
   message.AppendHex(reinterpret_cast<uintptr_t>(facts.AccessAddress), 8);
   ComposeFailureReport(report, fault.ClassName, message.View(), facts.FaultAddress);
 }
+
+}  // namespace iniedit

@@ -26,6 +26,8 @@
 
 #include "app/failure_report.h"
 
+namespace iniedit {
+
 // Processor trap numbers that the table names.
 constexpr int NoTrap = -1;  // the signal came from no trap, e.g. from kill(2)
 constexpr int DivideErrorTrap = 0;
@@ -54,3 +56,5 @@ TFaultClass ClassifyFault(int signal, int trap, uint16_t fpuStatus);
 
 // Composes the report of a fault into report. Requires: report is empty.
 void ComposeFaultReport(TReportText& report, const TFaultFacts& facts);
+
+}  // namespace iniedit

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <string>
 
+namespace iniedit {
+
 namespace {
 
 TEST(FaultReportTest, ClassifiesByTrap) {
@@ -66,3 +68,5 @@ TEST(FaultReportTest, ComposesTheReport) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

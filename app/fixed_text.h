@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace iniedit {
+
 template <size_t Capacity>
 class TFixedText {
  public:
@@ -39,3 +41,5 @@ class TFixedText {
   char Bytes[Capacity];
   size_t Length = 0;
 };
+
+}  // namespace iniedit

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace iniedit {
+
 namespace {
 // The recorded interrupt's signal, or 0. A lock-free atomic, so that the handler and
 // the safe points can share it without a lock.
@@ -53,3 +55,5 @@ void RecordInterrupt(int signal) noexcept {
 }
 
 int32_t TakePendingInterrupt() noexcept { return PendingInterrupt.exchange(0); }
+
+}  // namespace iniedit

@@ -4,7 +4,7 @@
 // The signal handler only records the signal (RecordInterrupt). The failure is raised
 // later, at the next safe point, by RaisePendingInterrupt: between the driver's
 // steps, in CheckOutput after a message line, and where a blocking file call was
-// interrupted (lines/interrupt_check.h). So a failure never starts half-way through
+// interrupted (files/interrupt_check.h). So a failure never starts half-way through
 // an operation: never inside a save, which holds the signals off around its write
 // (one delivered after that is raised at the next safe point), and never while
 // another failure is on its way to its handler. The first interrupt to arrive is
@@ -16,7 +16,9 @@
 #include <cstdint>
 #include <string>
 
-#include "lines/exception.h"
+#include "iniedit/exception.h"
+
+namespace iniedit {
 
 // A failure born from a signal. An interrupt is raised at a safe point, so where it
 // was raised (RaiseAddress) is also where it took effect. The objects are counted
@@ -28,7 +30,7 @@ class EExternal : public Exception {
   EExternal(const EExternal& other);
   EExternal& operator=(const EExternal&) = delete;
   ~EExternal() override;
-  FAILURE_CLASS_NAME(EExternal)
+  INIEDIT_FAILURE_CLASS_NAME(EExternal)
 
   int32_t SignalNumber;  // the signal it was born from
 };
@@ -42,13 +44,13 @@ int32_t SignalOfExternalFailure() noexcept;
 class EControlC : public EExternal {
  public:
   EControlC() : EExternal("Control-C hit", SIGINT) {}
-  FAILURE_CLASS_NAME(EControlC)
+  INIEDIT_FAILURE_CLASS_NAME(EControlC)
 };
 
 class EQuit : public EExternal {
  public:
   EQuit() : EExternal("Quit key hit", SIGQUIT) {}
-  FAILURE_CLASS_NAME(EQuit)
+  INIEDIT_FAILURE_CLASS_NAME(EQuit)
 };
 
 // The signal handler for SIGINT and SIGQUIT: records signal unless an interrupt is
@@ -62,3 +64,5 @@ void RaisePendingInterrupt();
 
 // The signal of the recorded interrupt, which is forgotten; 0 when none is recorded.
 int32_t TakePendingInterrupt() noexcept;
+
+}  // namespace iniedit

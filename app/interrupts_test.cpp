@@ -5,6 +5,8 @@
 #include <csignal>
 #include <string>
 
+namespace iniedit {
+
 namespace {
 
 TEST(InterruptsTest, ARecordedInterruptIsRaisedAtTheNextSafePointOnly) {
@@ -43,3 +45,5 @@ TEST(InterruptsTest, TheFirstInterruptIsKeptUntilItIsTaken) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

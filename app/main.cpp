@@ -5,13 +5,13 @@
 
 int main(int argc, char** argv) {
   try {
-    StartUp(argc, argv);
-    RunCommand();
-  } catch (const Exception& failure) {
-    HandleUncaughtFailure(failure);
+    iniedit::StartUp(argc, argv);
+    iniedit::RunCommand();
+  } catch (const iniedit::Exception& failure) {
+    iniedit::HandleUncaughtFailure(failure);
   } catch (...) {
     // Something that is not one of this system's failures was thrown: there is no
     // failure object to report.
-    TerminateWithRunError(RaisedWithoutFailureObject);
+    iniedit::TerminateWithRunError(iniedit::RaisedWithoutFailureObject);
   }
 }

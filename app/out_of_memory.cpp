@@ -3,6 +3,8 @@
 #include <new>
 #include <optional>
 
+namespace iniedit {
+
 namespace {
 std::optional<EOutOfMemory> OutOfMemory;
 
@@ -25,3 +27,5 @@ void ReleaseOutOfMemory() {
   std::set_new_handler(nullptr);
   OutOfMemory.reset();
 }
+
+}  // namespace iniedit

@@ -10,14 +10,16 @@
 // everything there), and nothing here catches std::bad_alloc.
 #pragma once
 
-#include "lines/exception.h"
+#include "iniedit/exception.h"
 
-DECLARE_FAILURE_CLASS(EHeapException, Exception);
+namespace iniedit {
+
+INIEDIT_DECLARE_FAILURE_CLASS(EHeapException, Exception);
 
 class EOutOfMemory : public EHeapException {
  public:
   EOutOfMemory() : EHeapException("Out of memory") {}
-  FAILURE_CLASS_NAME(EOutOfMemory)
+  INIEDIT_FAILURE_CLASS_NAME(EOutOfMemory)
 };
 
 // Makes the EOutOfMemory object and has every exhausted allocation raise it, with
@@ -26,3 +28,5 @@ void PrepareOutOfMemory();
 
 // Releases the object; an exhausted allocation raises std::bad_alloc again.
 void ReleaseOutOfMemory();
+
+}  // namespace iniedit

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace iniedit {
+
 namespace {
 
 TEST(EOutOfMemoryTest, AnExhaustedHeapRaisesIt) {
@@ -24,3 +26,5 @@ TEST(EOutOfMemoryTest, AnExhaustedHeapRaisesIt) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

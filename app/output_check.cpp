@@ -3,6 +3,8 @@
 #include "app/interrupts.h"
 #include "app/text_channel.h"
 
+namespace iniedit {
+
 std::string IoErrorMessage(int32_t code) {
   switch (code) {
     case 2:
@@ -30,3 +32,5 @@ void CheckOutput() {
   RaisePendingInterrupt();
   if (code != 0) throw EInOutError(code);
 }
+
+}  // namespace iniedit

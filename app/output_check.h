@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "lines/exception.h"
+#include "iniedit/exception.h"
+
+namespace iniedit {
 
 // The message for an error number of a console write: "File not found" (2),
 // "Invalid filename" (3), "Too many open files" (4), "File access denied" (5),
@@ -18,7 +20,7 @@ std::string IoErrorMessage(int32_t code);
 class EInOutError : public Exception {
  public:
   explicit EInOutError(int32_t code) : Exception(IoErrorMessage(code)), IoErrorCode(code) {}
-  FAILURE_CLASS_NAME(EInOutError)
+  INIEDIT_FAILURE_CLASS_NAME(EInOutError)
 
   int32_t IoErrorCode;  // the errno of the failed write
 };
@@ -29,3 +31,5 @@ class EInOutError : public Exception {
 // PendingIoResult code when a write has failed since the last check. Clears
 // PendingIoResult in both cases.
 void CheckOutput();
+
+}  // namespace iniedit

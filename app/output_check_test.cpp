@@ -8,6 +8,8 @@
 #include "app/interrupts.h"
 #include "app/text_channel.h"
 
+namespace iniedit {
+
 namespace {
 
 TEST(CheckOutputTest, RaisesThePendingWriteFailureOnce) {
@@ -57,3 +59,5 @@ TEST(CheckOutputTest, AnInterruptTakesThePlaceOfTheWriteFailureItCaused) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -6,6 +6,8 @@
 #include "app/failure_report.h"
 #include "app/run_frame.h"
 
+namespace iniedit {
+
 const void* RunErrorAddress = nullptr;
 
 namespace {
@@ -47,3 +49,5 @@ void WriteRunErrorLine() {
   WriteToStandardError({line.data(), line.size()});
   WriteToStandardError("\n");
 }
+
+}  // namespace iniedit

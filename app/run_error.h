@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+namespace iniedit {
+
 // The numbers the frame uses.
 // A failure was raised without a failure object: something was thrown that is not
 // one of this system's failures, so there is neither class name nor message to show.
@@ -34,3 +36,5 @@ std::array<char, RunErrorLineLength> ComposeRunErrorLine(int32_t number, const v
 // Writes the line for ExitStatus and RunErrorAddress to descriptor 2 in two write
 // calls: the 29 bytes, then a line feed.
 void WriteRunErrorLine();
+
+}  // namespace iniedit

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace iniedit {
+
 namespace {
 
 TEST(RunErrorTest, ComposesTheLine) {
@@ -30,3 +32,5 @@ TEST(RunErrorTest, EndsWithTheLineAndTheNumberAsExitStatus) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

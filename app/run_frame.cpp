@@ -15,7 +15,9 @@
 #include "app/run_error.h"
 #include "app/signals.h"
 #include "app/text_channel.h"
-#include "lines/process_end.h"
+#include "files/process_end.h"
+
+namespace iniedit {
 
 int32_t ExitStatus = 0;
 
@@ -68,3 +70,5 @@ void HandleUncaughtFailure(const Exception& failure) {
   if (ReporterInstalled) ReportUncaughtFailure(failure, failure.RaiseAddress);
   TerminateWithRunError(UncaughtWithoutReporter);
 }
+
+}  // namespace iniedit

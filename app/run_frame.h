@@ -12,7 +12,9 @@
 
 #include <cstdint>
 
-#include "lines/exception.h"
+#include "iniedit/exception.h"
+
+namespace iniedit {
 
 // The status the process exits with; 0 at start-up.
 extern int32_t ExitStatus;
@@ -25,7 +27,7 @@ void StartUp(int argc, char** argv);
 // Ends the process:
 // 1. When a run-time error is recorded (app/run_error.h): flushes OutputChannel,
 //    then writes the run-time error line.
-// 2. Runs the process-end actions (lines/process_end.h), while an interrupt can still
+// 2. Runs the process-end actions (files/process_end.h), while an interrupt can still
 //    only be recorded and so cannot cut them short.
 // 3. Shuts the frame down in the reverse order of start-up: removes the reporter,
 //    releases the out-of-memory failure, gives the signals back their earlier
@@ -41,3 +43,5 @@ void StartUp(int argc, char** argv);
 // (ReportUncaughtFailure, at the failure's RaiseAddress) while the reporter is
 // installed, else by run-time error 230.
 [[noreturn]] void HandleUncaughtFailure(const Exception& failure);
+
+}  // namespace iniedit

@@ -7,7 +7,9 @@
 
 #include "app/interrupts.h"
 #include "app/output_check.h"
-#include "lines/process_end.h"
+#include "files/process_end.h"
+
+namespace iniedit {
 
 namespace {
 
@@ -64,3 +66,5 @@ TEST(EndProcessDeathTest, EndsByAnInterruptThatNoSafePointRaised) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

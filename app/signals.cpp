@@ -6,7 +6,9 @@
 
 #include "app/fault_report.h"
 #include "app/interrupts.h"
-#include "lines/interrupt_check.h"
+#include "files/interrupt_check.h"
+
+namespace iniedit {
 
 namespace {
 constexpr int HookedSignals[] = {SIGINT, SIGFPE, SIGSEGV, SIGILL, SIGBUS, SIGQUIT};
@@ -96,3 +98,5 @@ void UnhookSignals() {
     Saved[index].Hooked = false;
   }
 }
+
+}  // namespace iniedit

@@ -17,6 +17,8 @@
 // the process simply ends by SIGSEGV.
 #pragma once
 
+namespace iniedit {
+
 // Hooks the six signals, saving the disposition each had. The handler is installed
 // whatever that was, ignoring included. Returns false when a sigaction call fails;
 // the signals already hooked are given back their dispositions then.
@@ -26,3 +28,5 @@ bool HookSignals();
 // where the frame's handler is still the one installed, and removes the interrupt
 // check. Does nothing for a signal that is not hooked.
 void UnhookSignals();
+
+}  // namespace iniedit

@@ -5,6 +5,8 @@
 
 #include "app/interrupts.h"
 
+namespace iniedit {
+
 namespace {
 
 void Ignore(int) {}
@@ -90,3 +92,5 @@ TEST(SignalsDeathTest, AFaultIgnoredBeforeEndsWithStatus1) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

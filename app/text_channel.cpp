@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace iniedit {
+
 TextChannel OutputChannel(1);
 int32_t PendingIoResult = 0;
 
@@ -50,3 +52,5 @@ void CloseChannel(TextChannel& channel) {
   FlushChannel(channel);
   channel.ChannelMode = TChannelMode::Closed;
 }
+
+}  // namespace iniedit

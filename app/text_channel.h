@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace iniedit {
+
 constexpr uint32_t ChannelBufferSize = 128;
 
 enum class TChannelMode { Closed, Output };
@@ -45,3 +47,5 @@ void WriteLineEnd(TextChannel& channel);
 void FlushChannel(TextChannel& channel);
 // Flushes channel and marks it closed; the descriptor stays open.
 void CloseChannel(TextChannel& channel);
+
+}  // namespace iniedit

@@ -10,6 +10,8 @@
 
 #include "tests/packets.h"
 
+namespace iniedit {
+
 namespace {
 
 // A channel over one end of a packet socket pair: every write call arrives at the
@@ -97,3 +99,5 @@ TEST_F(TextChannelTest, AFailedWriteLosesItsBytesAndTheRestOfTheTextAndStaysPend
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -18,9 +18,11 @@
 #include <string_view>
 
 #include "bench/ini_generator.h"
-#include "ini/ini_file.h"
-#include "lines/stream_errors.h"
-#include "lines/string_list.h"
+#include "iniedit/ini_file.h"
+#include "iniedit/stream_errors.h"
+#include "iniedit/string_list.h"
+
+using namespace iniedit;
 
 namespace {
 constexpr uint64_t SampleSeed = 7;

@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "ini/hashed_string_list.h"
+#include "iniedit/hashed_string_list.h"
+
+using namespace iniedit;
 
 namespace {
 std::string KeyAt(int32_t position) { return "key" + std::to_string(position); }

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ini/mem_ini_file.h"
-#include "lines/string_list.h"
+#include "iniedit/mem_ini_file.h"
+#include "iniedit/string_list.h"
+
+using namespace iniedit;
 
 namespace {
 // Every section of text as the document reads it: name and stored lines.

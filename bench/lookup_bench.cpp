@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "bench/ini_generator.h"
-#include "ini/hashed_string_list.h"
+#include "iniedit/hashed_string_list.h"
+
+using namespace iniedit;
 
 namespace {
 constexpr uint64_t ListSeed = 11;

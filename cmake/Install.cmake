@@ -1,10 +1,10 @@
 # Install rules. `cmake --install` puts in place, under the chosen prefix:
 #   component Runtime      bin/iniedit and the manual page iniedit(1)
-#   component Development  the public headers of lines/ and ini/ (under
-#                          include/iniedit, so consumers include "lines/..." and
-#                          "ini/..." as the project itself does), their static
-#                          libraries, the CMake package iniedit (imported targets
-#                          iniedit::lines and iniedit::ini) and iniedit.pc.
+#   component Development  the public headers (include/iniedit, included as
+#                          "iniedit/..." by consumers and the project alike),
+#                          the static libraries, the CMake package iniedit
+#                          (imported targets iniedit::base, ::files, ::lines and
+#                          ::ini) and iniedit.pc.
 # The Debian package (cmake/Packaging.cmake) holds the Runtime component only.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -32,27 +32,37 @@ install(FILES ${INIEDIT_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 CO
 
 # --- The library
 
-# Every header of lines/ and ini/ is public; taking them by pattern keeps new
-# headers coming along without a list to maintain here.
-foreach(subsystem lines ini)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${subsystem}/
-    DESTINATION ${INIEDIT_INSTALL_INCLUDEDIR}/${subsystem}
-    COMPONENT Development
-    FILES_MATCHING PATTERN "*.h" PATTERN "*_test.h" EXCLUDE)
+# The public headers, by name: the library's surface. Every other header stays
+# beside its source and is never installed.
+set(INIEDIT_PUBLIC_HEADERS
+  convert_error.h
+  custom_ini_file.h
+  date_time_text.h
+  exception.h
+  file_stream.h
+  hashed_string_list.h
+  ini_file.h
+  line_text.h
+  mem_ini_file.h
+  memory_stream.h
+  object.h
+  stream.h
+  stream_errors.h
+  string_hash.h
+  string_list.h
+  strings.h
+)
+list(TRANSFORM INIEDIT_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/include/iniedit/)
+install(FILES ${INIEDIT_PUBLIC_HEADERS}
+  DESTINATION ${INIEDIT_INSTALL_INCLUDEDIR}
+  COMPONENT Development)
+
+# The exported targets under their names in the package.
+foreach(layer base files lines ini)
+  set_target_properties(iniedit_${layer} PROPERTIES EXPORT_NAME ${layer})
 endforeach()
 
-# The exported targets: their names in the package, the include root their
-# consumers get (the repository root here, include/iniedit once installed), and
-# the language level their headers are written in.
-foreach(subsystem lines ini)
-  set_target_properties(iniedit_${subsystem} PROPERTIES EXPORT_NAME ${subsystem})
-  target_include_directories(iniedit_${subsystem} PUBLIC
-    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
-    $<INSTALL_INTERFACE:${INIEDIT_INSTALL_INCLUDEDIR}>)
-  target_compile_features(iniedit_${subsystem} PUBLIC cxx_std_20)
-endforeach()
-
-install(TARGETS iniedit_lines iniedit_ini
+install(TARGETS iniedit_base iniedit_files iniedit_lines iniedit_ini
   EXPORT iniedit-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)

@@ -31,9 +31,11 @@
 #include <string_view>
 
 #include "app/command.h"
-#include "ini/mem_ini_file.h"
 #include "ini/trim.h"
-#include "lines/exception.h"
+#include "iniedit/exception.h"
+#include "iniedit/mem_ini_file.h"
+
+using namespace iniedit;
 
 namespace {
 

@@ -2,15 +2,17 @@
 // only how each accessor reaches its text and what it makes of one that does not
 // convert. A reader that promises a default absorbs EConvertError and nothing
 // else: a failure of the document or of a stream is the caller's to see.
-#include "ini/custom_ini_file.h"
+#include "iniedit/custom_ini_file.h"
 
 #include <algorithm>
 
-#include "ini/convert_error.h"
 #include "ini/float_text.h"
 #include "ini/hex_text.h"
 #include "ini/integer_text.h"
-#include "lines/memory_stream.h"
+#include "iniedit/convert_error.h"
+#include "iniedit/memory_stream.h"
+
+namespace iniedit {
 
 namespace {
 
@@ -121,3 +123,5 @@ void TCustomIniFile::PutAsFloat(std::string_view section, std::string_view key, 
 void TCustomIniFile::PutAsTime(std::string_view section, std::string_view key, TDateTime value) {
   PutValue(section, key, TimeToText(value));
 }
+
+}  // namespace iniedit

@@ -1,4 +1,4 @@
-#include "ini/custom_ini_file.h"
+#include "iniedit/custom_ini_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,16 +10,18 @@
 #include <optional>
 #include <string>
 
-#include "ini/convert_error.h"
 #include "ini/hex_text.h"
-#include "ini/ini_file.h"
-#include "lines/file_stream.h"
-#include "lines/memory_stream.h"
-#include "lines/stream_errors.h"
-#include "lines/string_list.h"
+#include "iniedit/convert_error.h"
+#include "iniedit/file_stream.h"
+#include "iniedit/ini_file.h"
+#include "iniedit/memory_stream.h"
+#include "iniedit/stream_errors.h"
+#include "iniedit/string_list.h"
 #include "tests/expect_failure.h"
 #include "tests/expect_same_double.h"
 #include "tests/temp_dir.h"
+
+namespace iniedit {
 
 namespace {
 
@@ -459,3 +461,5 @@ TEST_F(TCustomIniFileTest, EveryByteValueReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

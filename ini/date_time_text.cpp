@@ -4,7 +4,7 @@
 // a millisecond count first and then splits it into days and the millisecond of
 // the day. Day numbers and calendar dates convert through std::chrono's civil
 // calendar, which is proleptic Gregorian and knows nothing of time zones.
-#include "ini/date_time_text.h"
+#include "iniedit/date_time_text.h"
 
 #include <chrono>
 #include <cmath>
@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "ini/convert_error.h"
 #include "ini/float_text.h"
+#include "iniedit/convert_error.h"
+
+namespace iniedit {
 
 namespace {
 
@@ -167,3 +169,5 @@ std::string DateTimeToText(TDateTime value) {
   const int64_t milliseconds = ToMilliseconds(value, DateTimeKind);
   return FormatDate(milliseconds) + "T" + FormatTime(milliseconds);
 }
+
+}  // namespace iniedit

@@ -1,4 +1,4 @@
-#include "ini/date_time_text.h"
+#include "iniedit/date_time_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,11 @@
 #include <random>
 #include <string>
 
-#include "ini/convert_error.h"
+#include "iniedit/convert_error.h"
 #include "tests/expect_failure.h"
 #include "tests/expect_same_double.h"
+
+namespace iniedit {
 
 namespace {
 
@@ -200,3 +202,5 @@ TEST(DateTimeTextTest, WholeMillisecondsReadBackBitForBit) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

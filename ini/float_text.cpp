@@ -7,7 +7,9 @@
 #include <charconv>
 #include <system_error>
 
-#include "ini/convert_error.h"
+#include "iniedit/convert_error.h"
+
+namespace iniedit {
 
 double TextToFloat(std::string_view text) {
   std::string_view number = text;
@@ -27,3 +29,5 @@ std::string FloatToText(double value) {
   assert(result.ec == std::errc());
   return std::string(buffer, result.ptr);
 }
+
+}  // namespace iniedit

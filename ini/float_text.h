@@ -21,9 +21,13 @@
 #include <string>
 #include <string_view>
 
+namespace iniedit {
+
 // The value of text. Throws EConvertError "'text' is not a valid floating point
 // value" for any other text, the empty one included.
 double TextToFloat(std::string_view text);
 
 // The shortest round-trip text of value.
 std::string FloatToText(double value);
+
+}  // namespace iniedit

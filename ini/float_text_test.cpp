@@ -12,10 +12,12 @@
 #include <random>
 #include <string>
 
-#include "ini/convert_error.h"
+#include "iniedit/convert_error.h"
 #include "tests/expect_failure.h"
 #include "tests/expect_same_double.h"
 #include "tests/temp_dir.h"
+
+namespace iniedit {
 
 namespace {
 
@@ -156,3 +158,5 @@ TEST(FloatTextTest, IgnoresTheLocaleDecimalSign) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -9,9 +9,11 @@
 // A line's key ends at its first "=" byte. In the character sets the C library
 // offers as locales, "=" is never part of a multi-byte character, so the first "="
 // byte is the first "=" character as well.
-#include "ini/hashed_string_list.h"
+#include "iniedit/hashed_string_list.h"
 
 #include "ini/locale_upper_case.h"
+
+namespace iniedit {
 
 namespace {
 constexpr int32_t SlotCount = 256;
@@ -25,6 +27,7 @@ std::optional<std::string_view> KeyOfLine(std::string_view line) {
   return line.substr(0, equals);
 }
 
+THashedStringList::THashedStringList() = default;
 THashedStringList::~THashedStringList() = default;
 
 int32_t THashedStringList::IndexOfLine(std::string_view text) {
@@ -50,9 +53,19 @@ int32_t THashedStringList::LookUp(TLookup& lookup, TIndexedText indexedText,
     if (!lookup.Fresh) Rebuild(lookup, indexedText, nullptr);
     return lookup.Table->LookUpKey(wanted);
   }
-  TLocaleUpperCase upperCase;
+  TLocaleUpperCase& upperCase = UpperCaseMapping();
   if (!lookup.Fresh) Rebuild(lookup, indexedText, &upperCase);
   return lookup.Table->LookUpKey(upperCase.UpperCase(wanted));
+}
+
+TLocaleUpperCase& THashedStringList::UpperCaseMapping() {
+  if (!UpperCase || !UpperCase->Current()) {
+    UpperCase = std::make_unique<TLocaleUpperCase>();
+    // Texts upper-cased under the old character set may not compare with the new.
+    LineLookup.Fresh = false;
+    KeyLookup.Fresh = false;
+  }
+  return *UpperCase;
 }
 
 void THashedStringList::Rebuild(TLookup& lookup, TIndexedText indexedText,
@@ -75,3 +88,5 @@ void THashedStringList::Rebuild(TLookup& lookup, TIndexedText indexedText,
   lookup.BuiltMatchCase = upperCase == nullptr;
   lookup.Fresh = true;
 }
+
+}  // namespace iniedit

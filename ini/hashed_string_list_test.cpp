@@ -1,4 +1,4 @@
-#include "ini/hashed_string_list.h"
+#include "iniedit/hashed_string_list.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace iniedit {
 
 namespace {
 using TItems = std::vector<std::pair<std::string, int32_t>>;
@@ -239,6 +241,24 @@ TEST(THashedStringListTest, LookupsIgnoringCase) {
             (TItems{{"GRÖßE", 0}, {"GRÖßE", 1}, {"NAME", 2}, {"a\xFF", 3}}));
 }
 
+// Indexes built under one locale's character set do not answer under another: the
+// same list, unchanged, finds a non-ASCII key in other case only once the locale can
+// upper-case it.
+TEST(THashedStringListTest, LocaleChangedAfterALookup) {
+  THashedStringList list;
+  AppendLines(list, {"Größe=1", "größe=2"});
+  {
+    const TLocaleScope locale("C");
+    ASSERT_TRUE(locale.Active);
+    EXPECT_EQ(list.IndexOfKey("gRÖßE"), -1);
+    EXPECT_EQ(list.IndexOfLine("GRÖßE=2"), -1);
+  }
+  const TLocaleScope locale("C.UTF-8");
+  ASSERT_TRUE(locale.Active);
+  EXPECT_EQ(list.IndexOfKey("gRÖßE"), 1);
+  EXPECT_EQ(list.IndexOfLine("GRÖßE=2"), 1);
+}
+
 // An index built under one MatchCase setting does not answer under the other.
 TEST(THashedStringListTest, MatchCaseChangedAfterALookup) {
   THashedStringList list;
@@ -307,3 +327,5 @@ TEST(THashedStringListTest, AgreesWithAPlainScan) {
   EXPECT_EQ(mismatches, 0u);
 }
 }  // namespace
+
+}  // namespace iniedit

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cassert>
 
-#include "ini/convert_error.h"
+#include "iniedit/convert_error.h"
+
+namespace iniedit {
 
 std::string BytesToHexText(std::span<const char> bytes) {
   static constexpr char Digits[] = "0123456789ABCDEF";
@@ -31,3 +33,5 @@ void HexTextToBytes(std::string_view text, std::span<char> target) {
     target[i] = static_cast<char>(HexDigitValue(text[2 * i]) * 16 + HexDigitValue(text[2 * i + 1]));
   }
 }
+
+}  // namespace iniedit

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace iniedit {
+
 // The value of a hexadecimal digit of either case, or -1 for any other byte.
 constexpr int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -25,3 +27,5 @@ size_t HexTextByteCount(std::string_view text);
 // Decodes the pairs of text into target.
 // Requires: text passed HexTextByteCount, and target.size() is that count.
 void HexTextToBytes(std::string_view text, std::span<char> target);
+
+}  // namespace iniedit

@@ -4,8 +4,10 @@
 
 #include <string>
 
-#include "ini/convert_error.h"
+#include "iniedit/convert_error.h"
 #include "tests/expect_failure.h"
+
+namespace iniedit {
 
 namespace {
 
@@ -58,3 +60,5 @@ TEST(HexTextTest, RefusesPairsThatAreNotDigits) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -2,8 +2,10 @@
 
 #include <optional>
 
-#include "ini/convert_error.h"
 #include "ini/hex_text.h"
+#include "iniedit/convert_error.h"
+
+namespace iniedit {
 
 namespace {
 
@@ -61,3 +63,5 @@ int32_t TextToInteger(std::string_view text) {
 }
 
 std::string IntegerToText(int32_t value) { return std::to_string(value); }
+
+}  // namespace iniedit

@@ -13,9 +13,13 @@
 #include <string>
 #include <string_view>
 
+namespace iniedit {
+
 // The value of text. Throws EConvertError "'text' is not a valid integer value"
 // for any other text, the empty one and a decimal number out of range included.
 int32_t TextToInteger(std::string_view text);
 
 // The decimal text of value.
 std::string IntegerToText(int32_t value);
+
+}  // namespace iniedit

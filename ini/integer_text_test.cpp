@@ -4,8 +4,10 @@
 
 #include <string>
 
-#include "ini/convert_error.h"
+#include "iniedit/convert_error.h"
 #include "tests/expect_failure.h"
+
+namespace iniedit {
 
 namespace {
 
@@ -76,3 +78,5 @@ TEST(IntegerTextTest, WritesDecimalDigits) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cwctype>
 
+namespace iniedit {
+
 namespace {
 const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
 constexpr const char* WideCharset = "UTF-16LE";
@@ -61,14 +63,17 @@ void UpperCaseUnits(std::string& wide) {
 }  // namespace
 
 TLocaleUpperCase::TLocaleUpperCase()
-    : ToWide(iconv_open(WideCharset, nl_langinfo(CODESET))),
-      FromWide(iconv_open(nl_langinfo(CODESET), WideCharset)) {}
+    : Charset(nl_langinfo(CODESET)),
+      ToWide(iconv_open(WideCharset, Charset.c_str())),
+      FromWide(iconv_open(Charset.c_str(), WideCharset)) {}
 
 TLocaleUpperCase::~TLocaleUpperCase() {
   // Closing a conversion only releases memory; a failure there has no consequence.
   if (ToWide != NoConversion) iconv_close(ToWide);
   if (FromWide != NoConversion) iconv_close(FromWide);
 }
+
+bool TLocaleUpperCase::Current() const { return Charset == nl_langinfo(CODESET); }
 
 std::string TLocaleUpperCase::UpperCase(std::string_view text) {
   std::string wide;
@@ -78,3 +83,5 @@ std::string TLocaleUpperCase::UpperCase(std::string_view text) {
   if (!Convert(FromWide, wide, upper)) return std::string(text);
   return upper;
 }
+
+}  // namespace iniedit

@@ -3,15 +3,18 @@
 // (LC_CTYPE) to UTF-16, each 16-bit unit is mapped with towupper, and the result is
 // converted back.
 //
-// Calling sequence: create one TLocaleUpperCase for a batch of texts (it opens the
-// two conversions for the character set current at that moment); UpperCase each
-// text; release, which closes the conversions.
+// Calling sequence: create a TLocaleUpperCase (it opens the two conversions for the
+// character set current at that moment); UpperCase any number of texts, checking
+// Current first where the locale may have changed since; release, which closes the
+// conversions.
 #pragma once
 
 #include <iconv.h>
 
 #include <string>
 #include <string_view>
+
+namespace iniedit {
 
 class TLocaleUpperCase {
  public:
@@ -26,7 +29,13 @@ class TLocaleUpperCase {
   // Throws nothing but a failed allocation.
   std::string UpperCase(std::string_view text);
 
+  // Whether the conversions are for the character set of the locale now in force.
+  bool Current() const;
+
  private:
+  std::string Charset;  // the locale's character set when the conversions were opened
   iconv_t ToWide;    // locale character set to UTF-16LE, or (iconv_t)-1
   iconv_t FromWide;  // UTF-16LE to the locale character set, or (iconv_t)-1
 };
+
+}  // namespace iniedit

@@ -23,14 +23,18 @@
 // empty line; the last section too. Comments, blank lines and lines before the
 // first header are therefore not written back. WriteBack sizes the text first and
 // then hands it to the backing file in chunks, never whole.
-#include "ini/mem_ini_file.h"
+#include "iniedit/mem_ini_file.h"
 
+#include "files/backing_file.h"
+#include "files/text_sink.h"
 #include "ini/trim.h"
+#include "iniedit/hashed_string_list.h"
+#include "iniedit/stream_errors.h"
+#include "iniedit/string_list.h"
 #include "lines/line_splitter.h"
-#include "lines/stream_errors.h"
-#include "lines/string_list.h"
-#include "lines/text_sink.h"
 #include "lines/text_store.h"
+
+namespace iniedit {
 
 namespace {
 constexpr std::string_view ByteOrderMarkBytes = "\xEF\xBB\xBF";
@@ -125,6 +129,8 @@ TMemIniFile::TMemIniFile(std::string path)
 }
 
 TMemIniFile::~TMemIniFile() = default;
+
+bool TMemIniFile::MatchCase() const { return SectionTable->MatchCase(); }
 
 THashedStringList* TMemIniFile::EntryListAt(int32_t position) const {
   return static_cast<THashedStringList*>(SectionTable->ObjectAt(position));
@@ -281,3 +287,5 @@ void TMemIniFile::DropKey(std::string_view section, std::string_view key) {
   const int32_t position = entries->IndexOfKey(key);
   if (position >= 0) entries->RemoveLineAt(position);
 }
+
+}  // namespace iniedit

@@ -1,7 +1,7 @@
 // The INI document: what a file's bytes become after loading and writing back (the
 // reading and writing rules), the operations on sections and keys where names
 // repeat, and the failures of construction and write-back.
-#include "ini/mem_ini_file.h"
+#include "iniedit/mem_ini_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "lines/string_list.h"
+#include "iniedit/string_list.h"
 #include "tests/expect_failure.h"
 #include "tests/line_lists.h"
 #include "tests/temp_dir.h"
+
+namespace iniedit {
 
 using namespace std::string_literals;
 
@@ -310,3 +312,5 @@ TEST(TMemIniFileTest, WriteBackToTheEmptyPathFails) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -2,13 +2,15 @@
 // drops them all. So items live in blocks owned by the table, each item followed by
 // its key's bytes, and RemoveAllKeys releases the blocks. THashItem is a plain
 // record with nothing to destroy, which is what makes dropping the blocks enough.
-#include "ini/string_hash.h"
+#include "iniedit/string_hash.h"
 
 #include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstring>
 #include <new>
+
+namespace iniedit {
 
 namespace {
 constexpr size_t FirstBlockBytes = 512;
@@ -81,3 +83,5 @@ void TStringHash::RemoveAllKeys() {
   FreeBytes = 0;
   NextBlockBytes = FirstBlockBytes;
 }
+
+}  // namespace iniedit

@@ -1,10 +1,12 @@
-#include "ini/string_hash.h"
+#include "iniedit/string_hash.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace iniedit {
 
 namespace {
 using TChain = std::vector<std::pair<std::string, int32_t>>;
@@ -133,3 +135,5 @@ TEST(TStringHashTest, UsesTheOverriddenHash) {
   EXPECT_EQ(table.LookUpKey("abc"), 4);
 }
 }  // namespace
+
+}  // namespace iniedit

@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+namespace iniedit {
+
 constexpr bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 // text without its leading blanks.
@@ -23,3 +25,5 @@ constexpr std::string_view TrimRight(std::string_view text) {
 
 // text without its leading and trailing blanks; a text of blanks only becomes empty.
 constexpr std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
+
+}  // namespace iniedit

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace iniedit {
+
 namespace {
 using TBlock = unsigned char __attribute__((vector_size(16)));
 
@@ -57,3 +59,5 @@ bool TLineSplitter::Next(std::string_view& line) {
   if (Rest.starts_with('\n')) Rest.remove_prefix(1);
   return true;
 }
+
+}  // namespace iniedit

@@ -11,6 +11,8 @@
 
 #include <string_view>
 
+namespace iniedit {
+
 class TLineSplitter {
  public:
   explicit TLineSplitter(std::string_view text) : Rest(text) {}
@@ -25,3 +27,5 @@ class TLineSplitter {
   std::string_view Rest;  // the text after the lines given so far
   bool NulFound = false;
 };
+
+}  // namespace iniedit

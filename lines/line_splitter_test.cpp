@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace iniedit {
+
 using namespace std::string_literals;
 
 namespace {
@@ -65,3 +67,5 @@ TEST(TLineSplitterTest, EndsLinesAtEveryPositionOfABlock) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -1,9 +1,11 @@
-#include "lines/line_text.h"
+#include "iniedit/line_text.h"
 
 #include <algorithm>
 #include <cassert>
 #include <limits>
 #include <new>
+
+namespace iniedit {
 
 TLineText TLineText::Copy(std::string_view text) {
   if (text.empty()) return {};
@@ -21,3 +23,5 @@ TLineText TLineText::View(std::string_view text) {
 TLineText::~TLineText() {
   if (Owned) delete[] Start;
 }
+
+}  // namespace iniedit

@@ -1,6 +1,8 @@
-#include "lines/string_list.h"
+#include "iniedit/string_list.h"
 
 #include <algorithm>
+
+namespace iniedit {
 
 void TStringList::ReplaceLineAt(int32_t position, std::string_view text) {
   CheckPosition(position, LineCount());
@@ -89,3 +91,5 @@ void TStringList::PlaceItem(int32_t position, TStringItem item) {
   Items.insert(Items.begin() + position, std::move(item));
   AfterChange();
 }
+
+}  // namespace iniedit

@@ -1,6 +1,6 @@
 // The line list's storage: change hooks and update brackets, position checks, and
 // the objects attached to lines.
-#include "lines/string_list.h"
+#include "iniedit/string_list.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 
 #include "tests/expect_failure.h"
 #include "tests/line_lists.h"
+
+namespace iniedit {
 
 namespace {
 
@@ -265,3 +267,5 @@ TEST(TStringListTest, SharedLinesKeepTheirBufferUntilTheListLetsGo) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

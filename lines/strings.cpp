@@ -10,13 +10,15 @@
 // Loading reads the rest of a stream in one request. A file that delivers fewer
 // bytes than its size, or that holds a NUL byte, is refused: loading it as text
 // would silently lose what follows, and a save would then write the loss back.
-#include "lines/strings.h"
+#include "iniedit/strings.h"
 
 #include <cstring>
 
-#include "lines/file_stream.h"
+#include "iniedit/file_stream.h"
+#include "iniedit/stream_errors.h"
 #include "lines/line_splitter.h"
-#include "lines/stream_errors.h"
+
+namespace iniedit {
 
 std::string TStrings::JoinLinesIntoText() const {
   const int32_t count = LineCount();
@@ -82,3 +84,5 @@ void TStrings::CloseUpdate() {
 void TStrings::AfterChange() {}
 
 void TStrings::BeforeChange() {}
+
+}  // namespace iniedit

@@ -1,6 +1,6 @@
 // The text form of a line list (splitting and joining), and loading and saving it
 // through real files and through streams that misbehave.
-#include "lines/strings.h"
+#include "iniedit/strings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "lines/stream.h"
-#include "lines/string_list.h"
+#include "iniedit/stream.h"
+#include "iniedit/string_list.h"
 #include "tests/expect_failure.h"
 #include "tests/line_lists.h"
 #include "tests/temp_dir.h"
+
+namespace iniedit {
 
 using namespace std::string_literals;
 
@@ -249,3 +251,5 @@ TEST(TStringsTest, SaveFailuresCloseTheFile) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+namespace iniedit {
+
 namespace {
 constexpr size_t FirstBlockBytes = 4 * 1024;
 constexpr size_t MaxBlockBytes = 1024 * 1024;
@@ -42,3 +44,5 @@ std::string_view TTextStore::Copy(std::initializer_list<std::string_view> pieces
   FreeBytes -= size;
   return {start, size};
 }
+
+}  // namespace iniedit

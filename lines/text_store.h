@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace iniedit {
+
 class TTextStore {
  public:
   // Adopts bytes, which may be none.
@@ -40,3 +42,5 @@ class TTextStore {
   size_t FreeBytes = 0;
   size_t NextBlockBytes;
 };
+
+}  // namespace iniedit

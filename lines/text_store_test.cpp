@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace iniedit {
+
 namespace {
 
 // A text within the adopted bytes is kept where it is; any other is copied, and
@@ -44,3 +46,5 @@ TEST(TTextStoreTest, AdoptingNothingCopiesEverything) {
 }
 
 }  // namespace
+
+}  // namespace iniedit

@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "lines/exception.h"
+#include "iniedit/exception.h"
+
+namespace iniedit {
 
 // Calls action, which must throw an Exception whose class name is className and
 // whose message is message, byte for byte.
@@ -20,3 +22,5 @@ void ExpectFailure(TAction&& action, const std::string& className, const std::st
     EXPECT_EQ(failure.Message(), message);
   }
 }
+
+}  // namespace iniedit

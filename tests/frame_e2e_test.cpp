@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/packets.h"
 #include "tests/process.h"
 #include "tests/temp_dir.h"
-#include "tests/packets.h"
 
 namespace {
 
@@ -180,9 +180,9 @@ TEST(FrameE2ETest, TheReportIsOneWriteCallAndItsAddressNamesTheRaisingFunction) 
   const std::string function = lines.substr(0, lines.find('\n'));
 #if defined(NDEBUG)
   // Optimised, the failure's constructor is part of the function that raises it.
-  EXPECT_THAT(function, testing::StartsWith("CheckOutput()"));
+  EXPECT_THAT(function, testing::StartsWith("iniedit::CheckOutput()"));
 #else
-  EXPECT_THAT(function, testing::StartsWith("EInOutError::EInOutError(int)"));
+  EXPECT_THAT(function, testing::StartsWith("iniedit::EInOutError::EInOutError(int)"));
 #endif
 }
 

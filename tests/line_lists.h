@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "lines/strings.h"
+#include "iniedit/strings.h"
+
+namespace iniedit {
 
 // Every line of list, in order.
 inline std::vector<std::string> LinesOf(const TStrings& list) {
@@ -18,3 +20,5 @@ inline std::vector<std::string> LinesOf(const TStrings& list) {
 inline void AppendLines(TStrings& list, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) list.AppendLine(line);
 }
+
+}  // namespace iniedit

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -87,8 +90,10 @@ TRunResult TRunningIniedit::Wait() {
   TRunResult result;
   Drain(StdoutFd, StderrFd, result.Stdout, result.Stderr);
   int status = 0;
-  while (waitpid(ChildPid, &status, 0) < 0) {
+  pid_t waited;
+  while ((waited = waitpid(ChildPid, &status, 0)) < 0 && errno == EINTR) {
   }
+  if (waited < 0) ADD_FAILURE() << "waitpid failed: " << std::strerror(errno);
   if (WIFEXITED(status)) {
     result.ExitStatus = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

@@ -1,9 +1,12 @@
 #include "tests/record_lock.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 TRecordLockHolder::TRecordLockHolder(const std::string& path) {
@@ -33,6 +36,8 @@ TRecordLockHolder::TRecordLockHolder(const std::string& path) {
 
 TRecordLockHolder::~TRecordLockHolder() {
   close(Release);
-  while (waitpid(Holder, nullptr, 0) < 0) {
+  pid_t waited;
+  while ((waited = waitpid(Holder, nullptr, 0)) < 0 && errno == EINTR) {
   }
+  if (waited < 0) ADD_FAILURE() << "waitpid failed: " << std::strerror(errno);
 }

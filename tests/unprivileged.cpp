@@ -5,7 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "lines/exception.h"
+#include <cerrno>
+#include <cstring>
+
+#include "iniedit/exception.h"
+
+using namespace iniedit;
 
 namespace {
 constexpr uid_t NobodyId = 65534;
@@ -34,8 +39,10 @@ std::string RunAsNobody(const std::function<std::string()>& body) {
   }
   close(pipeEnds[0]);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  pid_t waited;
+  while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
+  if (waited < 0) ADD_FAILURE() << "waitpid failed: " << std::strerror(errno);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     ADD_FAILURE() << "the unprivileged child failed, status " << status;
     return "<child failed>";

@@ -35,16 +35,21 @@ expect_run() {
 
 cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
 
-# 1. Exactly these files, and every public header of lines/ and ini/.
+# 1. Exactly these files: the command, its manual, the public headers and nothing
+#    else of the sources, the libraries and the package files.
 config=${BUILD_TYPE,,}
+public_headers=(convert_error custom_ini_file date_time_text exception file_stream
+  hashed_string_list ini_file line_text mem_ini_file memory_stream object stream
+  stream_errors string_hash string_list strings)
 {
   echo "$BINDIR/iniedit"
   echo "$MANDIR/man1/iniedit.1.gz"
-  for header in "$SOURCE_DIR"/lines/*.h "$SOURCE_DIR"/ini/*.h; do
-    [[ $header == *_test.h ]] || echo "$INCLUDEDIR/${header#"$SOURCE_DIR"/}"
+  for header in "${public_headers[@]}"; do
+    echo "$INCLUDEDIR/$header.h"
   done
-  echo "$LIBDIR/libiniedit_lines.a"
-  echo "$LIBDIR/libiniedit_ini.a"
+  for layer in base files lines ini; do
+    echo "$LIBDIR/libiniedit_$layer.a"
+  done
   echo "$LIBDIR/cmake/iniedit/iniedit-config.cmake"
   echo "$LIBDIR/cmake/iniedit/iniedit-config-version.cmake"
   echo "$LIBDIR/cmake/iniedit/iniedit-targets.cmake"
@@ -81,8 +86,11 @@ Host=db.example
 Seen=yes
 
 "
+consumer_tail="EFCreateError
+own7+
+"
 expect_run cmake-consumer "db
-" "; hosts
+$consumer_tail" "; hosts
 [Network]
 Host = db
 " "$expected_file" "$work/consumer-build/consumer"
@@ -94,10 +102,10 @@ read -r -a cflags <<<"$(pkg-config --cflags iniedit)"
 read -r -a libs <<<"$(pkg-config --libs iniedit)"
 read -r -a compile_flags <<<"$CXXFLAGS"
 read -r -a link_flags <<<"$LDFLAGS"
-"$CXX" -std=c++20 "${compile_flags[@]}" "${cflags[@]}" "$CONSUMER_DIR/main.cpp" \
-  "${libs[@]}" "${link_flags[@]}" -o "$work/pc-consumer"
+"$CXX" -std=c++20 "${compile_flags[@]}" -I"$CONSUMER_DIR" "${cflags[@]}" "$CONSUMER_DIR/main.cpp" \
+  "$CONSUMER_DIR/own_names.cpp" "${libs[@]}" "${link_flags[@]}" -o "$work/pc-consumer"
 expect_run pc-consumer "localhost
-" "" "[Network]
+$consumer_tail" "" "[Network]
 Host=localhost.example
 
 [Main]
@@ -105,7 +113,10 @@ Seen=yes
 
 " "$work/pc-consumer"
 
-# Every installed header compiles with the installed include path alone: none of
-# them leans on a file that was not installed.
-(cd "$prefix/$INCLUDEDIR" && find . -name '*.h' -printf '#include "%P"\n' | sort) >"$work/all.cpp"
-"$CXX" -std=c++20 "${compile_flags[@]}" "${cflags[@]}" -fsyntax-only "$work/all.cpp"
+# Every installed header compiles alone with the installed include path: none of
+# them leans on a file that was not installed, or on another included before it.
+for header in "${public_headers[@]}"; do
+  echo "#include \"iniedit/$header.h\"" >"$work/$header.cpp"
+  "$CXX" -std=c++20 "${compile_flags[@]}" "${cflags[@]}" -fsyntax-only "$work/$header.cpp" ||
+    fail "iniedit/$header.h does not compile alone"
+done

@@ -1,0 +1,7 @@
+#include "iniedit/object.h"
+
+namespace iniedit {
+
+TObject::~TObject() = default;
+
+}  // namespace iniedit

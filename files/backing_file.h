@@ -1,0 +1,103 @@
+// TBackingFile: the file behind a document, held from its load until the document
+// is done with it, so that runs editing one file take turns, and rewritten in
+// place so that a failed save loses nothing.
+//
+// Taking the file (construction) opens the regular file at the path through one
+// descriptor, first creating it empty when it is missing so that there is
+// something to lock; takes an exclusive flock(2) on it, waiting a bounded time;
+// makes sure that the path still names the locked file; and reads the file whole.
+// That descriptor serves the lock, the load and every save, and its release frees
+// the lock. A path that names nothing that can be held this way (a device, a pipe,
+// a directory, a missing file that may not be created) is handled plainly: read
+// with OpenForReading when it exists, written with CreateForWriting.
+//
+// Calling sequence: construct; Content; Save any number of times; release.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "files/created_file.h"
+#include "files/file_handle.h"
+
+namespace iniedit {
+
+class TTextSink;
+
+class TBackingFile {
+ public:
+  static constexpr std::chrono::milliseconds DefaultLockWait{10000};
+
+  // Takes the file at path and loads it. Throws EFLockError when another process
+  // holds the lock for longer than lockWait; EFOpenError when the file exists but
+  // cannot be opened for reading, or is a regular file of more than MaxFileSize
+  // bytes; EReadError when fewer bytes arrive than its size. Nothing stays open or
+  // locked after a failure.
+  explicit TBackingFile(std::string path, std::chrono::milliseconds lockWait = DefaultLockWait);
+  // Closes the descriptor, which frees the lock, after removing the file when this
+  // object created it and never saved it. Never writes.
+  ~TBackingFile() = default;
+  TBackingFile(const TBackingFile&) = delete;
+  TBackingFile& operator=(const TBackingFile&) = delete;
+
+  // Something that appends a text to the sink it is given; see Save.
+  using TRenderText = std::function<void(TTextSink& sink)>;
+
+  // The file's bytes as last loaded or saved, the empty text for a file created
+  // empty; null when the path named nothing (or the created file was removed).
+  // A caller may keep them: they stay valid, unchanged, while it does. After a
+  // rendered save they are read from the file again, which throws EReadError when
+  // fewer bytes arrive than its size.
+  std::shared_ptr<const std::string> Content();
+
+  // Makes the file hold exactly text.
+  // A held file is rewritten in place, keeping its inode, owner, permission bits
+  // and links: the space it grows by is reserved first where the file system
+  // allows; text is written over the old bytes from the start; then the file is
+  // cut to the length of text. Meanwhile SIGINT, SIGQUIT, SIGTERM and SIGHUP are
+  // held back and SIGXFSZ is ignored. Throws EFCreateError when the file was held
+  // for reading only (it is untouched then), and EWriteError when the text does not
+  // fit in MaxFileSize bytes or storing it fails: the old bytes and length are then
+  // put back, and a file that this object created is removed.
+  // When nothing is held (the path named nothing that could be held, or the file
+  // that this object created was removed after a failed save), the path is taken
+  // again first, so Save can also throw what construction throws; a path that still
+  // cannot be held is written plainly, as CreateForWriting and one WriteExactly do
+  // (EFCreateError, EWriteError; after a failed write the file keeps what it
+  // stored).
+  void Save(std::string text);
+  // Saves as above the text of size bytes that render appends to the sink it is
+  // given, which writes it over the old bytes chunk by chunk as it comes, so that
+  // the text is never whole in memory (except when written plainly). Signals are
+  // held back from before render is called. A text of another size than promised
+  // fails with EWriteError, as does anything that render throws, and either way
+  // the file is put back. Before anything is written, the bytes of the last
+  // rendered save are read back from the file for putting back (EReadError).
+  void Save(int64_t size, const TRenderText& render);
+
+ private:
+  class TInPlaceSave;
+
+  void Take();
+  bool TryTake(std::chrono::steady_clock::time_point deadline);
+  void SavePlainly(int64_t size, const TRenderText& render);
+  void ReadBack();
+  void PutBack(int64_t written);
+  void Drop();
+
+  std::string Path;  // as the caller passed it
+  std::chrono::milliseconds LockWait;
+  TFileHandle Handle;                     // the held file; not open when nothing is held
+  bool Writable = false;                  // Handle was opened for reading and writing
+  std::unique_ptr<TCreatedFile> Created;  // set while the file is new and unsaved; released
+                                          // before Handle, which it needs for removal
+  std::shared_ptr<const std::string> Bytes;
+  // A rendered save has written the file since Bytes were taken: the file holds
+  // other bytes, not kept in memory, and Bytes is empty until they are read back.
+  bool Unread = false;
+};
+
+}  // namespace iniedit

@@ -1,0 +1,367 @@
+#include "files/backing_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/file_functions.h"
+#include "files/process_end.h"
+#include "files/text_sink.h"
+#include "iniedit/exception.h"
+#include "tests/record_lock.h"
+#include "tests/temp_dir.h"
+#include "tests/unprivileged.h"
+
+namespace iniedit {
+
+namespace {
+
+constexpr std::chrono::milliseconds NoWait{0};
+constexpr std::chrono::milliseconds ShortWait{50};
+
+// How many of this process's descriptors are open on the file at path.
+int DescriptorsOn(const std::string& path) {
+  struct stat target;
+  if (stat(path.c_str(), &target) != 0) return 0;
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    struct stat status;
+    if (stat(entry.path().c_str(), &status) == 0 && status.st_dev == target.st_dev &&
+        status.st_ino == target.st_ino) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Lowers the file-size limit for its lifetime.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &Saved);
+    rlimit lowered = Saved;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~TFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &Saved); }
+
+ private:
+  rlimit Saved;
+};
+
+class TBackingFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { chmod(Dir.Path().c_str(), 0755); }
+
+  TTempDir Dir;
+  const std::string Path = Dir.PathOf("a.ini");
+};
+
+// The same file is rewritten, growing and shrinking: inode, permission bits, a hard
+// link and the symbolic link it was reached through all stay.
+TEST_F(TBackingFileTest, SavesInPlace) {
+  const std::string hard = Dir.PathOf("hard.ini");
+  const std::string soft = Dir.PathOf("soft.ini");
+  WriteFileBytes(Path, "[S]\nk=v\n");
+  chmod(Path.c_str(), 0640);
+  link(Path.c_str(), hard.c_str());
+  symlink(Path.c_str(), soft.c_str());
+  const ino_t inode = StatOf(Path).st_ino;
+
+  TBackingFile file(soft);
+  const auto loaded = file.Content();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(*loaded, "[S]\nk=v\n");
+  for (const std::string text : {"[S]\nk=v\nlonger=yes\n\n", "[T]\n", ""}) {
+    SCOPED_TRACE(text);
+    file.Save(text);
+    EXPECT_EQ(ReadFileBytes(hard), text);
+    EXPECT_EQ(*file.Content(), text);
+    EXPECT_EQ(StatOf(Path).st_ino, inode);
+    EXPECT_EQ(StatOf(Path).st_mode & 07777, 0640u);
+    struct stat link = {};
+    ASSERT_EQ(lstat(soft.c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+  }
+  EXPECT_EQ(*loaded, "[S]\nk=v\n");
+}
+
+// A missing file is created empty to be locked, also behind a dangling link, and
+// goes again unless it was saved: at release, or at the process end actions.
+TEST_F(TBackingFileTest, CreatedFileIsRemovedUnlessSaved) {
+  const std::string link = Dir.PathOf("link.ini");
+  symlink(Path.c_str(), link.c_str());
+  const struct {
+    std::string Name;
+    std::string OpenedPath;
+    bool Saves;
+    bool EndsProcess;
+  } rows[] = {
+      {"saved", Path, true, false},
+      {"released", Path, false, false},
+      {"process end", Path, false, true},
+      {"saved through a dangling link", link, true, false},
+      {"released through a dangling link", link, false, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    unlink(Path.c_str());
+    {
+      TBackingFile file(row.OpenedPath);
+      ASSERT_NE(file.Content(), nullptr);
+      EXPECT_EQ(*file.Content(), "");
+      EXPECT_EQ(ReadFileBytes(Path), "");
+      if (row.Saves) file.Save("[S]\n");
+      if (row.EndsProcess) {
+        RunProcessEndActions();
+        EXPECT_FALSE(PathExists(Path));
+      }
+    }
+    EXPECT_EQ(PathExists(Path), row.Saves);
+    if (row.Saves) {
+      EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
+    }
+    struct stat status = {};
+    EXPECT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+  }
+}
+
+TEST_F(TBackingFileTest, LockHeldElsewhereEndsTheWait) {
+  for (const bool exists : {true, false}) {
+    SCOPED_TRACE(exists ? "existing file" : "created file");
+    unlink(Path.c_str());
+    if (exists) WriteFileBytes(Path, "[S]\n");
+    {
+      const TBackingFile holder(Path);
+      const int before = OpenDescriptorCount();
+      EXPECT_EQ(Outcome([&] { TBackingFile(Path, ShortWait); }),
+                "EFLockError: Cannot lock file " + Path);
+      EXPECT_EQ(OpenDescriptorCount(), before);
+      EXPECT_EQ(ReadFileBytes(Path), exists ? "[S]\n" : "");
+    }
+    EXPECT_EQ(PathExists(Path), exists);
+    EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait).Save("[T]\n"); }), "");
+    EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+  }
+}
+
+// Another process's record lock (fcntl) does not make the lock wait at all.
+TEST_F(TBackingFileTest, RecordLocksOfOthersDoNotDelay) {
+  WriteFileBytes(Path, "[S]\n");
+  const TRecordLockHolder holder(Path);
+  ASSERT_TRUE(holder.Locked());
+  EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait).Save("[T]\n"); }), "");
+  EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+}
+
+// Another process's lease on the file (as a file server takes for its clients) is
+// broken by the open, as any program's open breaks it; it is neither a refusal of
+// writing nor a reason to go on without the lock.
+TEST_F(TBackingFileTest, LeasesOfOthersAreBrokenNotTakenAsRefusals) {
+  WriteFileBytes(Path, "[S]\n");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    // The holder gives the lease up, by ending, when the kernel asks it to.
+    signal(SIGIO, [](int) { _exit(0); });
+    const int handle = open(Path.c_str(), O_RDONLY);
+    if (handle < 0 || fcntl(handle, F_SETLEASE, F_RDLCK) != 0) _exit(2);
+    if (write(ready[1], "r", 1) != 1) _exit(3);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the holder could not take its lease";
+  close(ready[0]);
+  EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait).Save("[T]\n"); }), "");
+  EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+  kill(holder, SIGKILL);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lease was not broken";
+}
+
+// The holder replaces the file while another waits for the lock on the old one:
+// the waiter must load the file that the path names once it gets its turn.
+TEST_F(TBackingFileTest, WaiterStartsOverWhenTheFileWasReplaced) {
+  WriteFileBytes(Path, "old\n");
+  auto holder = std::make_unique<TBackingFile>(Path);
+  std::string loaded;
+  std::thread waiter(
+      [&] { loaded = Outcome([&] { loaded = *TBackingFile(Path).Content(); }) + loaded; });
+  for (int i = 0; i < 10000 && DescriptorsOn(Path) < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(DescriptorsOn(Path), 2);
+  WriteFileBytes(Dir.PathOf("new.ini"), "new\n");
+  rename(Dir.PathOf("new.ini").c_str(), Path.c_str());
+  holder.reset();
+  waiter.join();
+  EXPECT_EQ(loaded, "new\n");
+}
+
+// Under a file-size limit the write fails (SIGXFSZ must not end the process) and
+// the file keeps its bytes; the next save, without the limit, succeeds.
+TEST_F(TBackingFileTest, FailedSavePutsTheFileBack) {
+  const std::string old = "[S]\nkey=value\n\n";
+  const std::string longer = "[S]\nkey=value\nanother=value\n\n";
+  // Inside the growth, inside the old bytes, no size at all.
+  for (const rlim_t bytes : {old.size() + 4, size_t{5}, size_t{0}}) {
+    SCOPED_TRACE(bytes);
+    WriteFileBytes(Path, old);
+    const ino_t inode = StatOf(Path).st_ino;
+    TBackingFile file(Path);
+    {
+      const TFileSizeLimit limit(bytes);
+      EXPECT_EQ(Outcome([&] { file.Save(longer); }), "EWriteError: Stream write error");
+    }
+    EXPECT_EQ(ReadFileBytes(Path), old);
+    EXPECT_EQ(StatOf(Path).st_ino, inode);
+    EXPECT_EQ(*file.Content(), old);
+    file.Save(longer);
+    EXPECT_EQ(ReadFileBytes(Path), longer);
+  }
+}
+
+// A file created for the save goes when the save fails; the next save creates it
+// again.
+TEST_F(TBackingFileTest, FailedSaveRemovesTheCreatedFile) {
+  TBackingFile file(Path);
+  {
+    const TFileSizeLimit limit(0);
+    EXPECT_EQ(Outcome([&] { file.Save("[S]\n"); }), "EWriteError: Stream write error");
+  }
+  EXPECT_FALSE(PathExists(Path));
+  EXPECT_EQ(file.Content(), nullptr);
+  file.Save("[S]\n");
+  EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
+}
+
+// A render that appends text in the given pieces.
+TBackingFile::TRenderText Pieces(std::vector<std::string> pieces) {
+  return [pieces = std::move(pieces)](TTextSink& sink) {
+    for (const std::string& piece : pieces) sink.Append(piece);
+  };
+}
+
+// A text of several chunks, written in place as it is rendered; the file's bytes
+// are read back for Content, and for putting back when a later save fails.
+TEST_F(TBackingFileTest, RenderedSaveWritesInPlaceAndIsPutBackLater) {
+  WriteFileBytes(Path, "[S]\nk=v\n");
+  const ino_t inode = StatOf(Path).st_ino;
+  const std::string line(1000, 'x');
+  std::vector<std::string> lines(700, line + "\n");
+  std::string text;
+  for (const std::string& piece : lines) text += piece;
+  TBackingFile file(Path);
+  file.Save(static_cast<int64_t>(text.size()), Pieces(lines));
+  EXPECT_EQ(ReadFileBytes(Path), text);
+  EXPECT_EQ(StatOf(Path).st_ino, inode);
+  {
+    const TFileSizeLimit limit(text.size() + 10);
+    EXPECT_EQ(Outcome([&] { file.Save(text + text); }), "EWriteError: Stream write error");
+  }
+  EXPECT_EQ(ReadFileBytes(Path), text);
+  EXPECT_EQ(*file.Content(), text);
+  file.Save("[T]\n");
+  EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+}
+
+// Whatever goes wrong in a rendered save, the file gets its bytes back, or a file
+// created for it goes: a render that breaks its promise, or throws, and a write
+// that fails after whole chunks were written.
+TEST_F(TBackingFileTest, FailedRenderedSavePutsTheFileBack) {
+  const std::string old = "[S]\nkey=value\n\n";
+  const std::string chunk(256 * 1024, 'c');
+  const struct {
+    std::string Name;
+    int64_t Size;
+    TBackingFile::TRenderText Render;
+    rlim_t Limit;
+    std::string Outcome;
+  } rows[] = {
+      {"fewer bytes than promised", 10, Pieces({"[S]\n"}), RLIM_INFINITY,
+       "EWriteError: Stream write error"},
+      {"more bytes than promised", 2, Pieces({"[S]\n"}), RLIM_INFINITY,
+       "EWriteError: Stream write error"},
+      {"a failure out of the render", 8,
+       [](TTextSink& sink) {
+         sink.Append(std::string(300 * 1024, 'r'));
+         throw Exception("render failed");
+       },
+       RLIM_INFINITY, "Exception: render failed"},
+      {"the limit inside the third chunk", 3 * static_cast<int64_t>(chunk.size()),
+       Pieces({chunk, chunk, chunk}), 2 * chunk.size() + 100, "EWriteError: Stream write error"},
+  };
+  for (const bool exists : {true, false}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.Name + (exists ? ", existing file" : ", created file"));
+      unlink(Path.c_str());
+      if (exists) WriteFileBytes(Path, old);
+      TBackingFile file(Path);
+      {
+        const TFileSizeLimit limit(row.Limit);
+        EXPECT_EQ(Outcome([&] { file.Save(row.Size, row.Render); }), row.Outcome);
+      }
+      if (exists) {
+        EXPECT_EQ(ReadFileBytes(Path), old);
+        EXPECT_EQ(*file.Content(), old);
+      } else {
+        EXPECT_FALSE(PathExists(Path));
+      }
+    }
+  }
+}
+
+TEST_F(TBackingFileTest, ReadOnlyFileLoadsButRefusesTheSave) {
+  WriteFileBytes(Path, "[S]\n");
+  chmod(Path.c_str(), 0644);
+  EXPECT_EQ(RunAsNobody([&] {
+              TBackingFile file(Path, NoWait);
+              return *file.Content() + Outcome([&] { file.Save("[T]\n"); });
+            }),
+            "[S]\nEFCreateError: Cannot create file " + Path);
+  EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
+}
+
+TEST_F(TBackingFileTest, LargeFileIsRefused) {
+  WriteFileBytes(Path, "");
+  ASSERT_EQ(truncate(Path.c_str(), MaxFileSize + 1), 0);
+  const int before = OpenDescriptorCount();
+  EXPECT_EQ(Outcome([&] { TBackingFile{Path}; }), "EFOpenError: Cannot open file " + Path);
+  EXPECT_EQ(OpenDescriptorCount(), before);
+  EXPECT_EQ(StatOf(Path).st_size, MaxFileSize + 1);
+}
+
+// A pipe is neither locked nor written in place: a lock held on it delays
+// nothing, and a save goes into the pipe.
+TEST_F(TBackingFileTest, PipeIsHandledPlainly) {
+  ASSERT_EQ(mkfifo(Path.c_str(), 0666), 0);
+  const TFileHandle pipeEnds(open(Path.c_str(), O_RDWR | O_NONBLOCK));
+  ASSERT_TRUE(pipeEnds.IsOpen());
+  ASSERT_EQ(flock(pipeEnds.Get(), LOCK_EX), 0);
+  TBackingFile file(Path, NoWait);
+  ASSERT_NE(file.Content(), nullptr);
+  EXPECT_EQ(*file.Content(), "");
+  file.Save("[S]\n");
+  char buffer[16];
+  EXPECT_EQ(read(pipeEnds.Get(), buffer, sizeof buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), "[S]\n");
+}
+
+}  // namespace
+
+}  // namespace iniedit

@@ -1,0 +1,86 @@
+// Each function is one system call, or as few as it takes to behave like the
+// 32-bit calls on this 64-bit platform, where open(2) always allows large files:
+// opening is followed by fstat(2) so that a regular file too large for a 32-bit
+// offset can be refused, and creation truncates only after that check, so that
+// such a file is left whole.
+#include "files/file_functions.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+
+namespace iniedit {
+
+namespace {
+constexpr uint16_t AccessField = 0x0003;
+constexpr uint16_t InvalidAccess = 3;
+
+// Closes handle and returns -1 with errno EOVERFLOW when it is a regular file
+// larger than MaxFileSize; otherwise returns handle. Fills status.
+int32_t RefuseLargeFile(int32_t handle, struct stat& status) {
+  if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= MaxFileSize) {
+    return handle;
+  }
+  close(handle);
+  errno = EOVERFLOW;
+  return -1;
+}
+}  // namespace
+
+bool PathExists(const std::string& path) { return euidaccess(path.c_str(), F_OK) == 0; }
+
+int32_t FileHandleOpen(const std::string& path, uint16_t mode) {
+  if (access(path.c_str(), F_OK) != 0) return -1;
+  const int access = mode & AccessField;
+  if (access == InvalidAccess) return -1;
+  const int32_t handle = open(path.c_str(), access);
+  if (handle < 0) return -1;
+  struct stat status;
+  return RefuseLargeFile(handle, status);
+}
+
+int32_t FileHandleCreate(const std::string& path, uint32_t rights) {
+  const int32_t opened = open(path.c_str(), O_RDWR | O_CREAT, static_cast<mode_t>(rights));
+  if (opened < 0) return -1;
+  struct stat status;
+  const int32_t handle = RefuseLargeFile(opened, status);
+  if (handle < 0) return -1;
+  // O_TRUNC cuts only regular files; devices and pipes are left as they are.
+  if (S_ISREG(status.st_mode) && status.st_size > 0 && ftruncate(handle, 0) != 0) {
+    const int error = errno;
+    close(handle);
+    errno = error;
+    return -1;
+  }
+  return handle;
+}
+
+int32_t FileHandleRead(int32_t handle, void* buffer, int32_t count) {
+  if (count < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return static_cast<int32_t>(read(handle, buffer, static_cast<size_t>(count)));
+}
+
+int32_t FileHandleWrite(int32_t handle, const void* buffer, int32_t count) {
+  if (count < 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return static_cast<int32_t>(write(handle, buffer, static_cast<size_t>(count)));
+}
+
+int64_t FileHandleSeek(int32_t handle, int64_t offset, SeekOrigin origin) {
+  const off_t position = lseek(handle, static_cast<int32_t>(offset), static_cast<int>(origin));
+  if (position <= MaxFileSize) return position;
+  errno = EOVERFLOW;
+  return -1;
+}
+
+int32_t FileHandleClose(int32_t handle) { return close(handle); }
+
+}  // namespace iniedit

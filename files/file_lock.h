@@ -1,0 +1,25 @@
+// A bounded wait for the exclusive flock(2) lock on an open file.
+//
+// flock locks belong to the open file description, so two descriptors opened
+// separately exclude each other even within one process. On Linux they are
+// independent of POSIX record locks (fcntl, lockf): a program holding a record
+// lock on the file does not delay the wait.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace iniedit {
+
+enum class TLockOutcome {
+  Locked,      // the lock is held through the descriptor until it is closed
+  TimedOut,    // another holder kept it until the deadline
+  Unsupported  // the file system refused for another reason (no flock support)
+};
+
+// Takes the exclusive lock on handle, polling with non-blocking requests and a
+// short, growing pause until deadline. Throws only what the interrupt check
+// (files/interrupt_check.h) raises after a pause, when an interrupt has arrived.
+TLockOutcome LockExclusively(int32_t handle, std::chrono::steady_clock::time_point deadline);
+
+}  // namespace iniedit

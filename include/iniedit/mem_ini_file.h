@@ -1,0 +1,114 @@
+// TMemIniFile: the INI document in memory, read whole from its backing file when
+// constructed and written back whole by WriteBack. TIniFile (iniedit/ini_file.h) is the
+// same class under the name the command uses.
+//
+// The document is a section table, one line per section in document order, whose
+// attached object is that section's entry list. An entry list holds the section's
+// stored lines: entries "key=value" and bare lines without "=". Names may repeat;
+// every lookup finds the last match.
+//
+// Calling sequence: construct with the path; any operations; WriteBack to save;
+// destroy (which never writes).
+//
+// What the document holds: from construction to destruction, one descriptor open
+// on its backing file and, through it, the file's exclusive flock(2) lock
+// (files/backing_file.h), so that other runs, and other documents on the same file
+// even in this process, wait for it (at most 10 seconds, then EFLockError). A file
+// that does not exist is created empty for that and removed again when the
+// document is destroyed without having saved it. A path that names no regular
+// file (a device, a pipe) is held by nobody and opened only to load and to save.
+// In memory, the document keeps the file's bytes as loaded, into which most of its
+// lines point, plus about 24 bytes a line; WriteBack needs a further 256 KiB.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "iniedit/custom_ini_file.h"
+
+namespace iniedit {
+
+class TBackingFile;
+class THashedStringList;
+
+class TMemIniFile : public TCustomIniFile {
+ public:
+  // Stores path and loads the document from it (LoadFromBackingFile). A missing
+  // file, or the empty path, gives an empty document. Throws whatever loading
+  // throws (EFLockError, EFOpenError, EReadError, ...); nothing is left behind
+  // then.
+  explicit TMemIniFile(std::string path);
+  // Releases every entry list and the section table; never writes the file.
+  ~TMemIniFile() override;
+
+  std::string GetValue(std::string_view section, std::string_view key,
+                       std::string_view defaultValue) override;
+  void PutValue(std::string_view section, std::string_view key, std::string_view value) override;
+  void ListKeys(std::string_view section, TStrings& target) override;
+  void ListSections(TStrings& target) override;
+  void ListSectionLines(std::string_view section, TStrings& target) override;
+  void DropSection(std::string_view section) override;
+  void DropKey(std::string_view section, std::string_view key) override;
+  // Saves in place through the held file (TBackingFile::Save): on a failure the
+  // file keeps its old bytes, or a file created for this document is removed.
+  // May be called any number of times; the lock stays held.
+  void WriteBack() override;
+
+  // Adds an empty section named name after all others; returns its entry list,
+  // which the document owns. With a nameBuffer, the section table shares name's
+  // bytes instead of copying them (TStringList::AppendSharedLine).
+  // Requires: name stays valid and unchanged while nameBuffer lives.
+  THashedStringList* AppendSection(std::string_view name,
+                                   const std::shared_ptr<const void>& nameBuffer = nullptr);
+  // Removes every section.
+  void DropAll();
+  // Fills the document from BackingPath when it names an existing object,
+  // otherwise empties it. A UTF-8 byte-order mark at the start of the file is
+  // not part of the content; it is remembered and written back by WriteBack.
+  // The file is let go and taken again, lock included. Throws as construction
+  // does (ENulByteError when the file holds a NUL byte); the content is then
+  // unchanged, and the next WriteBack takes the file. Lines stored as they stand
+  // in the file share its loaded bytes instead of copying them.
+  void LoadFromBackingFile();
+  // Replaces the whole content by parsing lines with the reading rules. The new
+  // content is complete before the old is released, so a failure (std::bad_alloc)
+  // leaves the content unchanged; lines may be one of this document's own lists.
+  void ApplyLines(const TStrings& lines);
+  // Appends the document's lines to target with the writing rules; target is not
+  // emptied first.
+  void RenderLines(TStrings& target);
+
+  // Always true: names and keys compare exactly.
+  bool MatchCase() const;
+  // Whether the loaded file began with a UTF-8 byte-order mark.
+  bool HasByteOrderMark() const { return ByteOrderMark; }
+
+ private:
+  // The entry list of the last section named name, or none.
+  THashedStringList* FindSection(std::string_view name);
+  THashedStringList* EntryListAt(int32_t position) const;
+  // The writing rules: calls writeLine with the pieces of each line that the
+  // document is written as, in order, without line breaks.
+  template <typename TWriteLine>
+  void ForEachWrittenLine(TWriteLine writeLine) const;
+
+  // Releases every entry list attached to the table, then the table itself, so
+  // that a table let go on any path, a load that fails half-way included, leaks
+  // nothing.
+  struct TSectionTableRelease {
+    void operator()(THashedStringList* table) const;
+  };
+
+  using TSectionTable = std::unique_ptr<THashedStringList, TSectionTableRelease>;
+  // An empty section table, with MatchCase set.
+  static TSectionTable NewSectionTable();
+
+  TSectionTable SectionTable;
+  bool ByteOrderMark = false;  // the backing file began with EF BB BF
+  // The held backing file; none only after a reload failed.
+  std::unique_ptr<TBackingFile> BackingFile;
+};
+
+}  // namespace iniedit

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the consumer program in a project that pulls the iniedit source tree in
+# with add_subdirectory, with Google Benchmark and GoogleTest out of reach, and
+# runs it. Settings from the environment (tests/install/CMakeLists.txt):
+# SOURCE_DIR, CONSUMER_DIR, SUBPROJECT_DIR, CXX.
+set -euo pipefail
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+cmake -S "$SUBPROJECT_DIR" -B "$work/build" -DINIEDIT_SOURCE_DIR="$SOURCE_DIR" \
+  -DCONSUMER_DIR="$CONSUMER_DIR" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+  >"$work/configure.log" 2>&1 || fail "configure failed: $(cat "$work/configure.log")"
+# Only the consumer and what it links: the iniedit libraries, not its command.
+cmake --build "$work/build" --target consumer -j 2 >"$work/build.log" 2>&1 ||
+  fail "build failed: $(cat "$work/build.log")"
+# iniedit's own tests are not part of the parent project.
+[[ ! -e $work/build/iniedit/CTestTestfile.cmake ]] || fail "iniedit added its tests"
+
+printf '[Network]\nHost = db\n' >"$work/settings.ini"
+output=$("$work/build/consumer" "$work/settings.ini")
+[[ $output == $'db\nEFCreateError\nown7+' ]] || fail "consumer output: $output"
+printf '[Network]\nHost=db.example\n\n[Main]\nSeen=yes\n\n' | cmp - "$work/settings.ini" ||
+  fail "file: $(cat -A "$work/settings.ini")"
