@@ -105,6 +105,13 @@ int32_t OpenExistingForHolding(const std::string& path, int access) {
   return open(path.c_str(), access | (HoldFlags & ~O_NONBLOCK));
 }
 
+// Opens path for reading only; a missing file is not created.
+TOpened OpenForReadingOnly(const std::string& path) {
+  TOpened opened;
+  opened.Handle = TFileHandle(OpenExistingForHolding(path, O_RDONLY));
+  return opened;
+}
+
 TOpened OpenForHolding(const std::string& path) {
   TOpened opened;
   opened.Handle = TFileHandle(OpenExistingForHolding(path, O_RDWR));
@@ -193,10 +200,10 @@ class TBackingFile::TInPlaceSave final : public TTextSink {
   bool Committed = false;
 };
 
-TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait)
-    : Path(std::move(path)), LockWait(lockWait) {
+TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait, TAccess access)
+    : Path(std::move(path)), LockWait(lockWait), Access(access) {
   Take();
-  if (!Handle.IsOpen() && PathExists(Path)) {
+  if (!Bytes && PathExists(Path)) {
     Bytes = std::make_shared<const std::string>(ReadRestOfStream(*OpenForReading(Path)));
   }
 }
@@ -211,7 +218,7 @@ void TBackingFile::Take() {
 // One attempt; false when it must start over. Holds nothing when the path names
 // nothing that can be held.
 bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
-  TOpened opened = OpenForHolding(Path);
+  TOpened opened = Access == TAccess::Read ? OpenForReadingOnly(Path) : OpenForHolding(Path);
   if (opened.Retry) return false;
   struct stat opening;
   if (!opened.Handle.IsOpen() || fstat(opened.Handle.Get(), &opening) != 0 ||
@@ -220,12 +227,19 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   }
   // Where the file system cannot lock at all (Unsupported), the run goes on
   // without the lock.
-  const TLockOutcome lock = LockExclusively(opened.Handle.Get(), deadline);
+  const TLockOutcome lock = LockFile(
+      opened.Handle.Get(), Access == TAccess::Read ? TLockKind::Shared : TLockKind::Exclusive,
+      deadline);
   if (lock == TLockOutcome::TimedOut) throw EFLockError(Path);
   struct stat named;
   if (stat(Path.c_str(), &named) != 0 || !SameFile(named, opening)) return false;
   if (named.st_size > MaxFileSize) throw EFOpenError(Path);
   std::string bytes = ReadFromStart(opened.Handle.Get(), named.st_size);
+  if (Access == TAccess::Read) {
+    // Loaded: closing the descriptor lets go of the shared lock.
+    Bytes = std::make_shared<const std::string>(std::move(bytes));
+    return true;
+  }
 
   Handle = std::move(opened.Handle);
   Writable = opened.Writable;
@@ -252,6 +266,7 @@ void TBackingFile::Save(std::string text) {
 }
 
 void TBackingFile::Save(int64_t size, const TRenderText& render) {
+  if (Access == TAccess::Read) throw EFCreateError(Path);
   if (size > MaxFileSize) throw EWriteError();
   if (!Handle.IsOpen()) Take();
   if (!Handle.IsOpen()) {

@@ -11,6 +11,10 @@
 // a directory, a missing file that may not be created) is handled plainly: read
 // with OpenForReading when it exists, written with CreateForWriting.
 //
+// A file taken for reading only is opened without creating it, read under a shared
+// lock (so that it is never read while another run rewrites it) and let go at once:
+// nothing stays open or locked, and it cannot be saved.
+//
 // Calling sequence: construct; Content; Save any number of times; release.
 #pragma once
 
@@ -31,12 +35,18 @@ class TBackingFile {
  public:
   static constexpr std::chrono::milliseconds DefaultLockWait{10000};
 
+  enum class TAccess {
+    Edit,  // held from the load on, under the exclusive lock, for saving
+    Read   // loaded under the shared lock, then let go; never created or saved
+  };
+
   // Takes the file at path and loads it. Throws EFLockError when another process
   // holds the lock for longer than lockWait; EFOpenError when the file exists but
   // cannot be opened for reading, or is a regular file of more than MaxFileSize
   // bytes; EReadError when fewer bytes arrive than its size. Nothing stays open or
   // locked after a failure.
-  explicit TBackingFile(std::string path, std::chrono::milliseconds lockWait = DefaultLockWait);
+  explicit TBackingFile(std::string path, std::chrono::milliseconds lockWait = DefaultLockWait,
+                        TAccess access = TAccess::Edit);
   // Closes the descriptor, which frees the lock, after removing the file when this
   // object created it and never saved it. Never writes.
   ~TBackingFile() = default;
@@ -58,8 +68,8 @@ class TBackingFile {
   // and links: the space it grows by is reserved first where the file system
   // allows; text is written over the old bytes from the start; then the file is
   // cut to the length of text. Meanwhile SIGINT, SIGQUIT, SIGTERM and SIGHUP are
-  // held back and SIGXFSZ is ignored. Throws EFCreateError when the file was held
-  // for reading only (it is untouched then), and EWriteError when the text does not
+  // held back and SIGXFSZ is ignored. Throws EFCreateError when the file was taken
+  // or could only be opened for reading (it is untouched then), and EWriteError when the text does not
   // fit in MaxFileSize bytes or storing it fails: the old bytes and length are then
   // put back, and a file that this object created is removed.
   // When nothing is held (the path named nothing that could be held, or the file
@@ -73,8 +83,8 @@ class TBackingFile {
   // given, which writes it over the old bytes chunk by chunk as it comes, so that
   // the text is never whole in memory (except when written plainly). Signals are
   // held back from before render is called. A text of another size than promised
-  // fails with EWriteError, as does anything that render throws, and either way
-  // the file is put back. Before anything is written, the bytes of the last
+  // fails with EWriteError; a failure that render throws passes through unchanged.
+  // Either way the file is put back first. Before anything is written, the bytes of the last
   // rendered save are read back from the file for putting back (EReadError).
   void Save(int64_t size, const TRenderText& render);
 
@@ -90,6 +100,7 @@ class TBackingFile {
 
   std::string Path;  // as the caller passed it
   std::chrono::milliseconds LockWait;
+  TAccess Access;
   TFileHandle Handle;                     // the held file; not open when nothing is held
   bool Writable = false;                  // Handle was opened for reading and writing
   std::unique_ptr<TCreatedFile> Created;  // set while the file is new and unsaved; released

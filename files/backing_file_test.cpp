@@ -156,6 +156,25 @@ TEST_F(TBackingFileTest, LockHeldElsewhereEndsTheWait) {
   }
 }
 
+// Reading only waits for a writer's exclusive lock, but not for other readers, and
+// lets go of its shared lock once loaded, so that a writer is not kept waiting.
+TEST_F(TBackingFileTest, ReadingTakesTheSharedLockOnlyWhileLoading) {
+  WriteFileBytes(Path, "[S]\n");
+  {
+    const TBackingFile writer(Path);
+    EXPECT_EQ(Outcome([&] { TBackingFile(Path, ShortWait, TBackingFile::TAccess::Read); }),
+              "EFLockError: Cannot lock file " + Path);
+  }
+  const int reader = open(Path.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(reader, LOCK_SH), 0);
+  TBackingFile loaded(Path, NoWait, TBackingFile::TAccess::Read);
+  close(reader);
+  EXPECT_EQ(*loaded.Content(), "[S]\n");
+  EXPECT_EQ(DescriptorsOn(Path), 0);
+  EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait).Save("[T]\n"); }), "");
+  EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+}
+
 // Another process's record lock (fcntl) does not make the lock wait at all.
 TEST_F(TBackingFileTest, RecordLocksOfOthersDoNotDelay) {
   WriteFileBytes(Path, "[S]\n");

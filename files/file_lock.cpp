@@ -19,10 +19,12 @@ constexpr std::chrono::microseconds FirstPause{500};
 constexpr std::chrono::microseconds LongestPause{20000};
 }  // namespace
 
-TLockOutcome LockExclusively(int32_t handle, std::chrono::steady_clock::time_point deadline) {
+TLockOutcome LockFile(int32_t handle, TLockKind kind,
+                      std::chrono::steady_clock::time_point deadline) {
+  const int operation = (kind == TLockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
   std::chrono::microseconds pause = FirstPause;
   for (;;) {
-    if (flock(handle, LOCK_EX | LOCK_NB) == 0) return TLockOutcome::Locked;
+    if (flock(handle, operation) == 0) return TLockOutcome::Locked;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return TLockOutcome::Unsupported;
     const auto now = std::chrono::steady_clock::now();

@@ -1,4 +1,6 @@
-// A bounded wait for the exclusive flock(2) lock on an open file.
+// A bounded wait for the flock(2) lock on an open file: exclusive for a file that
+// is to be written, shared for one that is only read, so that readers never see a
+// file while a writer holding the exclusive lock rewrites it.
 //
 // flock locks belong to the open file description, so two descriptors opened
 // separately exclude each other even within one process. On Linux they are
@@ -17,9 +19,12 @@ enum class TLockOutcome {
   Unsupported  // the file system refused for another reason (no flock support)
 };
 
-// Takes the exclusive lock on handle, polling with non-blocking requests and a
+enum class TLockKind { Exclusive, Shared };
+
+// Takes the lock of kind on handle, polling with non-blocking requests and a
 // short, growing pause until deadline. Throws only what the interrupt check
 // (files/interrupt_check.h) raises after a pause, when an interrupt has arrived.
-TLockOutcome LockExclusively(int32_t handle, std::chrono::steady_clock::time_point deadline);
+TLockOutcome LockFile(int32_t handle, TLockKind kind,
+                      std::chrono::steady_clock::time_point deadline);
 
 }  // namespace iniedit

@@ -123,14 +123,20 @@ TMemIniFile::TSectionTable TMemIniFile::NewSectionTable() {
   return table;
 }
 
-TMemIniFile::TMemIniFile(std::string path)
-    : TCustomIniFile(std::move(path)), SectionTable(NewSectionTable()) {
+TMemIniFile::TMemIniFile(std::string path, TIniAccess access)
+    : TCustomIniFile(std::move(path)), SectionTable(NewSectionTable()), Access(access) {
   LoadFromBackingFile();
 }
 
 TMemIniFile::~TMemIniFile() = default;
 
 bool TMemIniFile::MatchCase() const { return SectionTable->MatchCase(); }
+
+std::unique_ptr<TBackingFile> TMemIniFile::TakeBackingFile() const {
+  return std::make_unique<TBackingFile>(BackingPath, TBackingFile::DefaultLockWait,
+                                        Access == TIniAccess::Read ? TBackingFile::TAccess::Read
+                                                                   : TBackingFile::TAccess::Edit);
+}
 
 THashedStringList* TMemIniFile::EntryListAt(int32_t position) const {
   return static_cast<THashedStringList*>(SectionTable->ObjectAt(position));
@@ -155,7 +161,7 @@ void TMemIniFile::LoadFromBackingFile() {
   // Let go of the file first: taking it again while holding it would wait for
   // this document's own lock.
   BackingFile.reset();
-  BackingFile = std::make_unique<TBackingFile>(BackingPath);
+  BackingFile = TakeBackingFile();
   const std::shared_ptr<const std::string> content = BackingFile->Content();
   std::string_view text = content ? std::string_view(*content) : std::string_view();
   const bool mark = text.starts_with(ByteOrderMarkBytes);
@@ -211,7 +217,7 @@ void TMemIniFile::WriteBack() {
   const bool mark = ByteOrderMark && size > 0;
   if (mark) size += static_cast<int64_t>(ByteOrderMarkBytes.size());
   // After a reload that failed, the file is no longer held: take it again.
-  if (!BackingFile) BackingFile = std::make_unique<TBackingFile>(BackingPath);
+  if (!BackingFile) BackingFile = TakeBackingFile();
   BackingFile->Save(size, [&](TTextSink& sink) {
     if (mark) sink.Append(ByteOrderMarkBytes);
     ForEachWrittenLine([&](std::initializer_list<std::string_view> pieces) {

@@ -304,6 +304,33 @@ TEST(TMemIniFileTest, RefusesAFileHoldingANulByte) {
   EXPECT_EQ(ReadFileBytes(path), bytes);
 }
 
+// A document for reading only loads the file and holds nothing afterwards: no
+// descriptor, no lock (an exclusive one can be taken at once), no file created for
+// a missing path; its write-back is refused and writes nothing.
+TEST(TMemIniFileTest, ReadOnlyDocumentHoldsNothing) {
+  TTempDir dir;
+  const std::string present = dir.PathOf("present.ini");
+  const std::string absent = dir.PathOf("absent.ini");
+  WriteFileBytes(present, "; c\n[S]\nk = v\n");
+  const int descriptors = OpenDescriptorCount();
+  TMemIniFile reader(present, TIniAccess::Read);
+  TMemIniFile missing(absent, TIniAccess::Read);
+  EXPECT_EQ(OpenDescriptorCount(), descriptors);
+  EXPECT_EQ(reader.GetValue("S", "k", "none"), "v");
+  EXPECT_FALSE(std::filesystem::exists(absent));
+  {
+    TMemIniFile writer(present);
+    writer.PutValue("S", "k", "w");
+    writer.WriteBack();
+  }
+  reader.PutValue("S", "k", "x");
+  missing.PutValue("S", "k", "x");
+  ExpectFailure([&] { reader.WriteBack(); }, "EFCreateError", "Cannot create file " + present);
+  ExpectFailure([&] { missing.WriteBack(); }, "EFCreateError", "Cannot create file " + absent);
+  EXPECT_EQ(ReadFileBytes(present), "[S]\nk=w\n\n");
+  EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
 TEST(TMemIniFileTest, WriteBackToTheEmptyPathFails) {
   TMemIniFile document("");
   document.PutValue("S", "k", "v");

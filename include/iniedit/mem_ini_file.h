@@ -17,6 +17,9 @@
 // that does not exist is created empty for that and removed again when the
 // document is destroyed without having saved it. A path that names no regular
 // file (a device, a pipe) is held by nobody and opened only to load and to save.
+// A document opened for reading only (TIniAccess::Read) holds nothing: it loads
+// the file under a shared lock, which it lets go at once, never creates a missing
+// file, and cannot be written back.
 // In memory, the document keeps the file's bytes as loaded, into which most of its
 // lines point, plus about 24 bytes a line; WriteBack needs a further 256 KiB.
 #pragma once
@@ -33,13 +36,19 @@ namespace iniedit {
 class TBackingFile;
 class THashedStringList;
 
+// What a document does with its backing file.
+enum class TIniAccess {
+  Edit,  // hold the file from the load on, to save it (the default)
+  Read   // load it and let it go; WriteBack is refused
+};
+
 class TMemIniFile : public TCustomIniFile {
  public:
   // Stores path and loads the document from it (LoadFromBackingFile). A missing
   // file, or the empty path, gives an empty document. Throws whatever loading
   // throws (EFLockError, EFOpenError, EReadError, ...); nothing is left behind
   // then.
-  explicit TMemIniFile(std::string path);
+  explicit TMemIniFile(std::string path, TIniAccess access = TIniAccess::Edit);
   // Releases every entry list and the section table; never writes the file.
   ~TMemIniFile() override;
 
@@ -53,7 +62,8 @@ class TMemIniFile : public TCustomIniFile {
   void DropKey(std::string_view section, std::string_view key) override;
   // Saves in place through the held file (TBackingFile::Save): on a failure the
   // file keeps its old bytes, or a file created for this document is removed.
-  // May be called any number of times; the lock stays held.
+  // May be called any number of times; the lock stays held. Throws EFCreateError,
+  // writing nothing, for a document opened for reading only.
   void WriteBack() override;
 
   // Adds an empty section named name after all others; returns its entry list,
@@ -89,6 +99,8 @@ class TMemIniFile : public TCustomIniFile {
   // The entry list of the last section named name, or none.
   THashedStringList* FindSection(std::string_view name);
   THashedStringList* EntryListAt(int32_t position) const;
+  // The backing file at BackingPath, taken for Access (TBackingFile's failures).
+  std::unique_ptr<TBackingFile> TakeBackingFile() const;
   // The writing rules: calls writeLine with the pieces of each line that the
   // document is written as, in order, without line breaks.
   template <typename TWriteLine>
@@ -107,6 +119,7 @@ class TMemIniFile : public TCustomIniFile {
 
   TSectionTable SectionTable;
   bool ByteOrderMark = false;  // the backing file began with EF BB BF
+  TIniAccess Access;
   // The held backing file; none only after a reload failed.
   std::unique_ptr<TBackingFile> BackingFile;
 };
