@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the consumer program in a project that pulls the iniedit source tree in
 # with add_subdirectory, with Google Benchmark and GoogleTest out of reach, and
-# runs it. Settings from the environment (tests/install/CMakeLists.txt):
+# runs it; and configures the source tree alone without Google Benchmark. Settings from the environment (tests/install/CMakeLists.txt):
 # SOURCE_DIR, CONSUMER_DIR, SUBPROJECT_DIR, CXX.
 set -euo pipefail
 
@@ -28,3 +28,10 @@ output=$("$work/build/consumer" "$work/settings.ini")
 [[ $output == $'db\nEFCreateError\nown7+' ]] || fail "consumer output: $output"
 printf '[Network]\nHost=db.example\n\n[Main]\nSeen=yes\n\n' | cmp - "$work/settings.ini" ||
   fail "file: $(cat -A "$work/settings.ini")"
+
+# Built alone without Google Benchmark, the tree configures and leaves bench/ out.
+cmake -S "$SOURCE_DIR" -B "$work/alone" -DCMAKE_CXX_COMPILER="$CXX" -DBUILD_TESTING=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >"$work/alone.log" 2>&1 ||
+  fail "configure without Google Benchmark failed: $(cat "$work/alone.log")"
+grep -q 'Google Benchmark not found' "$work/alone.log" || fail "no note of the missing benchmarks"
+[[ ! -e $work/alone/bench ]] || fail "bench/ was configured"
