@@ -1,47 +1,89 @@
 #!/usr/bin/env bash
 # Times one edit as a whole process: set an existing key in the last section of a
-# generated INI file of 1 KB, 1 MB, 10 MB and 100 MB, with iniedit and with what it
-# is measured against: the floor program (read the file whole, write the same bytes
-# back), `cp FILE COPY`, `crudini --set` and `git config --file`. Every run works on
-# a fresh copy of the file, made outside the timed part. Prints a table of median
-# wall time, the ratios to cp and to the floor, CPU time, peak memory (also as a
-# multiple of the file's size, from 1 MB up), then iniedit's time per byte at 1 MB
-# against 100 MB.
+# generated INI file of 1 KB, 1 MB, 10 MB and 100 MB. iniedit is timed on each of
+# its save paths and measured against the floor program of that path, which does
+# the same file work without parsing anything:
+#   iniedit                 a plain file, replaced by the save (write a new file,
+#                           flush it, rename it over)        floor: floor-replace
+#   iniedit-link            the same file with a second hard link, which the save
+#                           rewrites in place                floor: floor (in place)
+#   iniedit-same            the key set to the value it has: nothing is written
+#                                                            floor: floor (in place)
+# each on the generated file (comments, "key = value": not in the normal form) and,
+# as the "-normal" cases, on the same file already in the normal form that iniedit
+# writes. Peers: cp, crudini --set, git config --file.
 #
-# Usage: bench/whole_process_bench.sh [SIZE...]   (SIZE: 1KB 1MB 10MB 100MB; all by default)
+# Runs go round-robin: each round runs every case once, each on a fresh copy of its
+# input made outside the timed part, so that a slow spell of the machine hits all
+# cases alike. Prints min / median / max wall time, the ratios of the median to cp
+# and to the matching floor, CPU time, and peak memory (also as a multiple of the
+# file's size, from 1 MB up); then the peak memory of one edit on three hostile
+# 10 MB inputs. Writes the same figures as CSV and a chart of median wall time
+# against size (SVG, log-log, one line per case) into the output directory.
+#
+# Usage: bench/whole_process_bench.sh [--out DIR] [SIZE...]
+#   SIZE: 1KB 1MB 10MB 100MB (all by default); DIR: build/bench (default).
 #
 # It builds what it runs in release mode first. Generated files go to a temporary
 # directory ($TMPDIR, else /tmp) that is removed at the end. A peer that is not
 # installed, fails, or takes over a minute is skipped with a note; run as root, the
 # script installs crudini when it is missing. It reports and never fails because
-# of a measurement: the exit status is 0 unless the build fails.
+# of a measurement: the exit status is 0 unless the build or the arguments fail.
 set -uo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.." || exit 1
 
+Out=build/bench
+if [[ ${1:-} == --out ]]; then
+  Out=${2:?--out needs a directory}
+  shift 2
+fi
 declare -A SizeBytes=([1KB]=1024 [1MB]=1048576 [10MB]=10485760 [100MB]=104857600)
-# Repetitions per size, fewer for the large files; odd, so that the median is one run.
-declare -A SizeRuns=([1KB]=41 [1MB]=21 [10MB]=9 [100MB]=3)
+# Rounds per size, fewer for the large files; odd, so that the median is one run.
+declare -A SizeRounds=([1KB]=41 [1MB]=21 [10MB]=9 [100MB]=5)
 Sizes=("$@")
 ((${#Sizes[@]})) || Sizes=(1KB 1MB 10MB 100MB)
 for size in "${Sizes[@]}"; do
   [[ -n ${SizeBytes[$size]:-} ]] || { echo "unknown size $size (use 1KB 1MB 10MB 100MB)" >&2; exit 2; }
 done
-Tools=(iniedit floor cp crudini git)
+
+# The cases: name, then the program, the input (generated or normal), whether the
+# file gets a second hard link, and the case whose time is its floor.
+Cases=(iniedit iniedit-link iniedit-same iniedit-normal iniedit-link-normal
+  iniedit-same-normal floor floor-normal floor-replace floor-replace-normal cp crudini git)
+declare -A Program=() Input=() Linked=() Floor=()
+case_is() { Program[$1]=$2; Input[$1]=$3; Linked[$1]=$4; Floor[$1]=${5:-}; }
+case_is iniedit iniedit generated no floor-replace
+case_is iniedit-link iniedit generated yes floor
+case_is iniedit-same iniedit-same generated no floor
+case_is iniedit-normal iniedit normal no floor-replace-normal
+case_is iniedit-link-normal iniedit normal yes floor-normal
+case_is iniedit-same-normal iniedit-same normal no floor-normal
+case_is floor floor generated no
+case_is floor-normal floor normal no
+case_is floor-replace floor_replace generated no
+case_is floor-replace-normal floor_replace normal no
+case_is cp cp generated no
+case_is crudini crudini generated no
+case_is git git generated no
+
 Seed=7
 NewValue=set-by-benchmark
-# A single run longer than this is killed and its tool skipped from there on.
+# The value the normal-form input holds for the key, which the "same" cases set.
+OldValue=set-before-benchmark
+# A single run longer than this is killed and its case skipped from there on.
 LimitSeconds=60
-# Fewer repetitions (but at least one) when one run is so slow that the set would
-# take longer than this.
+# A case runs in fewer rounds (but at least one) when one run is so slow that its
+# rounds would take longer than this.
 CellBudgetSeconds=15
 
 # 1. Build, and find or install the peers.
 echo "Building in release mode..." >&2
 cmake --preset release >/dev/null &&
-  cmake --build --preset release -j2 --target iniedit ini_generate floor timed_run >/dev/null ||
-  { echo "the build failed" >&2; exit 1; }
+  cmake --build --preset release -j2 --target iniedit ini_generate floor floor_replace timed_run \
+    >/dev/null || { echo "the build failed" >&2; exit 1; }
 Build=$PWD/build/release
+mkdir -p "$Out" || exit 1
 
 if ! command -v crudini >/dev/null && ((EUID == 0)) && command -v apt-get >/dev/null; then
   echo "Installing crudini (Debian package crudini)..." >&2
@@ -58,147 +100,266 @@ trap 'rm -rf "$Work"' EXIT
 
 # 2. Helpers.
 
-# Sets Command to the command line of tool $1 editing $Work/edit.ini.
+# Sets Command to the command line of case $1 editing $Work/edit.ini.
 set_command() {
-  case $1 in
-    iniedit) Command=("$Build/iniedit" "$Work/edit.ini" "$Section" "$Key" "$NewValue") ;;
-    floor) Command=("$Build/bench/floor" "$Work/edit.ini") ;;
-    cp) Command=(cp "$Work/edit.ini" "$Work/copy.ini") ;;
-    crudini) Command=(crudini --set "$Work/edit.ini" "$Section" "$Key" "$NewValue") ;;
-    git) Command=(git config --file "$Work/edit.ini" "$Section.$Key" "$NewValue") ;;
+  local file=$Work/edit.ini
+  case ${Program[$1]} in
+    iniedit) Command=("$Build/iniedit" "$file" "$Section" "$Key" "$NewValue") ;;
+    iniedit-same) Command=("$Build/iniedit" "$file" "$Section" "$Key" "$OldValue") ;;
+    floor) Command=("$Build/bench/floor" "$file") ;;
+    floor_replace) Command=("$Build/bench/floor_replace" "$file") ;;
+    cp) Command=(cp "$file" "$Work/copy.ini") ;;
+    crudini) Command=(crudini --set "$file" "$Section" "$Key" "$NewValue") ;;
+    git) Command=(git config --file "$file" "$Section.$Key" "$NewValue") ;;
   esac
 }
 
-# Runs Command once on a fresh copy of the file; prints timed_run's line
+# Runs case $1 once on a fresh copy of its input; prints timed_run's line
 # "WALL_NS PEAK_KB USER_US SYSTEM_US STATUS".
 run_once() {
-  cp "$Source" "$Work/edit.ini" && rm -f "$Work/copy.ini" &&
-    "$Build/bench/timed_run" "$LimitSeconds" "${Command[@]}"
+  rm -f "$Work/edit.ini" "$Work/link.ini" "$Work/copy.ini" "$Work/edit.ini.new"
+  cp "$Work/${Input[$1]}.ini" "$Work/edit.ini" || return
+  if [[ ${Linked[$1]} == yes ]]; then ln "$Work/edit.ini" "$Work/link.ini" || return; fi
+  set_command "$1"
+  "$Build/bench/timed_run" "$LimitSeconds" "${Command[@]}"
 }
 
-# True when the edited copy holds the new value for the key: every tool but cp and
-# the floor must really have made the edit for its time to count.
+# True when the edited copy holds what case $1 must leave: the new value for every
+# edit, the old one for the "same" cases. cp and the floors change nothing.
 edit_made() {
-  [[ $1 == cp || $1 == floor ]] ||
-    grep -Eq "^[[:space:]]*$Key[[:space:]]*=[[:space:]]*$NewValue[[:space:]]*\$" "$Work/edit.ini"
+  local value=$NewValue
+  case ${Program[$1]} in
+    cp | floor | floor_replace) return 0 ;;
+    iniedit-same) value=$OldValue ;;
+  esac
+  grep -Eq "^[[:space:]]*$Key[[:space:]]*=[[:space:]]*$value[[:space:]]*\$" "$Work/edit.ini"
 }
 
-# The median of the numbers on standard input.
-median() {
-  sort -n | awk '{ v[NR] = $1 } END { printf "%.0f\n", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+# "MIN MEDIAN MAX" of the numbers on standard input.
+spread() {
+  sort -n | awk '{ v[NR] = $1 } END {
+    printf "%.0f %.0f %.0f\n", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR] }'
 }
 
-# 3. Measure. Results[size,tool] holds "RUNS WALL_NS PEAK_KB USER_US SYSTEM_US",
-# each the median of its column over the timed runs.
-declare -A Results=()
-declare -A SkipFrom=()  # tool -> why larger sizes are skipped
-declare -A Measured=()  # tool -> "BYTES WALL_NS" of each size measured, in order
-declare -A Before=()    # tool -> the last two of those pairs
+# 3. Measure. Result[size,case] holds "RUNS MIN MEDIAN MAX PEAK_KB USER_US SYSTEM_US"
+# (times in ns, the last three medians), or "skip WHY".
+declare -A Result=()
+declare -A SkipFrom=()  # case -> why larger sizes are skipped
+declare -A Points=()    # case -> "BYTES WALL_NS" of each size measured, in order
 for size in "${Sizes[@]}"; do
   bytes=${SizeBytes[$size]}
-  Source=$Work/source-$size.ini
-  read -r Section Key < <("$Build/bench/ini_generate" "$bytes" "$Seed" "$Source") ||
+  read -r Section Key < <("$Build/bench/ini_generate" "$bytes" "$Seed" "$Work/generated.ini") ||
     { echo "cannot generate the $size file" >&2; exit 1; }
-  for tool in "${Tools[@]}"; do
-    [[ -n ${Note[$tool]:-} ]] && continue
-    if [[ -n ${SkipFrom[$tool]:-} ]]; then
-      Results[$size,$tool]="skip ${SkipFrom[$tool]}"
+  cp "$Work/generated.ini" "$Work/normal.ini" &&
+    "$Build/iniedit" "$Work/normal.ini" "$Section" "$Key" "$OldValue" ||
+    { echo "cannot make the normal form of the $size file" >&2; exit 1; }
+
+  # The first run of each case shows whether it copes with the file at all and how
+  # many rounds it can afford; it warms the caches and is not counted.
+  declare -A Rounds=()
+  rounds=${SizeRounds[$size]}
+  for case in "${Cases[@]}"; do
+    [[ -n ${Note[${Program[$case]}]:-} ]] && continue
+    if [[ -n ${SkipFrom[$case]:-} ]]; then
+      Result[$size,$case]="skip ${SkipFrom[$case]}"
       continue
     fi
-    # A tool whose time, drawn on from the two smaller sizes as start-up plus a cost
+    # A case whose time, drawn on from the two smaller sizes as start-up plus a cost
     # per byte, would pass the limit is not started: it would only be killed.
-    if [[ -n ${Before[$tool]:-} ]]; then
-      estimate=$(awk -v b="$bytes" -v points="${Before[$tool]}" 'BEGIN {
+    if [[ ${Points[$case]:-} =~ ([0-9]+\ [0-9]+\ [0-9]+\ [0-9]+)$ ]]; then
+      estimate=$(awk -v b="$bytes" -v points="${BASH_REMATCH[1]}" 'BEGIN {
         split(points, p, " "); per_byte = (p[4] - p[2]) / (p[3] - p[1])
         printf "%d", (p[4] + per_byte * (b - p[3])) / 1e9 }')
       if ((estimate > LimitSeconds)); then
-        SkipFrom[$tool]="over a minute (about $estimate s, drawn on from the smaller sizes)"
-        Results[$size,$tool]="skip ${SkipFrom[$tool]}"
+        SkipFrom[$case]="over a minute (about $estimate s, drawn on from the smaller sizes)"
+        Result[$size,$case]="skip ${SkipFrom[$case]}"
         continue
       fi
     fi
-    echo "Timing $tool at $size..." >&2
-    set_command "$tool"
-    # The first run shows whether the tool copes with the file at all. It warms the
-    # caches and is not counted, unless it took seconds: then there was little to
-    # warm, and it saves a long run.
-    first=$(run_once)
-    read -r wall _ _ _ status <<<"$first"
+    echo "Trying $case at $size..." >&2
+    read -r wall _ _ _ status < <(run_once "$case")
     if [[ ${status:-} == timeout ]]; then
-      SkipFrom[$tool]="took over a minute at $size"
-      Results[$size,$tool]="skip ${SkipFrom[$tool]}"
+      SkipFrom[$case]="took over a minute at $size"
+      Result[$size,$case]="skip ${SkipFrom[$case]}"
       continue
     fi
-    if [[ ${status:-} != 0 ]] || ! edit_made "$tool"; then
-      Results[$size,$tool]="skip failed (status ${status:-none}) or did not set the key"
+    if [[ ${status:-} != 0 ]] || ! edit_made "$case"; then
+      Result[$size,$case]="skip failed (status ${status:-none}) or left the wrong value"
       continue
     fi
-    runs=${SizeRuns[$size]}
     affordable=$((CellBudgetSeconds * 1000000000 / (wall + 1)))
-    ((affordable < runs)) && runs=$((affordable | 1))
-    : >"$Work/samples"
-    done_runs=0
-    if ((wall >= 1000000000)); then
-      echo "$first" >"$Work/samples"
-      done_runs=1
-    fi
-    for ((i = done_runs; i < runs; i++)); do run_once >>"$Work/samples"; done
-    if awk -v runs="$runs" '$5 != 0 { bad = 1 } END { exit !(bad || NR != runs) }' "$Work/samples"; then
-      Results[$size,$tool]="skip a timed run failed"
+    Rounds[$case]=$((affordable < rounds ? (affordable | 1) : rounds))
+    : >"$Work/samples-$case"
+  done
+
+  echo "Timing $size: $rounds rounds..." >&2
+  for ((round = 0; round < rounds; round++)); do
+    for case in "${Cases[@]}"; do
+      ((round < ${Rounds[$case]:-0})) && run_once "$case" >>"$Work/samples-$case"
+    done
+  done
+
+  for case in "${Cases[@]}"; do
+    [[ -n ${Rounds[$case]:-} ]] || continue
+    samples=$Work/samples-$case
+    if ! awk -v runs="${Rounds[$case]}" '$5 != 0 { bad = 1 } END { exit (bad || NR != runs) }' "$samples"; then
+      Result[$size,$case]="skip a timed run failed"
       continue
     fi
-    Results[$size,$tool]="$runs"
-    for column in 1 2 3 4; do
-      Results[$size,$tool]+=" $(cut -d' ' -f"$column" "$Work/samples" | median)"
+    Result[$size,$case]="${Rounds[$case]} $(cut -d' ' -f1 "$samples" | spread)"
+    for column in 2 3 4; do
+      Result[$size,$case]+=" $(cut -d' ' -f"$column" "$samples" | spread | cut -d' ' -f2)"
     done
-    Measured[$tool]+=" $bytes $(cut -d' ' -f2 <<<"${Results[$size,$tool]}")"
-    [[ ${Measured[$tool]} =~ ([0-9]+\ [0-9]+\ [0-9]+\ [0-9]+)$ ]] && Before[$tool]=${BASH_REMATCH[1]}
+    Points[$case]+=" $bytes $(cut -d' ' -f3 <<<"${Result[$size,$case]}")"
   done
+  unset Rounds
 done
 
-# 4. Report.
+# Peak memory of one edit on hostile inputs of 10 MB: lines that each cost the
+# document a record of their own.
+hostile() {
+  local count
+  case $1 in
+    empty-headers) count=$((10485760 / 3)); awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) print "[]" }' ;;
+    bare-lines) count=$((10485760 / 2)); awk -v n="$count" 'BEGIN { print "[s]"; for (i = 0; i < n; i++) print "a" }' ;;
+    small-sections) awk 'BEGIN { for (i = 0; n < 10485760; i++) { line = "[s" i "]\nk=v"; print line; n += length(line) + 1 } }' ;;
+  esac
+}
+Hostile=(empty-headers bare-lines small-sections)
+declare -A HostileResult=()
+for input in "${Hostile[@]}"; do
+  echo "Measuring memory on $input..." >&2
+  hostile "$input" >"$Work/hostile.ini"
+  bytes=$(stat -c %s "$Work/hostile.ini")
+  read -r wall peak _ _ status < <("$Build/bench/timed_run" "$LimitSeconds" "$Build/iniedit" \
+    "$Work/hostile.ini" x k v)
+  HostileResult[$input]="$bytes $wall $peak ${status:-none}"
+done
+
+# 4. Report: the table, the CSV and the chart.
 file_system=$(stat -f -c %T "$Work")
+Csv=$Out/whole_process.csv
+Svg=$Out/whole_process.svg
+Machine="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores,\
+ $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo); Linux $(uname -r); files on $file_system"
+Version="iniedit $(git describe --always --dirty 2>/dev/null || echo '(no git)')"
 echo
-echo "One edit (set an existing key in the last section), median of the timed runs"
-echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores," \
-  "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo); Linux $(uname -r);" \
-  "files on $file_system; load average $LoadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after"
-echo "iniedit $(git describe --always --dirty 2>/dev/null || echo '(no git)');" \
-  "$(cp --version | head -1); $(command -v crudini >/dev/null && crudini --version 2>&1 | head -1);" \
+echo "One edit (set an existing key in the last section), round-robin over the cases"
+echo "Machine: $Machine; load average $LoadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after"
+echo "$Version; $(cp --version | head -1); $(command -v crudini >/dev/null && crudini --version 2>&1 | head -1);" \
   "$(command -v git >/dev/null && git --version)"
 echo
-printf '%-6s %-8s %5s %12s %8s %8s %10s %10s %9s %7s\n' \
-  size tool runs "median ms" "x cp" "x floor" "user ms" "system ms" "peak MB" "x size"
+echo "size,bytes,case,runs,min_ms,median_ms,max_ms,x_cp,x_floor,floor,user_ms,system_ms,peak_mb,x_size" >"$Csv"
+printf '%-6s %-20s %4s %10s %10s %10s %6s %7s %-21s %8s %8s %8s %6s\n' size case runs "min ms" \
+  "median ms" "max ms" "x cp" "x floor" "floor" "user ms" "sys ms" "peak MB" "x size"
 for size in "${Sizes[@]}"; do
-  for tool in "${Tools[@]}"; do
-    if [[ -n ${Note[$tool]:-} ]]; then
-      printf '%-6s %-8s  skipped: %s\n' "$size" "$tool" "${Note[$tool]}"
+  for case in "${Cases[@]}"; do
+    result=${Result[$size,$case]:-skip ${Note[${Program[$case]}]:-not measured}}
+    if [[ $result == skip* ]]; then
+      printf '%-6s %-20s  skipped: %s\n' "$size" "$case" "${result#skip }"
       continue
     fi
-    read -r runs wall peak user system <<<"${Results[$size,$tool]}"
-    if [[ $runs == skip ]]; then
-      printf '%-6s %-8s  skipped: %s\n' "$size" "$tool" "${Results[$size,$tool]#skip }"
-      continue
-    fi
-    cp_wall=$(cut -d' ' -f2 <<<"${Results[$size,cp]:-}")
-    floor_wall=$(cut -d' ' -f2 <<<"${Results[$size,floor]:-}")
-    awk -v size="$size" -v tool="$tool" -v runs="$runs" -v wall="$wall" -v peak="$peak" \
-      -v user="$user" -v sys="$system" -v cp="$cp_wall" -v floor="$floor_wall" \
-      -v bytes="${SizeBytes[$size]}" 'BEGIN {
-        printf "%-6s %-8s %5d %12.3f %8s %8s %10.1f %10.1f %9.1f %7s\n", size, tool, runs,
-          wall / 1e6, cp ~ /^[0-9.]+$/ ? sprintf("%.2f", wall / cp) : "-",
-          floor ~ /^[0-9.]+$/ ? sprintf("%.2f", wall / floor) : "-", user / 1e3, sys / 1e3,
-          peak / 1024, (bytes >= 1048576) ? sprintf("%.2f", peak * 1024 / bytes) : "-" }'
+    floor=${Floor[$case]}
+    floor_wall=$(cut -s -d' ' -f3 <<<"${Result[$size,$floor]:-}")
+    cp_wall=$(cut -s -d' ' -f3 <<<"${Result[$size,cp]:-}")
+    awk -v size="$size" -v case="$case" -v result="$result" -v cp="$cp_wall" -v floor="$floor" \
+      -v floor_wall="$floor_wall" -v bytes="${SizeBytes[$size]}" -v csv="$Csv" 'BEGIN {
+        split(result, r, " ")
+        x_cp = cp ~ /^[0-9]+$/ ? sprintf("%.2f", r[3] / cp) : "-"
+        x_floor = floor_wall ~ /^[0-9]+$/ ? sprintf("%.2f", r[3] / floor_wall) : "-"
+        x_size = bytes >= 1048576 ? sprintf("%.2f", r[5] * 1024 / bytes) : "-"
+        printf "%-6s %-20s %4d %10.3f %10.3f %10.3f %6s %7s %-21s %8.1f %8.1f %8.1f %6s\n",
+          size, case, r[1], r[2] / 1e6, r[3] / 1e6, r[4] / 1e6, x_cp, x_floor, floor == "" ? "-" : floor,
+          r[6] / 1e3, r[7] / 1e3, r[5] / 1024, x_size
+        printf "%s,%d,%s,%d,%.3f,%.3f,%.3f,%s,%s,%s,%.1f,%.1f,%.1f,%s\n", size, bytes, case, r[1],
+          r[2] / 1e6, r[3] / 1e6, r[4] / 1e6, x_cp, x_floor, floor, r[6] / 1e3, r[7] / 1e3,
+          r[5] / 1024, x_size >> csv }'
   done
 done
 
-small=${Results[1MB,iniedit]:-}
-large=${Results[100MB,iniedit]:-}
-if [[ $small =~ ^[0-9]+\ ([0-9]+) ]] && small_wall=${BASH_REMATCH[1]} &&
-  [[ $large =~ ^[0-9]+\ ([0-9]+) ]]; then
-  awk -v s="$small_wall" -v l="${BASH_REMATCH[1]}" -v sb="${SizeBytes[1MB]}" \
-    -v lb="${SizeBytes[100MB]}" 'BEGIN {
-      printf "\niniedit per byte: %.2f ns at 1 MB, %.2f ns at 100 MB (%.2f times)\n",
-        s / sb, l / lb, (l / lb) / (s / sb) }'
-fi
+echo
+echo "Peak memory of one edit on hostile inputs of 10 MB"
+printf '%-16s %10s %10s %9s %7s  %s\n' input bytes "wall ms" "peak MB" "x size" status
+for input in "${Hostile[@]}"; do
+  read -r bytes wall peak status <<<"${HostileResult[$input]}"
+  awk -v input="$input" -v bytes="$bytes" -v wall="$wall" -v peak="$peak" -v status="$status" \
+    -v csv="$Csv" 'BEGIN {
+      printf "%-16s %10d %10.3f %9.1f %7.2f  %s\n", input, bytes, wall / 1e6, peak / 1024,
+        peak * 1024 / bytes, status
+      printf "10MB,%d,hostile-%s,1,%.3f,%.3f,%.3f,-,-,-,-,-,%.1f,%.2f\n", bytes, input,
+        wall / 1e6, wall / 1e6, wall / 1e6, peak / 1024, peak * 1024 / bytes >> csv }'
+done
+
+for case in iniedit iniedit-normal; do
+  small=$(cut -s -d' ' -f3 <<<"${Result[1MB,$case]:-}")
+  large=$(cut -s -d' ' -f3 <<<"${Result[100MB,$case]:-}")
+  [[ -n $small && -n $large ]] || continue
+  awk -v case="$case" -v s="$small" -v l="$large" -v sb="${SizeBytes[1MB]}" -v lb="${SizeBytes[100MB]}" 'BEGIN {
+    printf "%s per byte: %.2f ns at 1 MB, %.2f ns at 100 MB (%.2f times)\n", case, s / sb, l / lb,
+      (l / lb) / (s / sb) }'
+done
+
+cat <<'EOF'
+
+Columns: runs, the timed runs of the case (after one untimed run that warms the
+caches); min / median / max ms, the wall time of one whole process from its start
+to its end; x cp and x floor, the median over cp's median and over the median of
+the floor program that does the same file work as the case's save (named in the
+floor column: floor reads the file and writes it back in place, floor-replace reads
+it and writes a new file, flushed, renamed over it); user and sys ms, the medians
+of the CPU time; peak MB, the median peak resident memory; x size, that over the
+file's size. "-normal" cases start from the file already in the normal form that
+iniedit writes, the others from the generated file; "-link" cases give the file a
+second hard link, so that iniedit saves it in place; "-same" cases set the value
+the key already has.
+EOF
+
+# The chart: median wall time against the file's size, both logarithmic, a line for
+# each case measured at two sizes or more.
+awk -F, -v title="$Version; $Machine" '
+  NR > 1 && $3 !~ /^hostile/ { x[$3] = x[$3] " " log($2) / log(10); y[$3] = y[$3] " " log($6) / log(10)
+    if (!($3 in seen)) { order[++n] = $3; seen[$3] = 1 }
+    if (min_x == "" || log($2) / log(10) < min_x) min_x = log($2) / log(10)
+    if (max_x == "" || log($2) / log(10) > max_x) max_x = log($2) / log(10)
+    if (min_y == "" || log($6) / log(10) < min_y) min_y = log($6) / log(10)
+    if (max_y == "" || log($6) / log(10) > max_y) max_y = log($6) / log(10) }
+  END {
+    w = 900; h = 560; left = 70; right = 230; top = 40; bottom = 50
+    min_y = int(min_y) - (min_y < 0 ? 1 : 0); max_y = int(max_y) + 1
+    if (max_x == min_x) max_x = min_x + 1
+    pw = w - left - right; ph = h - top - bottom
+    printf "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%d\" height=\"%d\" font-family=\"sans-serif\" font-size=\"12\">\n", w, h
+    printf "<rect width=\"100%%\" height=\"100%%\" fill=\"white\"/>\n"
+    printf "<text x=\"%d\" y=\"20\" font-size=\"13\">One edit: median wall time (ms) against file size, log-log</text>\n", left
+    printf "<text x=\"%d\" y=\"%d\" font-size=\"10\" fill=\"#555\">%s</text>\n", left, h - 8, title
+    for (e = min_y; e <= max_y; e++) {
+      yy = top + ph - (e - min_y) / (max_y - min_y) * ph
+      printf "<line x1=\"%d\" x2=\"%d\" y1=\"%.1f\" y2=\"%.1f\" stroke=\"#ddd\"/>\n", left, left + pw, yy, yy
+      printf "<text x=\"%d\" y=\"%.1f\" text-anchor=\"end\">%g</text>\n", left - 6, yy + 4, 10 ^ e
+    }
+    split("1KB 1MB 10MB 100MB", label, " "); split("1024 1048576 10485760 104857600", at, " ")
+    for (i = 1; i <= 4; i++) {
+      e = log(at[i]) / log(10); if (e < min_x - 1e-9 || e > max_x + 1e-9) continue
+      xx = left + (e - min_x) / (max_x - min_x) * pw
+      printf "<line x1=\"%.1f\" x2=\"%.1f\" y1=\"%d\" y2=\"%d\" stroke=\"#ddd\"/>\n", xx, xx, top, top + ph
+      printf "<text x=\"%.1f\" y=\"%d\" text-anchor=\"middle\">%s</text>\n", xx, top + ph + 18, label[i]
+    }
+    split("#d62728 #ff7f0e #bcbd22 #1f77b4 #17becf #9467bd #2ca02c #98df8a #7f7f7f #c7c7c7 #000000 #8c564b #e377c2", color, " ")
+    for (i = 1; i <= n; i++) {
+      c = order[i]; nx = split(x[c], px, " "); split(y[c], py, " ")
+      if (nx < 2) continue
+      points = ""
+      for (j = 1; j <= nx; j++)
+        points = points sprintf("%.1f,%.1f ", left + (px[j] - min_x) / (max_x - min_x) * pw,
+                                top + ph - (py[j] - min_y) / (max_y - min_y) * ph)
+      dash = c ~ /^floor|^cp/ ? " stroke-dasharray=\"5,3\"" : ""
+      printf "<polyline fill=\"none\" stroke=\"%s\" stroke-width=\"2\"%s points=\"%s\"/>\n", color[i], dash, points
+      ly = top + 14 + (i - 1) * 18
+      printf "<line x1=\"%d\" x2=\"%d\" y1=\"%d\" y2=\"%d\" stroke=\"%s\" stroke-width=\"2\"%s/>\n", left + pw + 15, left + pw + 40, ly - 4, ly - 4, color[i], dash
+      printf "<text x=\"%d\" y=\"%d\">%s</text>\n", left + pw + 46, ly, c
+    }
+    print "</svg>"
+  }' "$Csv" >"$Svg"
+echo
+echo "CSV: $Csv; chart: $Svg"
 exit 0

@@ -1,0 +1,68 @@
+/* floor_replace FILE: the least work a replacing save can do. It reads the file
+ * whole into memory, writes the same bytes to a new file in the same directory,
+ * flushes that file's data to the disk (fdatasync) and renames it over the path,
+ * with no parsing and nothing else linked but the C library. Any tool that saves
+ * by replacing the file pays at least this, so the time of one run is the floor
+ * that iniedit's replacing save is measured against (bench/floor.c is the one for
+ * a save in place). Exit status 1, with a line on standard error, when any step
+ * fails; the new file is then removed. */
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static const char* NewPath = NULL;
+
+static int Fail(const char* path, const char* step) {
+  fprintf(stderr, "floor_replace: cannot %s %s\n", step, path);
+  if (NewPath != NULL) unlink(NewPath);
+  return 1;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fputs("usage: floor_replace FILE\n", stderr);
+    return 1;
+  }
+  const char* path = argv[1];
+  int fd = open(path, O_RDONLY);
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0) return Fail(path, "open");
+  size_t size = (size_t)status.st_size;
+  char* bytes = malloc(size == 0 ? 1 : size);
+  if (bytes == NULL) return Fail(path, "hold");
+
+  /* read(2) and write(2) may move fewer bytes than asked; loop until all moved. */
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = read(fd, bytes + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return Fail(path, "read");
+    done += (size_t)got;
+  }
+  close(fd);
+
+  size_t length = strlen(path);
+  char* newPath = malloc(length + sizeof ".new");
+  if (newPath == NULL) return Fail(path, "hold");
+  memcpy(newPath, path, length);
+  memcpy(newPath + length, ".new", sizeof ".new");
+  int out = open(newPath, O_WRONLY | O_CREAT | O_EXCL, status.st_mode & 07777);
+  if (out < 0) return Fail(newPath, "create");
+  NewPath = newPath;
+  done = 0;
+  while (done < size) {
+    ssize_t put = write(out, bytes + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return Fail(newPath, "write");
+    done += (size_t)put;
+  }
+  if (fdatasync(out) != 0 || close(out) != 0) return Fail(newPath, "flush");
+  if (rename(newPath, path) != 0) return Fail(path, "replace");
+  free(newPath);
+  free(bytes);
+  return 0;
+}
