@@ -2,15 +2,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/argument_vector.h"
+#include "app/channel_stream.h"
+#include "app/command_steps.h"
 #include "app/interrupts.h"
 #include "app/output_check.h"
+#include "app/query.h"
 #include "app/run_frame.h"
 #include "app/text_channel.h"
 #include "ini/trim.h"
 #include "iniedit/ini_file.h"
-#include "iniedit/stream_errors.h"
 
 namespace iniedit {
 
@@ -24,80 +27,100 @@ std::unique_ptr<TIniFile> IniDocument;
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
-// Prints message as one line on standard output and ends the process with status.
-// The path, when given, follows the message on the same line. The two are written
-// as they are, without joining them first: the message may report that memory ran
-// out.
-[[noreturn]] void EmitMessage(std::string_view message, int32_t status,
-                              std::string_view path = {}) {
-  WriteText(OutputChannel, message);
-  WriteText(OutputChannel, path);
-  WriteLineEnd(OutputChannel);
-  CheckOutput();
-  ExitStatus = status;
-  EndProcess();
+// A name that the next load would read without its blanks, and so never find again.
+bool HasSurroundingBlanks(std::string_view name) { return Trim(name).size() != name.size(); }
+
+[[noreturn]] void EmitRefusal(const TRefusal& refusal) {
+  EmitMessage(OutputChannel, refusal.Message, refusal.Status, refusal.Subject);
 }
+
+TRefusal Refused(std::string_view message) { return TRefusal{message, UsageExitStatus, {}}; }
 }  // namespace
+
+std::optional<TRefusal> CheckPath(std::string_view path) {
+  if (path.empty()) return Refused("Error: Ini File name is empty");
+  return std::nullopt;
+}
 
 std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view section,
                                        std::string_view key, std::string_view value) {
-  if (path.empty()) return TRefusal{"Error: Ini File name is empty", UsageExitStatus};
-  if (section.empty()) return TRefusal{"Error: Section name is empty", UsageExitStatus};
-  if (HasLineBreak(section)) {
-    return TRefusal{"Error: Section name contains a line break", UsageExitStatus};
-  }
+  if (auto refusal = CheckPath(path)) return refusal;
+  if (section.empty()) return Refused("Error: Section name is empty");
+  if (HasLineBreak(section)) return Refused("Error: Section name contains a line break");
+  if (HasSurroundingBlanks(section)) return Refused("Error: Section name has surrounding blanks");
   if (key.empty()) return std::nullopt;
-  if (HasLineBreak(key)) return TRefusal{"Error: Key name contains a line break", UsageExitStatus};
-  if (HasLineBreak(value)) return TRefusal{"Error: Value contains a line break", UsageExitStatus};
-  if (key.find('=') != key.npos) {
-    return TRefusal{"Error: Key name contains \"=\"", UsageExitStatus};
-  }
-  if (TrimLeft(key).starts_with(';')) {
-    return TRefusal{"Error: Key name starts a comment", UsageExitStatus};
-  }
+  if (HasLineBreak(key)) return Refused("Error: Key name contains a line break");
+  if (HasSurroundingBlanks(key)) return Refused("Error: Key name has surrounding blanks");
+  if (HasLineBreak(value)) return Refused("Error: Value contains a line break");
+  if (key.find('=') != key.npos) return Refused("Error: Key name contains \"=\"");
+  if (key.starts_with(';')) return Refused("Error: Key name starts a comment");
   const std::string line = std::string(key) + "=" + std::string(value);
   const std::string_view written = Trim(line);
   if (written.starts_with('[') && written.ends_with(']')) {
-    return TRefusal{"Error: Key and value read as a section header", UsageExitStatus};
+    return Refused("Error: Key and value read as a section header");
   }
   return std::nullopt;
 }
 
 void RunCommand() {
-  // 1. Fetch all four arguments before any check; an absent one is the empty text.
-  IniPath = ArgumentAt(1);
-  SectionName = ArgumentAt(2);
-  KeyName = ArgumentAt(3);
-  NewValue = ArgumentAt(4);
+  // 1. Read the options, then fetch the four operands before any check; an absent
+  //    one is the empty text.
+  std::vector<std::string> args;
+  for (int32_t n = 1; n < ArgumentCount; ++n) args.push_back(ArgumentAt(n));
+  const TCommandLine line = ReadCommandLine(std::move(args));
+  IniPath = line.OperandAt(0);
+  SectionName = line.OperandAt(1);
+  KeyName = line.OperandAt(2);
+  NewValue = line.OperandAt(3);
 
-  // 2. Refuse arguments that are missing or that would not read back as asked,
-  //    before the file is touched.
-  if (const auto refusal = CheckArguments(IniPath, SectionName, KeyName, NewValue)) {
-    EmitMessage(refusal->Message, refusal->Status);
+  // 2. Help and version need nothing else.
+  if (line.Form == TCommandForm::Help) {
+    EmitLine(UsageText);
+    EndProcess();
+  }
+  if (line.Form == TCommandForm::Version) {
+    EmitLine(VersionText);
+    EndProcess();
   }
 
-  // 3. Build the document, which waits its turn for the file's lock. A lock that
-  //    stays taken has its own message; any other failure whatsoever here, out of
-  //    memory included, is the file failing to open. Either replaces the failure.
-  //    An interrupt that arrived while the document was built is raised before the
-  //    guard ends, so it too is this step's failure.
-  try {
-    IniDocument = std::make_unique<TIniFile>(IniPath);
-    RaisePendingInterrupt();
-  } catch (const EFLockError&) {
-    EmitMessage("Error: Lock Ini File ", LockExitStatus, IniPath);
-  } catch (const std::exception&) {
-    EmitMessage("Error: Open Ini File ", OpenExitStatus, IniPath);
+  // 3. Refuse a command line that cannot be run, and arguments that are missing or
+  //    would not read back as asked, before the file is touched. A query of the
+  //    sections needs only the path.
+  if (line.Refusal) EmitRefusal(*line.Refusal);
+  const bool sectionsQuery =
+      line.Form == TCommandForm::Get && SectionName.empty() && KeyName.empty();
+  if (const auto refusal = sectionsQuery
+                               ? CheckPath(IniPath)
+                               : CheckArguments(IniPath, SectionName, KeyName, NewValue)) {
+    EmitRefusal(*refusal);
   }
+  if (line.Form == TCommandForm::Get) RunQuery(IniPath, SectionName, KeyName);
 
-  // 4. Make the one change: set the key, or remove the section when there is none.
-  if (!KeyName.empty()) {
-    IniDocument->PutValue(SectionName, KeyName, NewValue);
-  } else {
+  // 4. Build the document. A dry run only reads the file, and its standard output
+  //    carries the text, so its messages go to standard error.
+  IniDocument = line.DryRun ? LoadDocument(IniPath, TIniAccess::Read, ErrorChannel)
+                            : LoadDocument(IniPath, TIniAccess::Edit, OutputChannel);
+
+  // 5. Make the one change: set the key or remove it, or remove the section when
+  //    there is no key.
+  if (KeyName.empty()) {
     IniDocument->DropSection(SectionName);
+  } else if (line.Form == TCommandForm::Delete) {
+    IniDocument->DropKey(SectionName, KeyName);
+  } else {
+    IniDocument->PutValue(SectionName, KeyName, NewValue);
   }
 
-  // 5. Write the whole document back, release it and end. An interrupt is raised
+  // 6. A dry run prints the text that the write-back would write, and ends.
+  if (line.DryRun) {
+    TChannelStream output(OutputChannel);
+    IniDocument->WriteToStream(output);
+    FlushChannel(OutputChannel);
+    CheckOutput();
+    EndProcess();
+  }
+
+  // 7. Write the whole document back, release it and end. An interrupt is raised
   //    before the write-back starts, never once the file is being written; one
   //    that arrives then is held off until the file is complete and raised before
   //    the end.

@@ -9,6 +9,7 @@
 namespace iniedit {
 
 TextChannel OutputChannel(1);
+TextChannel ErrorChannel(2);
 int32_t PendingIoResult = 0;
 
 namespace {

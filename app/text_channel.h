@@ -1,5 +1,6 @@
 // The console text channel: a buffered text stream over a descriptor. The command
-// writes its message lines to OutputChannel (descriptor 1).
+// writes its message lines and its data to OutputChannel (descriptor 1), and a few
+// messages to ErrorChannel (descriptor 2).
 //
 // A channel opens for output on its first write; nothing is opened, it simply
 // starts to collect. Text collects in a 128-byte buffer, which is handed to the
@@ -32,6 +33,9 @@ struct TextChannel {
 
 // Standard output.
 extern TextChannel OutputChannel;
+// Standard error, for the messages of the forms whose standard output carries only
+// data. They are whole lines, so nothing is left waiting on it at the end.
+extern TextChannel ErrorChannel;
 
 // 0 when no output failure is waiting; otherwise the errno of the last failed write
 // of a channel. A later failure replaces it; a later success leaves it.

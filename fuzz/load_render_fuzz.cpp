@@ -6,7 +6,8 @@
 //      the bytes of load, render. So does removing a section from a loaded file.
 //   3. For arguments that the command accepts (CheckArguments), PutValue then
 //      GetValue gives the value back: as given, in memory, and trimmed as the
-//      reading rules trim it, once the file is written and loaded again.
+//      reading rules trim it, once the file is written and loaded again, where
+//      the section and the key are found by the names as given.
 // A broken property prints what broke and aborts, which libFuzzer reports as a
 // finding; so does a failure thrown where none may be.
 //
@@ -149,7 +150,7 @@ void CheckChange(TMemIniFile& document, const TArguments& arguments,
   }
   WriteBytes(reloadPath, Written(document));
   TMemIniFile reloaded(reloadPath);
-  const std::string read = reloaded.GetValue(Trim(arguments.Section), Trim(arguments.Key), absent);
+  const std::string read = reloaded.GetValue(arguments.Section, arguments.Key, absent);
   if (read != Trim(arguments.Value)) {
     Broken("a value set and written back is read again, trimmed", Trim(arguments.Value), read);
   }

@@ -18,7 +18,7 @@
 // rewritten without their blanks are copied into one store with those bytes,
 // which the lists co-own (lines/text_store.h).
 //
-// Writing rules (ForEachWrittenLine, for RenderLines and WriteBack alike). Each
+// Writing rules (ForEachWrittenLine, for RenderLines, WriteBack and WriteToStream). Each
 // section gives its header "[name]", its stored lines exactly as stored, then one
 // empty line; the last section too. Comments, blank lines and lines before the
 // first header are therefore not written back. WriteBack sizes the text first and
@@ -29,6 +29,7 @@
 #include "files/text_sink.h"
 #include "ini/trim.h"
 #include "iniedit/hashed_string_list.h"
+#include "iniedit/stream.h"
 #include "iniedit/stream_errors.h"
 #include "iniedit/string_list.h"
 #include "lines/line_splitter.h"
@@ -38,6 +39,21 @@ namespace iniedit {
 
 namespace {
 constexpr std::string_view ByteOrderMarkBytes = "\xEF\xBB\xBF";
+
+// A sink that hands each chunk of a text to a stream in one write.
+class TStreamSink final : public TTextSink {
+ public:
+  explicit TStreamSink(TStream& stream) : TTextSink(ChunkSize), Stream(stream) {}
+
+ private:
+  static constexpr size_t ChunkSize = 64 * 1024;
+
+  void Flush(std::string_view bytes) override {
+    Stream.WriteExactly(bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+
+  TStream& Stream;
+};
 
 // Adds an empty section named name after all others in table, with the same
 // MatchCase; returns its entry list, which table's owner releases. With a
@@ -225,6 +241,20 @@ void TMemIniFile::WriteBack() {
       sink.Append('\n');
     });
   });
+}
+
+void TMemIniFile::WriteToStream(TStream& stream) const {
+  TStreamSink sink(stream);
+  // The mark goes in front of the first line, as WriteBack puts it: an empty
+  // document has no line, and stays empty.
+  bool first = true;
+  ForEachWrittenLine([&](std::initializer_list<std::string_view> pieces) {
+    if (first && ByteOrderMark) sink.Append(ByteOrderMarkBytes);
+    first = false;
+    for (const std::string_view piece : pieces) sink.Append(piece);
+    sink.Append('\n');
+  });
+  sink.Finish();
 }
 
 std::string TMemIniFile::GetValue(std::string_view section, std::string_view key,

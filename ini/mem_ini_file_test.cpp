@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "iniedit/file_stream.h"
+#include "iniedit/memory_stream.h"
 #include "iniedit/string_list.h"
 #include "tests/expect_failure.h"
 #include "tests/line_lists.h"
@@ -23,13 +25,21 @@ using namespace std::string_literals;
 namespace {
 
 // A document built from content (no file when it is none), changed by change, then
-// written back: the test sees the whole file afterwards.
+// written back: the test sees the whole file afterwards, and the same bytes written
+// to a stream instead.
 struct TRewriteCase {
   const char* Name;
   std::optional<std::string> Content;
   std::function<void(TMemIniFile&)> Change;
   std::string Bytes;
 };
+
+// The bytes that document writes to a stream.
+std::string StreamText(const TMemIniFile& document) {
+  TMemoryStream stream;
+  document.WriteToStream(stream);
+  return std::string(stream.Bytes().begin(), stream.Bytes().end());
+}
 
 void ExpectRewrites(const std::vector<TRewriteCase>& cases) {
   TTempDir dir;
@@ -42,6 +52,7 @@ void ExpectRewrites(const std::vector<TRewriteCase>& cases) {
     if (c.Change) c.Change(document);
     document.WriteBack();
     EXPECT_EQ(ReadFileBytes(path), c.Bytes);
+    EXPECT_EQ(StreamText(document), c.Bytes);
   }
 }
 
@@ -257,9 +268,22 @@ TEST(TMemIniFileTest, WritesALargeDocumentWhole) {
   document.PutValue("section19999", "key", "changed");
   document.WriteBack();
   EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(StreamText(document), expected);
   TStringList lines;
   document.RenderLines(lines);
   EXPECT_EQ(lines.JoinLinesIntoText(), expected);
+}
+
+// A stream that stores less than it is given fails the write; the file is not
+// touched by it.
+TEST(TMemIniFileTest, WriteToStreamFailsWhenTheStreamStoresLess) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  WriteFileBytes(path, "; c\n[S]\nk = v\n");
+  TMemIniFile document(path, TIniAccess::Read);
+  TFileStream stream("/dev/full", 1);  // opened for writing only
+  ExpectFailure([&] { document.WriteToStream(stream); }, "EWriteError", "Stream write error");
+  EXPECT_EQ(ReadFileBytes(path), "; c\n[S]\nk = v\n");
 }
 
 // A reload that fails leaves the content as it was, to be written back whole.

@@ -3,81 +3,15 @@
 // bytes, or that there is none and nothing else was left, standard output,
 // standard error and the exit status).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
-#include <vector>
 
-#include "tests/process.h"
-#include "tests/temp_dir.h"
+#include "tests/run_table.h"
 
 using namespace std::string_literals;
 
 namespace {
-
-// The file every row works on, named relative to the directory the binary runs in,
-// so that messages show it as given.
-constexpr const char* FileName = "f.ini";
-
-struct TCase {
-  const char* Name;
-  std::optional<std::string> Before;  // none: no file
-  std::vector<std::string> Args;
-  std::optional<std::string> After;  // none: no file, and nothing else either
-  std::string Stdout;
-  std::string Stderr;  // the report's address written as ADDRESS
-  int ExitStatus;
-  bool Unprivileged = false;  // run as user 65534, to whom root's permission bits apply
-  mode_t Mode = 0644;         // of the file before the run
-};
-
-// The address in the first line of a failure report differs from build to build:
-// it must be 8 uppercase hexadecimal digits, and is replaced by ADDRESS so that
-// everything else can be compared exactly.
-std::string MaskAddress(const std::string& report) {
-  static const std::regex address("^(Exception [^\n]* at )[0-9A-F]{8}\\.\n");
-  return std::regex_replace(report, address, "$1ADDRESS.\n",
-                            std::regex_constants::format_first_only);
-}
-
-std::vector<std::string> EntriesOf(const std::string& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-    names.push_back(entry.path().filename().string());
-  }
-  return names;
-}
-
-void ExpectRuns(const std::vector<TCase>& cases) {
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TTempDir dir;
-    const std::string path = dir.PathOf(FileName);
-    // Others may enter and read, but only root may create files here.
-    EXPECT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    if (c.Before) {
-      WriteFileBytes(path, *c.Before);
-      EXPECT_EQ(chmod(path.c_str(), c.Mode), 0);
-    }
-    TRunOptions options;
-    options.WorkDir = dir.Path();
-    options.Unprivileged = c.Unprivileged;
-    const TRunResult result = RunIniedit(c.Args, options);
-    EXPECT_EQ(result.Stdout, c.Stdout);
-    EXPECT_EQ(MaskAddress(result.Stderr), c.Stderr);
-    EXPECT_EQ(result.ExitStatus, c.ExitStatus);
-    EXPECT_EQ(result.TermSignal, 0);
-    if (c.After) {
-      EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{FileName});
-      EXPECT_EQ(ReadFileBytes(path), *c.After);
-    } else {
-      EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{});
-    }
-  }
-}
 
 const std::string NoPath = "Error: Ini File name is empty\n";
 const std::string NoSection = "Error: Section name is empty\n";
@@ -125,7 +59,7 @@ TEST(CommandE2ETest, RefusesArgumentsThatWouldNotReadBack) {
        2},
       {"key starts a comment",
        std::nullopt,
-       {FileName, "S", " ;k", "v"},
+       {FileName, "S", ";k", "v"},
        std::nullopt,
        "Error: Key name starts a comment\n",
        "",
@@ -166,13 +100,6 @@ TEST(CommandE2ETest, MakesOneChangeAndRewritesTheFile) {
        "[S]\nk=v\n[T]\nt=1\n",
        {FileName, "S", "", "v"},
        "[T]\nt=1\n\n",
-       "",
-       "",
-       0},
-      {"arguments after the fourth ignored",
-       "[S]\nk=v\n",
-       {FileName, "S", "k", "w", "x", "y"},
-       "[S]\nk=w\n\n",
        "",
        "",
        0},

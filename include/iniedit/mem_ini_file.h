@@ -65,6 +65,12 @@ class TMemIniFile : public TCustomIniFile {
   // May be called any number of times; the lock stays held. Throws EFCreateError,
   // writing nothing, for a document opened for reading only.
   void WriteBack() override;
+  // Writes to stream, at its position, the bytes that WriteBack would write to the
+  // file (a remembered byte-order mark included), in chunks, so that the text is
+  // never whole in memory. Any document may do so; the file is not touched. Throws
+  // EWriteError when the stream stores fewer bytes than it is given (what it stored
+  // stays).
+  void WriteToStream(TStream& stream) const;
 
   // Adds an empty section named name after all others; returns its entry list,
   // which the document owns. With a nameBuffer, the section table shares name's

@@ -1,0 +1,63 @@
+// The command line: options first, then the operands FILE SECTION [KEY [VALUE]].
+//
+// Options are read from the first argument on until one that is not an option:
+// "--" ends them (and is dropped), and so does the first argument that does not
+// start with "-" or is "-" alone; from there on every argument is an operand, so
+// nothing after FILE is ever taken for an option. "-h", "--help" and "--version"
+// end the reading where they stand: what follows them is not looked at.
+//
+// Calling sequence: ReadCommandLine; then, unless it refused, run the form it names
+// with its operands.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace iniedit {
+
+// Exit status of a refused command line or of refused arguments.
+constexpr int32_t UsageExitStatus = 2;
+
+// A refusal of the arguments: the message line to print (Message, then Subject on
+// the same line) and the exit status.
+struct TRefusal {
+  std::string_view Message;
+  int32_t Status;
+  std::string Subject;  // the offending argument, when the message names one
+};
+
+enum class TCommandForm {
+  Edit,     // set KEY to VALUE in SECTION, or remove SECTION without a KEY
+  Delete,   // --del: remove KEY from SECTION, or SECTION without a KEY
+  Get,      // --get: print a value, the keys of a section, or the sections
+  Help,     // -h, --help: print UsageText
+  Version,  // --version: print VersionText
+};
+
+struct TCommandLine {
+  TCommandForm Form = TCommandForm::Edit;
+  bool DryRun = false;  // -n, --dry-run: print the text instead of saving it
+  // The arguments after the options, empty ones included.
+  std::vector<std::string> Operands;
+  // Why the command line is refused: an unknown option, more operands than the
+  // form takes, or options that exclude each other, checked in that order.
+  std::optional<TRefusal> Refusal;
+
+  // Operand n (from 0), or the empty text when there are not that many: an absent
+  // operand and an empty one are the same.
+  std::string_view OperandAt(size_t n) const;
+};
+
+// The usage text: one line per form, then where the manual is; the lines are
+// separated by line feeds, and the last has none.
+extern const std::string_view UsageText;
+// "iniedit " and the project's version, without a line end.
+extern const std::string_view VersionText;
+
+// Reads args, the arguments after the program's name, as above.
+TCommandLine ReadCommandLine(std::vector<std::string> args);
+
+}  // namespace iniedit

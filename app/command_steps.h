@@ -1,0 +1,45 @@
+// The steps that every form of the command shares: printing its lines, a message
+// that ends the run, and loading the document under the one guard that turns a
+// failure to load into a message.
+//
+// Every line is checked as soon as it is written (CheckOutput), so that a run whose
+// output cannot be written stops at the first line lost and reports it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/text_channel.h"
+#include "iniedit/ini_file.h"
+
+namespace iniedit {
+
+// Exit statuses of a file that could not be loaded, or that another process kept
+// locked.
+constexpr int32_t OpenExitStatus = 1;
+constexpr int32_t LockExitStatus = 1;
+
+// Prints text as one line on standard output, then checks the output (CheckOutput
+// raises EInOutError or an interrupt's failure).
+void EmitLine(std::string_view text);
+
+// Prints message as one line on channel and ends the process with status. The
+// subject, when given, follows the message on the same line. The two are written as
+// they are, without joining them first: the message may report that memory ran out.
+// Throws what CheckOutput throws, instead of ending, when the line cannot be
+// written.
+[[noreturn]] void EmitMessage(TextChannel& channel, std::string_view message, int32_t status,
+                              std::string_view subject = {});
+
+// Builds the document for path with access, waiting its turn for the file's lock. A
+// lock that stays taken ends the run with "Error: Lock Ini File " and the path on
+// messages; any other failure whatsoever, out of memory included, ends it with
+// "Error: Open Ini File " and the path. An interrupt that arrived while the document
+// was built is raised before the guard ends, so it too is a failure to load, and
+// ends the process by its signal after the message.
+std::unique_ptr<TIniFile> LoadDocument(const std::string& path, TIniAccess access,
+                                       TextChannel& messages);
+
+}  // namespace iniedit

@@ -1,0 +1,63 @@
+#include "app/query.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_set>
+
+#include "app/command_steps.h"
+#include "app/run_frame.h"
+#include "files/file_functions.h"
+#include "iniedit/hashed_string_list.h"
+
+namespace iniedit {
+
+namespace {
+[[noreturn]] void ReportMissing(std::string_view message, std::string_view name) {
+  EmitMessage(ErrorChannel, message, MissingExitStatus, name);
+}
+
+// Prints each name once, at its first appearance: a name that repeats stands for
+// the last of its kind, which is the one a query of that name reads.
+template <typename TName>
+void EmitDistinct(const TStrings& lines, TName nameOf) {
+  std::unordered_set<std::string_view> printed;
+  for (int32_t i = 0; i < lines.LineCount(); ++i) {
+    const std::optional<std::string_view> name = nameOf(lines.LineAt(i));
+    if (name && printed.insert(*name).second) EmitLine(*name);
+  }
+}
+
+// A list of the document's names, compared exactly, as the document compares them.
+class TNameList : public THashedStringList {
+ public:
+  TNameList() { SetMatchCase(true); }
+};
+}  // namespace
+
+void RunQuery(const std::string& path, const std::string& section, const std::string& key) {
+  // A missing file would load as an empty document: tell it apart first.
+  if (!PathExists(path)) ReportMissing("Error: Missing Ini File ", path);
+  const std::unique_ptr<TIniFile> document = LoadDocument(path, TIniAccess::Read, ErrorChannel);
+
+  TNameList sections;
+  document->ListSections(sections);
+  if (section.empty()) {
+    EmitDistinct(sections, [](std::string_view name) { return std::optional(name); });
+    EndProcess();
+  }
+  if (sections.IndexOfLine(section) < 0) ReportMissing("Error: Missing Section ", section);
+
+  TNameList lines;
+  document->ListSectionLines(section, lines);
+  if (key.empty()) {
+    // A line without "=" has no key, and is not listed.
+    EmitDistinct(lines, KeyOfLine);
+    EndProcess();
+  }
+  if (lines.IndexOfKey(key) < 0) ReportMissing("Error: Missing Key ", key);
+  EmitLine(document->GetValue(section, key, {}));
+  EndProcess();
+}
+
+}  // namespace iniedit
