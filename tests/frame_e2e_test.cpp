@@ -212,13 +212,18 @@ TRunResult SignalWhenBlocked(const std::vector<std::string>& args, const TRunOpt
   return running.Wait();
 }
 
-// A FIFO that nobody writes: opening it to load blocks the run.
+// A FIFO whose writer (this process) writes nothing and stays: reading it to load
+// blocks the run.
 struct TFifo {
   TFifo() {
     if (mkfifo(Path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed";
+    Writer = open(Path.c_str(), O_RDWR | O_CLOEXEC);
+    if (Writer < 0) ADD_FAILURE() << "the FIFO cannot be opened";
   }
+  ~TFifo() { close(Writer); }
   TTempDir Dir;
   std::string Path = Dir.PathOf("settings.ini");
+  int Writer = -1;
 };
 
 // While the run is blocked loading: an interrupt is caught by the command's guard,
