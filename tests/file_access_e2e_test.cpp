@@ -183,6 +183,25 @@ TEST_F(FileAccessE2ETest, FileSizeLimitLeavesTheFileWhole) {
   }
 }
 
+// With standard error closed, the file opened next would take its number, and the
+// report of the failed save would be appended to the file.
+TEST_F(FileAccessE2ETest, ReportWithStandardErrorClosedStaysOutOfTheFile) {
+  const std::string old = "[S]\nkey=value\n\n";
+  WriteFileBytes(Path, old);
+  TRunOptions options;
+  options.BeforeExec = [] {
+    // Room for the report, none for the new text.
+    const rlimit lowered = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &lowered);
+    close(2);
+  };
+  const TRunResult result = RunIniedit({Path, "S", "large", std::string(8000, 'v')}, options);
+  EXPECT_EQ(result.Stdout, "");
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(Path), old);
+}
+
 // A small file system of its own, in a mount namespace of this test process that
 // the runs inherit, so that nothing outlives the test.
 TEST_F(FileAccessE2ETest, FullFileSystemLeavesTheFileWhole) {
@@ -266,17 +285,25 @@ TEST_F(FileAccessE2ETest, RecordLockedFileIsEditedWithoutWaiting) {
 }
 
 // The one test of the full wait: another process keeps the file's lock for longer
-// than 10 seconds.
+// than 10 seconds. A second run waits beside the first with standard output closed:
+// its message is lost and reported as lost, and must not go into the file it opened.
 TEST_F(FileAccessE2ETest, LockHeldElsewhereEndsTheRunUntouched) {
   const std::string old = "; kept as it is\n[S]\nk=v\n";
   WriteFileBytes(Path, old);
   const int holder = open(Path.c_str(), O_RDONLY);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  const TRunResult result = RunIniedit({Path, "S", "n", "1"});
+  TRunOptions outputClosed;
+  outputClosed.CaptureStdout = false;
+  outputClosed.BeforeExec = [] { close(1); };
+  TRunningIniedit withOutput = StartIniedit({Path, "S", "n", "1"});
+  TRunningIniedit withoutOutput = StartIniedit({Path, "S", "n", "1"}, outputClosed);
+  const TRunResult result = withOutput.Wait();
+  const TRunResult closed = withoutOutput.Wait();
   close(holder);
   EXPECT_EQ(result.Stdout, "Error: Lock Ini File " + Path + "\n");
   EXPECT_EQ(result.Stderr, "");
   EXPECT_EQ(result.ExitStatus, 1);
+  ExpectReport(closed, "EInOutError", "I/O error 9");
   EXPECT_EQ(ReadFileBytes(Path), old);
 }
 
