@@ -43,16 +43,15 @@ std::string ReadLink(const std::string& name) {
 
 std::optional<std::string> FollowFinalLinks(const std::string& path) {
   std::string name = path;
-  for (int hop = 0; hop <= MaxLinkHops; ++hop) {
+  for (int hops = 0;; ++hops) {
     struct stat link;
     if (lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return name;
-    if (!MayFollow(name, link)) return std::nullopt;
+    if (hops == MaxLinkHops || !MayFollow(name, link)) return std::nullopt;
     std::string target = ReadLink(name);
     // Gone since the look: what is there now is for the open to find.
     if (target.empty()) return name;
     name = std::move(target);
   }
-  return std::nullopt;
 }
 
 }  // namespace iniedit

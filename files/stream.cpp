@@ -58,7 +58,7 @@ void TStream::ReadExactly(void* buffer, int32_t count) {
   // what its writer has written so far.
   char* const bytes = static_cast<char*>(buffer);
   int32_t done = 0;
-  while (done < count) {
+  while (done != count) {
     const int32_t got = ReadUpTo(bytes + done, count - done);
     if (got <= 0) ThrowReadError();
     done += got;
