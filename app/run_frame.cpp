@@ -1,9 +1,11 @@
 #include "app/run_frame.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,23 @@ int32_t ExitStatus = 0;
 namespace {
 bool ReporterInstalled = false;
 
+// Puts /dev/null on each of descriptors 0, 1 and 2 that is closed. Otherwise the
+// next file opened takes the closed number, and the messages and reports meant for
+// standard output or standard error are written into it: into the INI file. Each is
+// opened in the direction its descriptor is not used in (standard input for
+// writing, the outputs for reading), so that every use still fails with EBADF as
+// on the closed descriptor: a message that is lost is still reported as lost.
+// False when /dev/null cannot be opened.
+bool FillClosedStandardDescriptors() {
+  const int directions[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int descriptor = 0; descriptor < 3; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: the lower ones are all open by now.
+    if (open("/dev/null", directions[descriptor]) != descriptor) return false;
+  }
+  return true;
+}
+
 // All categories from the environment ("LANG" and the LC_ variables). A plain ASCII
 // result gets the character classification of "en_US" where that locale exists.
 void SelectLocale() {
@@ -42,6 +61,8 @@ void ShutDown() {
 }  // namespace
 
 void StartUp(int argc, char** argv) {
+  // Before anything that could open a file.
+  if (!FillClosedStandardDescriptors()) throw Exception("/dev/null cannot be opened");
   CaptureArguments(argc, argv);
   PrepareOutOfMemory();
   ReporterInstalled = true;

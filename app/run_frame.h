@@ -4,8 +4,10 @@
 // either goes to HandleUncaughtFailure. Every way of ending the run goes through
 // EndProcess, which never returns.
 //
-// Start-up, in this order: capture the argument vector (app/argument_vector.h);
-// make the out-of-memory failure (app/out_of_memory.h); install the uncaught-failure
+// Start-up, in this order: put /dev/null on each closed standard descriptor, so
+// that no file opened later takes its number (every use of it still fails as on a
+// closed one); capture the argument vector (app/argument_vector.h); make the
+// out-of-memory failure (app/out_of_memory.h); install the uncaught-failure
 // reporter; hook the six signals (app/signals.h); select the locale from the
 // environment. It writes nothing. The text channel starts closed without work.
 #pragma once
@@ -20,8 +22,10 @@ namespace iniedit {
 extern int32_t ExitStatus;
 
 // Starts the frame as above. Throws Exception "sigaction call failed" when a signal
-// cannot be hooked, after shutting down everything already started; with no
-// reporter installed, that failure then ends as run-time error 230.
+// cannot be hooked, after shutting down everything already started, and Exception
+// "/dev/null cannot be opened" when a closed standard descriptor cannot be filled,
+// before anything is started; with no reporter installed, either failure then ends
+// as run-time error 230.
 void StartUp(int argc, char** argv);
 
 // Ends the process:

@@ -1,7 +1,9 @@
-// Taking the file. One attempt opens the path for reading and writing (for reading
-// only when writing is refused, so that a read-only file still loads and takes its
-// turn), or creates it exclusively when it is missing, so that of several runs
-// exactly one creates it and knows that it did. Only a regular file is locked. While
+// Taking the file. One attempt follows the symbolic links at the end of the path,
+// judging each (files/final_links.h); looks at what the name they lead to holds;
+// and, for a regular file, opens it for reading and writing (for reading only when
+// writing is refused, so that a read-only file still loads and takes its turn), or
+// creates it exclusively when it is missing, so that of several runs exactly one
+// creates it and knows that it did. Only a regular file is locked. While
 // a run waits for the lock, the file it opened may be replaced or removed by the
 // run that holds it; so once the lock is granted the path must still name the same
 // device and inode, or the attempt starts over. All attempts share one deadline.
@@ -16,14 +18,15 @@
 #include "files/backing_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "files/file_lock.h"
+#include "files/final_links.h"
 #include "files/save_signal_guard.h"
 #include "files/text_sink.h"
 #include "iniedit/file_stream.h"
@@ -32,12 +35,11 @@
 namespace iniedit {
 
 namespace {
-// Flags of a descriptor taken for holding: a pipe opened by mistake must not block
-// the open, a terminal must not become the controlling one, and a program that
-// forks and executes must not pass the lock on to the child.
-constexpr int HoldFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-// How many symbolic links creation follows by hand, as the kernel does.
-constexpr int MaxLinkHops = 40;
+// Flags of a descriptor taken for holding, opened without blocking: the name has
+// been resolved (files/final_links.h), so a symbolic link found there now was put
+// there since and must not be followed; a terminal must not become the controlling
+// one; and a program that forks and executes must not pass the lock on to the child.
+constexpr int HoldFlags = O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 // The most bytes a save writes in one request. Small enough that a chunk is still
 // in the processor's cache when the kernel copies it into the file.
 constexpr int64_t ChunkBytes = 256 * 1024;
@@ -55,73 +57,52 @@ struct TOpened {
   bool Retry = false;       // the path changed under the attempt: start over
 };
 
-// The path that the symbolic link at name points to, a relative target being taken
-// from the link's directory; empty when name is no link (any more).
-std::string FollowLink(const std::string& name) {
-  std::string target(PATH_MAX, '\0');
-  const ssize_t length = readlink(name.c_str(), target.data(), target.size());
-  if (length <= 0) return {};
-  target.resize(static_cast<size_t>(length));
-  const size_t slash = name.rfind('/');
-  if (target.front() == '/' || slash == std::string::npos) return target;
-  return name.substr(0, slash + 1) + target;
+// Whether the open of name that has just failed met a symbolic link put there
+// after the name was resolved: the next attempt judges that link.
+bool LinkPutAt(const std::string& name) {
+  struct stat status;
+  return errno == ELOOP && lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
-// Creates the missing file at path. O_EXCL never follows a final symbolic link, so
-// on a dangling link it fails with EEXIST however often it is tried: the link is
-// followed by hand, and its target created exclusively.
-TOpened CreateForHolding(const std::string& path) {
+// Creates the missing file at name exclusively, so that of several runs exactly
+// one creates it and knows that it did. Something found there since (another run's
+// file, a link) makes the attempt start over.
+TOpened CreateForHolding(const std::string& name) {
   TOpened opened;
-  std::string name = path;
-  for (int hop = 0; hop <= MaxLinkHops; ++hop) {
-    const int32_t handle = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | HoldFlags,
-                                static_cast<mode_t>(NewFileRights));
-    if (handle >= 0) {
-      opened.Handle = TFileHandle(handle);
-      opened.Writable = true;
-      opened.CreatedPath = name;
-      return opened;
-    }
-    // Refused (no permission, no such directory): left to the plain save.
-    if (errno != EEXIST) return opened;
-    name = FollowLink(name);
-    // Not a link: another process has just created the file.
-    if (name.empty()) {
-      opened.Retry = true;
-      return opened;
-    }
+  opened.Handle = TFileHandle(open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | HoldFlags,
+                                   static_cast<mode_t>(NewFileRights)));
+  if (!opened.Handle.IsOpen()) {
+    // Refused otherwise (no permission, no such directory): left to the plain save.
+    opened.Retry = errno == EEXIST;
+    return opened;
   }
+  opened.Writable = true;
+  opened.CreatedPath = name;
   return opened;
 }
 
-// Opens path for holding with the access in flags. O_NONBLOCK keeps a pipe from
-// blocking the open, but on a regular file that another process holds a lease on
-// it turns the open into a refusal (EWOULDBLOCK) instead of a break of the lease:
-// such a file is opened again without it, waiting for the holder to let go as any
-// other program's open would.
-int32_t OpenExistingForHolding(const std::string& path, int access) {
-  const int32_t handle = open(path.c_str(), access | HoldFlags);
-  if (handle >= 0 || errno != EWOULDBLOCK) return handle;
-  return open(path.c_str(), access | (HoldFlags & ~O_NONBLOCK));
-}
-
-// Opens path for reading only; a missing file is not created.
-TOpened OpenForReadingOnly(const std::string& path) {
+// Opens name for reading only; a missing file is not created.
+TOpened OpenForReadingOnly(const std::string& name) {
   TOpened opened;
-  opened.Handle = TFileHandle(OpenExistingForHolding(path, O_RDONLY));
+  opened.Handle = TFileHandle(OpenWithoutBlocking(name, O_RDONLY | HoldFlags));
+  opened.Retry = !opened.Handle.IsOpen() && LinkPutAt(name);
   return opened;
 }
 
-TOpened OpenForHolding(const std::string& path) {
+TOpened OpenForHolding(const std::string& name) {
   TOpened opened;
-  opened.Handle = TFileHandle(OpenExistingForHolding(path, O_RDWR));
+  opened.Handle = TFileHandle(OpenWithoutBlocking(name, O_RDWR | HoldFlags));
   if (opened.Handle.IsOpen()) {
     opened.Writable = true;
     return opened;
   }
-  if (errno == ENOENT) return CreateForHolding(path);
-  opened.Handle = TFileHandle(OpenExistingForHolding(path, O_RDONLY));
-  opened.Retry = !opened.Handle.IsOpen() && errno == ENOENT;
+  if (errno == ENOENT) return CreateForHolding(name);
+  if (LinkPutAt(name)) {
+    opened.Retry = true;
+    return opened;
+  }
+  opened.Handle = TFileHandle(OpenWithoutBlocking(name, O_RDONLY | HoldFlags));
+  opened.Retry = !opened.Handle.IsOpen() && (errno == ENOENT || LinkPutAt(name));
   return opened;
 }
 
@@ -218,7 +199,17 @@ void TBackingFile::Take() {
 // One attempt; false when it must start over. Holds nothing when the path names
 // nothing that can be held.
 bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
-  TOpened opened = Access == TAccess::Read ? OpenForReadingOnly(Path) : OpenForHolding(Path);
+  const std::optional<std::string> name = FollowFinalLinks(Path);
+  if (!name) throw EFOpenError(Path);
+  // What is there is decided before anything is opened: opening a FIFO would
+  // complete the open of a writer waiting on it, and closing it again would leave
+  // that writer without a reader.
+  struct stat found;
+  if (stat(name->c_str(), &found) == 0 && !S_ISREG(found.st_mode)) {
+    if (S_ISDIR(found.st_mode)) throw EFOpenError(Path);
+    return true;
+  }
+  TOpened opened = Access == TAccess::Read ? OpenForReadingOnly(*name) : OpenForHolding(*name);
   if (opened.Retry) return false;
   struct stat opening;
   if (!opened.Handle.IsOpen() || fstat(opened.Handle.Get(), &opening) != 0 ||

@@ -8,8 +8,10 @@
 // makes sure that the path still names the locked file; and reads the file whole.
 // That descriptor serves the lock, the load and every save, and its release frees
 // the lock. A path that names nothing that can be held this way (a device, a pipe,
-// a directory, a missing file that may not be created) is handled plainly: read
-// with OpenForReading when it exists, written with CreateForWriting.
+// a missing file that may not be created) is handled plainly, without being opened
+// for holding first: read with OpenForReading when it exists (a pipe until its
+// writers are done), written with CreateForWriting. A directory is refused, and so
+// is a symbolic link that may have been planted (files/final_links.h).
 //
 // A file taken for reading only is opened without creating it, read under a shared
 // lock (so that it is never read while another run rewrites it) and let go at once:
@@ -42,9 +44,10 @@ class TBackingFile {
 
   // Takes the file at path and loads it. Throws EFLockError when another process
   // holds the lock for longer than lockWait; EFOpenError when the file exists but
-  // cannot be opened for reading, or is a regular file of more than MaxFileSize
-  // bytes; EReadError when fewer bytes arrive than its size. Nothing stays open or
-  // locked after a failure.
+  // cannot be opened for reading, is a directory or a regular file of more than
+  // MaxFileSize bytes, or is reached through a symbolic link that may not be
+  // followed; EReadError when fewer bytes arrive than its size, or more than
+  // MaxFileSize from a pipe. Nothing stays open or locked after a failure.
   explicit TBackingFile(std::string path, std::chrono::milliseconds lockWait = DefaultLockWait,
                         TAccess access = TAccess::Edit);
   // Closes the descriptor, which frees the lock, after removing the file when this

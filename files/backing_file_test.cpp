@@ -356,8 +356,22 @@ TEST_F(TBackingFileTest, ReadOnlyFileLoadsButRefusesTheSave) {
   EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
 }
 
-TEST_F(TBackingFileTest, LargeFileIsRefused) {
+// The largest file is read whole although one read(2) hands over at most 0x7ffff000
+// bytes; one byte more is refused before anything is read. Sparse, so that the
+// test needs the memory but not the disk; the last byte shows the end arrived.
+TEST_F(TBackingFileTest, LargestFileLoadsAndALargerOneIsRefused) {
   WriteFileBytes(Path, "");
+  {
+    const TFileHandle sparse(open(Path.c_str(), O_WRONLY));
+    ASSERT_EQ(pwrite(sparse.Get(), "x", 1, MaxFileSize - 1), 1);
+  }
+  {
+    TBackingFile file(Path, NoWait);
+    const auto content = file.Content();
+    ASSERT_EQ(content->size(), static_cast<size_t>(MaxFileSize));
+    EXPECT_EQ(content->front(), '\0');
+    EXPECT_EQ(content->back(), 'x');
+  }
   ASSERT_EQ(truncate(Path.c_str(), MaxFileSize + 1), 0);
   const int before = OpenDescriptorCount();
   EXPECT_EQ(Outcome([&] { TBackingFile{Path}; }), "EFOpenError: Cannot open file " + Path);
@@ -365,20 +379,35 @@ TEST_F(TBackingFileTest, LargeFileIsRefused) {
   EXPECT_EQ(StatOf(Path).st_size, MaxFileSize + 1);
 }
 
-// A pipe is neither locked nor written in place: a lock held on it delays
-// nothing, and a save goes into the pipe.
-TEST_F(TBackingFileTest, PipeIsHandledPlainly) {
+// A FIFO is never opened for holding, which would let a waiting writer's open
+// complete and then leave it without a reader; it is read until its writers are
+// done, neither locked nor written in place: a lock held on it delays nothing, and
+// a save goes into the pipe.
+TEST_F(TBackingFileTest, PipeIsReadToItsEndAndHandledPlainly) {
   ASSERT_EQ(mkfifo(Path.c_str(), 0666), 0);
-  const TFileHandle pipeEnds(open(Path.c_str(), O_RDWR | O_NONBLOCK));
-  ASSERT_TRUE(pipeEnds.IsOpen());
-  ASSERT_EQ(flock(pipeEnds.Get(), LOCK_EX), 0);
+  // A reader of the test's own keeps what the pipe is given until the test reads it.
+  const TFileHandle reader(open(Path.c_str(), O_RDONLY | O_NONBLOCK));
+  ASSERT_TRUE(reader.IsOpen());
+  ASSERT_EQ(flock(reader.Get(), LOCK_EX), 0);
+  {
+    const TFileHandle writer(open(Path.c_str(), O_WRONLY | O_NONBLOCK));
+    ASSERT_EQ(write(writer.Get(), "[S]\nk=v\n", 8), 8);
+  }
   TBackingFile file(Path, NoWait);
   ASSERT_NE(file.Content(), nullptr);
-  EXPECT_EQ(*file.Content(), "");
+  EXPECT_EQ(*file.Content(), "[S]\nk=v\n");
   file.Save("[S]\n");
   char buffer[16];
-  EXPECT_EQ(read(pipeEnds.Get(), buffer, sizeof buffer), 4);
+  EXPECT_EQ(read(reader.Get(), buffer, sizeof buffer), 4);
   EXPECT_EQ(std::string(buffer, 4), "[S]\n");
+}
+
+// A directory is refused as a file that cannot be opened, for reading too.
+TEST_F(TBackingFileTest, DirectoryIsRefused) {
+  for (const auto access : {TBackingFile::TAccess::Edit, TBackingFile::TAccess::Read}) {
+    EXPECT_EQ(Outcome([&] { TBackingFile(Dir.Path(), NoWait, access); }),
+              "EFOpenError: Cannot open file " + Dir.Path());
+  }
 }
 
 }  // namespace

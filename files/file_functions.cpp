@@ -2,7 +2,8 @@
 // 32-bit calls on this 64-bit platform, where open(2) always allows large files:
 // opening is followed by fstat(2) so that a regular file too large for a 32-bit
 // offset can be refused, and creation truncates only after that check, so that
-// such a file is left whole.
+// such a file is left whole. Opening also never blocks on a FIFO: a run must not
+// hang because the path names a pipe that nobody writes.
 #include "files/file_functions.h"
 
 #include <fcntl.h>
@@ -36,10 +37,22 @@ int32_t FileHandleOpen(const std::string& path, uint16_t mode) {
   if (access(path.c_str(), F_OK) != 0) return -1;
   const int access = mode & AccessField;
   if (access == InvalidAccess) return -1;
-  const int32_t handle = open(path.c_str(), access);
+  const int32_t handle = OpenWithoutBlocking(path, access);
   if (handle < 0) return -1;
+  // Reads wait for data again: a FIFO's writer may still be writing.
+  const int flags = fcntl(handle, F_GETFL);
+  if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(handle);
+    return -1;
+  }
   struct stat status;
   return RefuseLargeFile(handle, status);
+}
+
+int32_t OpenWithoutBlocking(const std::string& path, int flags) {
+  const int32_t handle = open(path.c_str(), flags | O_NONBLOCK);
+  if (handle >= 0 || errno != EWOULDBLOCK) return handle;
+  return open(path.c_str(), flags & ~O_NONBLOCK);
 }
 
 int32_t FileHandleCreate(const std::string& path, uint32_t rights) {

@@ -24,10 +24,22 @@ bool PathExists(const std::string& path);
 
 // Opens an existing file. Bits 0-1 of mode choose read only (0), write only (1)
 // or read and write (2); 3 is invalid. Other bits are ignored, and no lock is
-// taken. Returns the new descriptor, or -1: when the path does not exist for the
-// real user (no open is tried then), for access 3, when open(2) refuses, and for a
-// regular file of more than MaxFileSize bytes (closed again, errno EOVERFLOW).
+// taken. The open never waits for the other end of a FIFO (OpenWithoutBlocking):
+// read from one without a writer, the descriptor is at its end at once, and one
+// opened for writing only without a reader is refused (errno ENXIO). Reads and
+// writes through the descriptor wait as usual. Returns the new descriptor, or -1:
+// when the path does not exist for the real user (no open is tried then), for
+// access 3, when open(2) refuses, and for a regular file of more than MaxFileSize
+// bytes (closed again, errno EOVERFLOW).
 int32_t FileHandleOpen(const std::string& path, uint16_t mode);
+
+// One open(2) of an existing path with flags and O_NONBLOCK, which the descriptor
+// keeps, so that neither a FIFO without its other end nor a device waiting for a
+// carrier holds the open up. Where O_NONBLOCK turns another process's lease on a
+// regular file into a refusal (EWOULDBLOCK) instead of a break of the lease, the
+// file is opened again without it, waiting for the holder to let go as any other
+// program's open would. Returns the descriptor, or -1.
+int32_t OpenWithoutBlocking(const std::string& path, int flags);
 
 // Creates the file, or truncates an existing one, opened for reading and writing;
 // a new file gets rights less the umask, an existing one keeps its inode, owner

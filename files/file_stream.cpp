@@ -18,8 +18,8 @@ int32_t OpenOrCreate(const std::string& path, uint16_t openMode, uint32_t rights
 TFileStream::TFileStream(const std::string& path, uint16_t openMode, uint32_t rights)
     : THandleStream(OpenOrCreate(path, openMode, rights)) {
   if (Handle >= 0) return;
-  // An open that a signal interrupted (a FIFO without a writer) ends as the
-  // signal's failure.
+  // An open that a signal interrupted (one waiting for another program to give up
+  // its lease on the file) ends as the signal's failure.
   CheckInterruptedCall();
   if (openMode == CreateMode) throw EFCreateError(path);
   throw EFOpenError(path);

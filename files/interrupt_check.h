@@ -1,7 +1,7 @@
 // How a system call that a signal interrupted becomes that signal's own failure.
 //
-// A blocking call (opening a FIFO that has no writer, reading a pipe) fails with
-// EINTR when a signal interrupts it. The owner of the process's signals installs a
+// A blocking call (reading a pipe, an open waiting for a lease to be broken) fails
+// with EINTR when a signal interrupts it. The owner of the process's signals installs a
 // check here; the streams run it where such a call failed, before they raise their
 // own failure, so that the failure the signal stands for leaves the call instead
 // of a file failure, and the lock's wait runs it at every turn, so that an

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "files/file_functions.h"
 #include "files/interrupt_check.h"
 #include "iniedit/stream_errors.h"
@@ -14,6 +16,25 @@ namespace {
 [[noreturn]] void ThrowReadError() {
   CheckInterruptedCall();
   throw EReadError();
+}
+
+// The bytes of a stream without a size (a pipe, a terminal), read until its end.
+// The same limit holds as for a file: a stream that never ends fails with
+// EReadError once it has given more than MaxFileSize bytes.
+std::string ReadToEnd(TStream& stream) {
+  constexpr int32_t ChunkBytes = 64 * 1024;
+  std::string bytes;
+  for (;;) {
+    const size_t done = bytes.size();
+    bytes.resize(done + ChunkBytes);
+    const int32_t got = stream.ReadUpTo(bytes.data() + done, ChunkBytes);
+    bytes.resize(done + static_cast<size_t>(got));
+    if (got == 0) break;
+    if (bytes.size() > static_cast<size_t>(MaxFileSize)) throw EReadError();
+  }
+  // A read that a signal cut short is that signal's failure, not the end.
+  CheckInterruptedCall();
+  return bytes;
 }
 }  // namespace
 
@@ -33,8 +54,15 @@ int64_t TStream::StreamSize() {
 }
 
 void TStream::ReadExactly(void* buffer, int32_t count) {
-  if (count == 0) return;
-  if (ReadUpTo(buffer, count) != count) ThrowReadError();
+  // Several requests: one read(2) hands over at most 0x7ffff000 bytes, and a pipe
+  // what its writer has written so far.
+  char* const bytes = static_cast<char*>(buffer);
+  int32_t done = 0;
+  while (done != count) {
+    const int32_t got = ReadUpTo(bytes + done, count - done);
+    if (got <= 0) ThrowReadError();
+    done += got;
+  }
 }
 
 void TStream::WriteExactly(const void* buffer, int32_t count) {
@@ -61,10 +89,11 @@ int64_t THandleStream::Seek(int64_t offset, SeekOrigin origin) {
 }
 
 std::string ReadRestOfStream(TStream& stream) {
-  int64_t count = stream.StreamSize() - stream.StreamPosition();
-  if (count < 0) count = 0;
+  const int64_t size = stream.StreamSize();
+  if (size < 0) return ReadToEnd(stream);
+  const int64_t count = std::max<int64_t>(size - stream.StreamPosition(), 0);
   std::string bytes(static_cast<size_t>(count), '\0');
-  if (stream.ReadUpTo(bytes.data(), static_cast<int32_t>(count)) != count) ThrowReadError();
+  stream.ReadExactly(bytes.data(), static_cast<int32_t>(count));
   return bytes;
 }
 

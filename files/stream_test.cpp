@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "files/file_handle.h"
 #include "tests/temp_dir.h"
@@ -61,14 +63,27 @@ TEST_F(THandleStreamTest, ReadRestOfStreamReadsFromThePosition) {
   stream.Seek(4, SeekOrigin::FromBeginning);
   EXPECT_EQ(ReadRestOfStream(stream), "k=v\n");
   EXPECT_EQ(ReadRestOfStream(stream), "");
-  // A stream that cannot seek has no size: nothing is read.
+}
+
+// A stream that cannot seek has no size: it is read until its writer is done,
+// across as many reads as the writer's pieces take.
+TEST_F(THandleStreamTest, ReadRestOfStreamReadsAPipeToItsEnd) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   const TFileHandle reading(ends[0]);
-  const TFileHandle writing(ends[1]);
-  ASSERT_EQ(write(writing.Get(), "x", 1), 1);
+  TFileHandle writing(ends[1]);
+  const std::string text = "[S]\n" + std::string(100000, 'k') + "=v\n";
+  std::thread writer([&] {
+    for (size_t done = 0; done < text.size(); done += 4096) {
+      const size_t piece = std::min<size_t>(4096, text.size() - done);
+      if (write(writing.Get(), text.data() + done, piece) != static_cast<ssize_t>(piece)) return;
+    }
+    writing.Close();
+  });
   THandleStream pipeStream(reading.Get());
-  EXPECT_EQ(ReadRestOfStream(pipeStream), "");
+  const std::string read = ReadRestOfStream(pipeStream);
+  writer.join();
+  EXPECT_EQ(read, text);
 }
 
 TEST_F(THandleStreamTest, SetStreamSizeCutsAndExtends) {

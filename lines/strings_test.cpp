@@ -22,8 +22,9 @@ using namespace std::string_literals;
 
 namespace {
 
-// A stream over bytes in memory that can deliver fewer bytes than asked (as a file
-// that shrank after its size was taken) or store fewer than given (as a full disk).
+// A stream over bytes in memory that can deliver fewer bytes than asked (as a pipe
+// does), claim more than it holds (as a file that shrank after its size was taken)
+// or store fewer than given (as a full disk).
 class TFakeStream : public TStream {
  public:
   explicit TFakeStream(std::string content = {}) : Content(std::move(content)) {}
@@ -46,7 +47,7 @@ class TFakeStream : public TStream {
   }
   int64_t Seek(int64_t offset, SeekOrigin origin) override {
     if (origin == SeekOrigin::FromCurrent) offset += Position;
-    if (origin == SeekOrigin::FromEnd) offset += static_cast<int64_t>(Content.size());
+    if (origin == SeekOrigin::FromEnd) offset += static_cast<int64_t>(Content.size()) + Missing;
     Position = offset;
     return Position;
   }
@@ -54,6 +55,7 @@ class TFakeStream : public TStream {
   std::string Content;
   int64_t Position = 0;
   size_t ReadLimit = std::numeric_limits<size_t>::max();   // most bytes one read delivers
+  int64_t Missing = 0;  // bytes that its size counts beyond its content
   size_t WriteLimit = std::numeric_limits<size_t>::max();  // most bytes one write stores
   int WriteCalls = 0;
 };
@@ -222,13 +224,20 @@ TEST(TStringsTest, RefusesFilesItCannotLoadWhole) {
   }
 }
 
-TEST(TStringsTest, RefusesAStreamThatDeliversFewerBytesThanItsSize) {
-  TFakeStream stream("x\ny\n");
-  stream.ReadLimit = 2;
+// Reads that deliver less than asked are repeated until the size is reached; a
+// stream that ends before it is refused, and the list keeps its lines.
+TEST(TStringsTest, ReadsAStreamInPiecesAndRefusesOneThatEndsEarly) {
+  TFakeStream pieces("x\ny\n");
+  pieces.ReadLimit = 3;
   TStringList list;
+  list.LoadLinesFromStream(pieces);
+  EXPECT_EQ(LinesOf(list), (std::vector<std::string>{"x", "y"}));
+
+  TFakeStream shrunk("x\ny\n");
+  shrunk.Missing = 2;
   list.AppendLine("old");
-  ExpectFailure([&] { list.LoadLinesFromStream(stream); }, "EReadError", "Stream read error");
-  EXPECT_EQ(LinesOf(list), std::vector<std::string>{"old"});
+  ExpectFailure([&] { list.LoadLinesFromStream(shrunk); }, "EReadError", "Stream read error");
+  EXPECT_EQ(LinesOf(list), (std::vector<std::string>{"x", "y", "old"}));
   EXPECT_EQ(list.UpdateDepth(), 0);
 }
 

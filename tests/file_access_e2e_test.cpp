@@ -12,9 +12,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "tests/process.h"
 #include "tests/record_lock.h"
@@ -179,6 +183,25 @@ TEST_F(FileAccessE2ETest, FileSizeLimitLeavesTheFileWhole) {
   }
 }
 
+// With standard error closed, the file opened next would take its number, and the
+// report of the failed save would be appended to the file.
+TEST_F(FileAccessE2ETest, ReportWithStandardErrorClosedStaysOutOfTheFile) {
+  const std::string old = "[S]\nkey=value\n\n";
+  WriteFileBytes(Path, old);
+  TRunOptions options;
+  options.BeforeExec = [] {
+    // Room for the report, none for the new text.
+    const rlimit lowered = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &lowered);
+    close(2);
+  };
+  const TRunResult result = RunIniedit({Path, "S", "large", std::string(8000, 'v')}, options);
+  EXPECT_EQ(result.Stdout, "");
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(ReadFileBytes(Path), old);
+}
+
 // A small file system of its own, in a mount namespace of this test process that
 // the runs inherit, so that nothing outlives the test.
 TEST_F(FileAccessE2ETest, FullFileSystemLeavesTheFileWhole) {
@@ -262,17 +285,25 @@ TEST_F(FileAccessE2ETest, RecordLockedFileIsEditedWithoutWaiting) {
 }
 
 // The one test of the full wait: another process keeps the file's lock for longer
-// than 10 seconds.
+// than 10 seconds. A second run waits beside the first with standard output closed:
+// its message is lost and reported as lost, and must not go into the file it opened.
 TEST_F(FileAccessE2ETest, LockHeldElsewhereEndsTheRunUntouched) {
   const std::string old = "; kept as it is\n[S]\nk=v\n";
   WriteFileBytes(Path, old);
   const int holder = open(Path.c_str(), O_RDONLY);
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
-  const TRunResult result = RunIniedit({Path, "S", "n", "1"});
+  TRunOptions outputClosed;
+  outputClosed.CaptureStdout = false;
+  outputClosed.BeforeExec = [] { close(1); };
+  TRunningIniedit withOutput = StartIniedit({Path, "S", "n", "1"});
+  TRunningIniedit withoutOutput = StartIniedit({Path, "S", "n", "1"}, outputClosed);
+  const TRunResult result = withOutput.Wait();
+  const TRunResult closed = withoutOutput.Wait();
   close(holder);
   EXPECT_EQ(result.Stdout, "Error: Lock Ini File " + Path + "\n");
   EXPECT_EQ(result.Stderr, "");
   EXPECT_EQ(result.ExitStatus, 1);
+  ExpectReport(closed, "EInOutError", "I/O error 9");
   EXPECT_EQ(ReadFileBytes(Path), old);
 }
 
@@ -332,6 +363,111 @@ TEST_F(FileAccessE2ETest, TerminationDuringTheSaveLeavesAWholeFile) {
   EXPECT_EQ(result.Stdout, "");
   EXPECT_EQ(result.Stderr, "");
   EXPECT_EQ(ReadFileBytes(Path), "[Keep]\nk=v\n\n");
+}
+
+// Runs the binary with args and measures how long the run took; a run that hangs
+// is ended by SIGALRM after 5 seconds.
+TRunResult RunTimed(const std::vector<std::string>& args, std::chrono::milliseconds& took) {
+  TRunOptions options;
+  options.BeforeExec = [] { alarm(5); };
+  const auto start = std::chrono::steady_clock::now();
+  TRunResult result = RunIniedit(args, options);
+  took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+  return result;
+}
+
+// Whether the thread tid of this process is inside an openat(2) call.
+bool InOpen(pid_t tid) {
+  std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
+  long number = -1;
+  return call >> number && number == SYS_openat;
+}
+
+// Without a writer the run reads the FIFO as empty at once. With a writer waiting
+// in its open, the run is the reader it waits for and reads its bytes until it is
+// done; the writer keeps a reader of its own, which then holds what the run saved
+// into the pipe, and nothing else: the run has read everything it was given.
+TEST_F(FileAccessE2ETest, FifoNeverHangsTheRunAndIsRead) {
+  ASSERT_EQ(mkfifo(Path.c_str(), 0666), 0);
+  std::chrono::milliseconds took{};
+  ExpectSuccess(RunTimed({Path, "S", "k", "v"}, took));
+  EXPECT_LT(took.count(), 1000);
+
+  std::atomic<pid_t> writerTid{0};
+  int reader = -1;
+  std::thread writer([&] {
+    writerTid = gettid();
+    const int writing = open(Path.c_str(), O_WRONLY);
+    reader = open(Path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (writing < 0) return;
+    if (write(writing, "[S]\nk=v\n", 8) != 8) ADD_FAILURE() << "the writer could not write";
+    close(writing);
+  });
+  for (int i = 0; i < 2000 && !(writerTid != 0 && InOpen(writerTid)); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(InOpen(writerTid)) << "the writer is not waiting in its open";
+  const TRunResult result = RunTimed({Path, "S", "n", "1"}, took);
+  // Lets a writer that no run opened for go on.
+  close(open(Path.c_str(), O_RDONLY | O_NONBLOCK));
+  writer.join();
+  ExpectSuccess(result);
+  EXPECT_LT(took.count(), 1000);
+  ASSERT_GE(reader, 0);
+  char buffer[64];
+  const ssize_t got = read(reader, buffer, sizeof buffer);
+  close(reader);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0))),
+            "[S]\nk=v\nn=1\n\n");
+}
+
+// A directory cannot be loaded; a symbolic link in a sticky directory open to all
+// (as /tmp is) is followed only when it belongs to the caller (root here) or to the
+// directory's owner, so that nobody can point root at a file through a planted
+// link. Refused runs leave the link's target untouched.
+TEST_F(FileAccessE2ETest, DirectoriesAndPlantedLinksAreNotOpened) {
+  const std::string target = Dir.PathOf("target.ini");
+  const std::string shared = Dir.PathOf("shared");
+  const std::string link = shared + "/a.ini";
+  const std::string old = "[S]\nk=v\n";
+  const struct {
+    std::string Name;
+    std::string Path;   // run on
+    mode_t SharedMode;  // of the directory holding the link
+    uid_t SharedOwner;  // of that directory
+    uid_t LinkOwner;
+    bool Followed;
+  } rows[] = {
+      {"a directory", shared, 01777, 0, 0, false},
+      {"another user's link in a sticky directory", link, 01777, 0, Nobody, false},
+      {"the caller's link there", link, 01777, 0, 0, true},
+      {"the directory owner's link there", link, 01777, Nobody, Nobody, true},
+      {"another user's link in a directory without the sticky bit", link, 0777, 0, Nobody, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::filesystem::remove_all(shared);
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    chmod(shared.c_str(), row.SharedMode);
+    chown(shared.c_str(), row.SharedOwner, row.SharedOwner);
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), row.LinkOwner, row.LinkOwner), 0);
+    WriteFileBytes(target, old);
+    const TRunResult result = RunIniedit({row.Path, "S", "n", "1"});
+    if (row.Followed) {
+      ExpectSuccess(result);
+      EXPECT_EQ(ReadFileBytes(target), "[S]\nk=v\nn=1\n\n");
+    } else {
+      EXPECT_EQ(result.Stdout, "Error: Open Ini File " + row.Path + "\n");
+      EXPECT_EQ(result.Stderr, "");
+      EXPECT_EQ(result.ExitStatus, 1);
+      EXPECT_EQ(ReadFileBytes(target), old);
+    }
+    struct stat status = {};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+  }
 }
 
 }  // namespace

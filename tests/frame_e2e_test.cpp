@@ -212,13 +212,18 @@ TRunResult SignalWhenBlocked(const std::vector<std::string>& args, const TRunOpt
   return running.Wait();
 }
 
-// A FIFO that nobody writes: opening it to load blocks the run.
+// A FIFO whose writer (this process) writes nothing and stays: reading it to load
+// blocks the run.
 struct TFifo {
   TFifo() {
     if (mkfifo(Path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo failed";
+    Writer = open(Path.c_str(), O_RDWR | O_CLOEXEC);
+    if (Writer < 0) ADD_FAILURE() << "the FIFO cannot be opened";
   }
+  ~TFifo() { close(Writer); }
   TTempDir Dir;
   std::string Path = Dir.PathOf("settings.ini");
+  int Writer = -1;
 };
 
 // While the run is blocked loading: an interrupt is caught by the command's guard,
@@ -316,34 +321,52 @@ TEST(FrameE2ETest, AnInterruptWhileWaitingForTheLockEndsTheWaitAtOnce) {
   EXPECT_EQ(ReadFileBytes(path), "[S]\nk=old\n");
 }
 
-// Makes every sigaction call of the process fail, as a seccomp filter.
-void RefuseSigaction() {
-  static sock_filter filter[] = {
+// Makes every call of the system call number fail with EPERM, as a seccomp filter.
+void RefuseSystemCall(int number) {
+  sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_rt_sigaction, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(number), 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  static sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+  sock_fprog program = {sizeof filter / sizeof filter[0], filter};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
       prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
     _exit(125);
   }
 }
 
+// Start-up fails when a signal cannot be hooked, and when /dev/null cannot be
+// opened in place of a closed standard descriptor (which the file would otherwise
+// take).
 TEST(FrameE2ETest, AStartUpFailureEndsAsRunTimeError230) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer cannot start without sigaction";
+  GTEST_SKIP() << "the address sanitizer cannot start without sigaction and open";
 #endif
-  TTempDir dir;
-  TRunOptions options;
-  options.BeforeExec = RefuseSigaction;
-  const TRunResult result = RunIniedit({dir.PathOf("a.ini"), "S", "k", "v"}, options);
-  if (result.ExitStatus == 125 && result.Stderr.empty()) GTEST_SKIP() << "no seccomp here";
-  EXPECT_EQ(result.Stdout, "");
-  EXPECT_THAT(result.Stderr, MatchesRegex("Runtime error 230 at [0-9A-F]{8}\n"));
-  EXPECT_EQ(result.ExitStatus, 230);
-  EXPECT_FALSE(std::ifstream(dir.PathOf("a.ini")).good());
+  const struct {
+    const char* Name;
+    int Refused;
+    bool InputClosed;
+  } rows[] = {
+      {"sigaction refused", SYS_rt_sigaction, false},
+      {"standard input closed, opening refused", SYS_openat, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TTempDir dir;
+    TRunOptions options;
+    options.BeforeExec = [&] {
+      if (row.InputClosed) close(0);
+      RefuseSystemCall(row.Refused);
+    };
+    const TRunResult result = RunIniedit({dir.PathOf("a.ini"), "S", "k", "v"}, options);
+    if (result.ExitStatus == 125 && result.Stderr.empty()) GTEST_SKIP() << "no seccomp here";
+    if (result.ExitStatus == 127) GTEST_SKIP() << "a dynamic loader cannot start without open";
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_THAT(result.Stderr, MatchesRegex("Runtime error 230 at [0-9A-F]{8}\n"));
+    EXPECT_EQ(result.ExitStatus, 230);
+    EXPECT_FALSE(std::ifstream(dir.PathOf("a.ini")).good());
+  }
 }
 
 }  // namespace

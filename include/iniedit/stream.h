@@ -1,7 +1,8 @@
 // Byte streams over descriptors. TStream is the abstract stream with a current
 // position; THandleStream works on a descriptor it does not own. Streams keep no
-// buffer and no position of their own: each read or write is one system call, and
-// the position is the descriptor's file offset.
+// buffer and no position of their own: each read or write is one system call
+// (an exact read makes as many as it takes), and the position is the descriptor's
+// file offset.
 //
 // The Up-To operations never raise (a failure counts as 0 bytes); the Exactly
 // operations raise EReadError or EWriteError on any shortfall, and a read that a
@@ -45,8 +46,9 @@ class TStream : public TObject {
   // The size in bytes, or -1 when the stream cannot seek. Leaves the position
   // where it was.
   int64_t StreamSize();
-  // Reads exactly count bytes in one request. Throws EReadError when fewer arrive
-  // (or the interrupt's failure, as above).
+  // Reads exactly count bytes, asking again while they come short; a count of 0
+  // makes no call. Throws EReadError when the stream ends or fails first (or the
+  // interrupt's failure, as above).
   void ReadExactly(void* buffer, int32_t count);
   // Writes exactly count bytes in one request; a count of 0 makes no call.
   // Throws EWriteError when fewer are stored (what was stored stays).
@@ -73,9 +75,11 @@ class THandleStream : public TStream {
   int32_t Handle;  // negative when the stream has no file
 };
 
-// The bytes from the stream's position to its end, read in one request, made also
-// when none are due. A stream that cannot tell its size gives the empty text.
-// Throws EReadError when fewer bytes arrive than the size promised.
+// The bytes from the stream's position to its end. A stream that can tell its size
+// is read for that many bytes (EReadError when fewer arrive); one that cannot (a
+// pipe) is read until it ends, and fails with EReadError beyond MaxFileSize bytes.
+// A failed read of the latter counts as its end, as ReadUpTo cannot tell them
+// apart.
 std::string ReadRestOfStream(TStream& stream);
 
 }  // namespace iniedit

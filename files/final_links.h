@@ -1,0 +1,27 @@
+// The symbolic links at the end of a path, followed by hand before the file is
+// opened, so that each can be judged first: a link in a sticky directory that
+// anyone may write (such as /tmp) is followed only when it belongs to the caller
+// (the effective user) or to the directory's owner. Anyone else may have planted
+// it there to point a privileged run at a file of their choosing, to be read and
+// rewritten. The kernel applies the same rule when fs.protected_symlinks is set,
+// which is not so on every machine. Links met in the directories of the path are
+// left to the kernel: only the links at its end are judged here.
+//
+// Calling sequence: FollowFinalLinks; then open the name it gives with O_NOFOLLOW,
+// so that a link put there since is refused by the open instead of followed.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace iniedit {
+
+// The name that path comes to once the links at its end are followed (path itself
+// when it names no link; the name of a missing target for a dangling link). A
+// relative target is taken from its link's directory. Nothing when a link may not
+// be followed by the rule above, or when more than 40 links follow one another.
+// Never throws for the file system's sake; a name that cannot be examined is given
+// back as it is, for the open to fail on.
+std::optional<std::string> FollowFinalLinks(const std::string& path);
+
+}  // namespace iniedit
