@@ -89,13 +89,18 @@ class TBackingFile {
   void Save(int64_t size, const TRenderText& render);
 
  private:
-  class TInPlaceSave;
-
   void Take();
   bool TryTake(std::chrono::steady_clock::time_point deadline);
+  // Whether the text that render appends is exactly the file's bytes.
+  bool HoldsAlready(int64_t size, const TRenderText& render) const;
+  // The replacing file's descriptor, which holds its lock, once the text has
+  // replaced the file; not open when replacing is refused, nothing having changed.
+  TFileHandle SaveByReplacing(int64_t size, const TRenderText& render);
+  void SaveInPlace(int64_t size, const TRenderText& render);
   void SavePlainly(int64_t size, const TRenderText& render);
   void ReadBack();
-  void PutBack(int64_t written);
+  // Puts the old bytes back over the first changed ones. Throws EFRestoreError.
+  void PutBack(int64_t changed);
   void Drop();
 
   std::string Path;  // as the caller passed it

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <sstream>
 
-TTempDir::TTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "iniedit-test-XXXXXX").string();
+TTempDir::TTempDir() : TTempDir(std::filesystem::temp_directory_path().string()) {}
+
+TTempDir::TTempDir(const std::string& base) {
+  std::string pattern = (std::filesystem::path(base) / "iniedit-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   Root = pattern;
 }

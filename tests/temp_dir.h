@@ -9,8 +9,10 @@
 
 class TTempDir {
  public:
-  // Creates a fresh directory under the system's temporary directory.
+  // Creates a fresh directory under the system's temporary directory, or under
+  // base.
   TTempDir();
+  explicit TTempDir(const std::string& base);
   // Removes the directory with everything in it.
   ~TTempDir();
   TTempDir(const TTempDir&) = delete;
