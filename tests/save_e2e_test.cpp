@@ -35,15 +35,16 @@ std::vector<std::string> Names(const std::string& path) {
   return names;
 }
 
-// A file of about 1 MB in the form a save writes, its key x set to value; with a
-// section Drop first when dropped is false.
+// A file of about 1 MB in the form a save writes, its first key x set to value,
+// so that a value of another length moves every byte after it; with a section
+// Drop in front when dropped is false.
 std::string LargeText(const std::string& value, bool dropped = true) {
   std::string text = dropped ? "" : "[Drop]\nd=1\n\n";
-  text.append("[S]\n");
+  text.append("[A]\nx=").append(value).append("\n\n[S]\n");
   for (int i = 0; i < 1000; ++i) {
     text.append("k").append(std::to_string(i)).append("=").append(1000, 'v').append("\n");
   }
-  return text.append("x=").append(value).append("\n\n");
+  return text.append("\n");
 }
 
 // The loops run hundreds of saves: on a memory file system where there is one, so
@@ -70,7 +71,7 @@ class SaveE2ETest : public ::testing::Test {
 TEST(SaveE2EReaderTest, ReadersSeeTheOldOrTheNewTextWhole) {
   const TTempDir dir(FastTempBase());
   const std::string path = dir.PathOf("a.ini");
-  const std::string texts[] = {LargeText("1"), LargeText("2")};
+  const std::string texts[] = {LargeText("1"), LargeText("22")};
   WriteFileBytes(path, texts[0]);
   std::atomic<bool> done = false;
   int reads = 0;
@@ -90,7 +91,7 @@ TEST(SaveE2EReaderTest, ReadersSeeTheOldOrTheNewTextWhole) {
     }
   });
   for (int run = 1; run <= 300; ++run) {
-    ExpectSuccess(RunIniedit({path, "S", "x", std::to_string(1 + run % 2)}));
+    ExpectSuccess(RunIniedit({path, "A", "x", run % 2 == 1 ? "22" : "1"}));
   }
   done = true;
   reader.join();
@@ -137,7 +138,7 @@ TEST(SaveE2EKillTest, KilledRunsLeaveTheOldOrTheNewText) {
   // The moments spread over the whole run, and some runs finish first.
   EXPECT_GT(oldAfter, 0);
   EXPECT_LT(oldAfter, 200);
-  ExpectSuccess(RunIniedit({path, "S", "x", "2"}));
+  ExpectSuccess(RunIniedit({path, "A", "x", "2"}));
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.ini"});
 }
 
