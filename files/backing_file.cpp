@@ -390,7 +390,9 @@ void TBackingFile::ReadBack() {
 
 // Puts the first changed bytes of the old ones back, and the old length, which
 // also frees blocks reserved beyond it, and flushes them to the disk. When any of
-// that fails, the file holds neither text for sure.
+// that fails after bytes were changed, the file holds neither text for sure; with
+// none changed it is whole (on a full copy-on-write file system even a cut to
+// the same length can fail).
 void TBackingFile::PutBack(int64_t changed) {
   const std::string& old = *Bytes;
   const size_t due = std::min(static_cast<size_t>(changed), old.size());
@@ -401,10 +403,10 @@ void TBackingFile::PutBack(int64_t changed) {
     if (stored <= 0) break;
     done += static_cast<size_t>(stored);
   }
-  if (done < due || ftruncate(Handle.Get(), static_cast<off_t>(old.size())) != 0 ||
-      fdatasync(Handle.Get()) != 0) {
-    throw EFRestoreError(Path);
-  }
+  const bool restored = done == due &&
+                        ftruncate(Handle.Get(), static_cast<off_t>(old.size())) == 0 &&
+                        fdatasync(Handle.Get()) == 0;
+  if (!restored && changed > 0) throw EFRestoreError(Path);
 }
 
 // Removes the file that this object created and lets go of it: the path names

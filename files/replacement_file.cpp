@@ -46,6 +46,12 @@ std::string DirectoryOf(const std::string& name) {
   return slash == 0 ? "/" : name.substr(0, slash);
 }
 
+// Whether a refusal means that the file system is full, or the caller's quota
+// used up. Then the save fails rather than going in place: rewriting a file in
+// place needs new space too where the file system copies on write, and there a
+// failed rewrite could not even be put back.
+bool NoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+
 bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
@@ -63,13 +69,16 @@ std::unique_ptr<TReplacementFile> TReplacementFile::Begin(const std::string& nam
   std::string hiddenName = HiddenNameOf(name);
   if (hiddenName.empty() || !ReplaceableFile(name, held)) return nullptr;
   TFileHandle newFile(open(DirectoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, NewFileMode));
-  const bool named = !newFile.IsOpen();
+  const bool named = !newFile.IsOpen() && !NoSpace(errno);
   if (named) {
     // No unnamed files here: the hidden name it is, cleared of a leftover first.
     unlink(hiddenName.c_str());
     newFile = TFileHandle(
         open(hiddenName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, NewFileMode));
-    if (!newFile.IsOpen()) return nullptr;
+  }
+  if (!newFile.IsOpen()) {
+    if (NoSpace(errno)) throw EWriteError();
+    return nullptr;
   }
   std::unique_ptr<TReplacementFile> replacement(
       new TReplacementFile(name, std::move(hiddenName), std::move(newFile), named));

@@ -33,7 +33,8 @@ class TReplacementFile {
   // other hard links, name is no longer the file held (or is too long to hide a
   // name beside it), its directory takes no new file, or an attribute cannot be
   // given to the new file (not the caller's file, a label it may not set).
-  // Never throws but std::bad_alloc.
+  // Throws EWriteError when the file system has no space (or the caller no quota)
+  // for a new file: a full disk is a failed save, not a reason to write in place.
   static std::unique_ptr<TReplacementFile> Begin(const std::string& name, int32_t held);
   // Removes the new file unless it has replaced the old one. Never fails.
   ~TReplacementFile();

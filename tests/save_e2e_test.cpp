@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -278,6 +279,54 @@ TEST_F(SaveE2ETest, BindMountedFileIsSavedInPlace) {
   umount(Path.c_str());
   EXPECT_EQ(ReadFileBytes(Path), "");
   EXPECT_EQ(Names(Dir.Path()), (std::vector<std::string>{"a.ini", "source.ini"}));
+}
+
+// Runs command with the shell; whether it succeeded.
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// A full copy-on-write file system, where rewriting a file in place needs new
+// space as much as writing a new one: a save fails there, and leaves a replaced
+// file as it was; a hard-linked file, rewritten in place, cannot be put back
+// either, which the report says. A small btrfs image, mounted in a mount
+// namespace of this test process that the shell's commands inherit.
+TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
+  const std::string image = Dir.PathOf("btrfs.img");
+  const std::string mountPoint = Dir.PathOf("mnt");
+  mkdir(mountPoint.c_str(), 0755);
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      !Shell("truncate -s 120M " + image + " && mkfs.btrfs -q --mixed " + image +
+             " >/dev/null 2>&1 && mount -o loop " + image + " " + mountPoint)) {
+    GTEST_SKIP() << "cannot make a btrfs file system here";
+  }
+  const std::string path = mountPoint + "/a.ini";
+  const std::string old = LargeText("1") + LargeText("2") + LargeText("3") + LargeText("4");
+  const struct {
+    std::string Name;
+    bool Linked;
+    std::string FailureClass;
+    std::string Message;
+  } rows[] = {
+      {"replaced file", false, "EWriteError", "Stream write error"},
+      {"hard-linked file in place", true, "EFRestoreError",
+       "Cannot restore file " + path + ", which may now be damaged"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    ASSERT_TRUE(Shell("rm -f " + mountPoint + "/* && sync"));
+    WriteFileBytes(path, old);
+    if (row.Linked) link(path.c_str(), (mountPoint + "/hard.ini").c_str());
+    // Full but for 1 MiB, which the save starts writing into.
+    ASSERT_TRUE(Shell("cd " + mountPoint +
+                      " && dd if=/dev/zero of=room bs=1M count=1 2>/dev/null && "
+                      "{ dd if=/dev/zero of=filler bs=64k 2>/dev/null; sync; } && rm room && sync"));
+    ExpectReport(RunIniedit({path, "A", "x", "new"}), row.FailureClass, row.Message);
+    if (!row.Linked) {
+      EXPECT_EQ(ReadFileBytes(path), old);
+      EXPECT_EQ(Names(mountPoint), (std::vector<std::string>{"a.ini", "filler"}));
+    }
+  }
+  umount(mountPoint.c_str());
 }
 
 // A change that changes nothing writes nothing: the file keeps its bytes, inode
