@@ -176,6 +176,18 @@ std::string ReadFromStart(int32_t handle, int64_t size) {
   return bytes;
 }
 
+// Collects a text whole, for a file that is written plainly in one request.
+class TStringSink final : public TTextSink {
+ public:
+  explicit TStringSink(int64_t size) : TTextSink(ChunkCapacity(size)) {
+    Text.reserve(static_cast<size_t>(size));
+  }
+
+  std::string Text;
+
+ protected:
+  void Flush(std::string_view bytes) override { Text.append(bytes); }
+};
 // Writes a text into the file open on handle, from its start, as it comes.
 class TFileSink final : public TTextSink {
  public:
@@ -219,18 +231,6 @@ class TComparingSink final : public TTextSink {
   bool Differs = false;
 };
 
-// Collects a text whole, for a file that is written plainly in one request.
-class TStringSink final : public TTextSink {
- public:
-  explicit TStringSink(int64_t size) : TTextSink(ChunkCapacity(size)) {
-    Text.reserve(static_cast<size_t>(size));
-  }
-
-  std::string Text;
-
- protected:
-  void Flush(std::string_view bytes) override { Text.append(bytes); }
-};
 }  // namespace
 
 TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait, TAccess access)

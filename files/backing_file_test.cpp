@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -122,8 +121,11 @@ std::string ReadingAcl() {
     uint16_t Tag;
     uint16_t Permissions;
     uint32_t Id;
-  } entries[] = {{0x01, 6, UINT32_MAX}, {0x02, 4, 1234}, {0x04, 4, UINT32_MAX},
-                 {0x10, 4, UINT32_MAX}, {0x20, 0, UINT32_MAX}};
+  } entries[] = {{0x01, 6, UINT32_MAX},
+                 {0x02, 4, 1234},
+                 {0x04, 4, UINT32_MAX},
+                 {0x10, 4, UINT32_MAX},
+                 {0x20, 0, UINT32_MAX}};
   const uint32_t version = 2;
   std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
   acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
@@ -159,8 +161,8 @@ TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
     GTEST_SKIP() << "no extended attributes or ACLs here";
   }
   const struct stat before = StatOf(Path);
-  const std::string attributes[] = {"user.origin", "system.posix_acl_access",
-                                    "security.selinux", "security.capability"};
+  const std::string attributes[] = {"user.origin", "system.posix_acl_access", "security.selinux",
+                                    "security.capability"};
   std::vector<std::string> values;
   for (const std::string& name : attributes) values.push_back(Attribute(Path, name.c_str()));
 
@@ -182,7 +184,8 @@ TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
     ASSERT_EQ(lstat(soft.c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ(Names(Dir.Path()), (std::vector<std::string>{"a.ini", "soft.ini"}));
-    EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait); }), "EFLockError: Cannot lock file " + Path);
+    EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait); }),
+              "EFLockError: Cannot lock file " + Path);
   }
   // A file without the ACL does not get the directory's default one.
   removexattr(Path.c_str(), "system.posix_acl_access");

@@ -39,7 +39,8 @@ bool ReadGrowing(std::string& bytes, TFill fill) {
 // The names of the extended attributes of the file open on handle, each ended by
 // a NUL; empty on a file system without them.
 bool AttributeNames(int32_t handle, std::string& names) {
-  if (ReadGrowing(names, [&](char* buffer, size_t size) { return flistxattr(handle, buffer, size); })) {
+  if (ReadGrowing(names,
+                  [&](char* buffer, size_t size) { return flistxattr(handle, buffer, size); })) {
     return true;
   }
   names.clear();

@@ -73,8 +73,8 @@ std::unique_ptr<TReplacementFile> TReplacementFile::Begin(const std::string& nam
   if (named) {
     // No unnamed files here: the hidden name it is, cleared of a leftover first.
     unlink(hiddenName.c_str());
-    newFile = TFileHandle(
-        open(hiddenName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, NewFileMode));
+    newFile =
+        TFileHandle(open(hiddenName.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, NewFileMode));
   }
   if (!newFile.IsOpen()) {
     if (NoSpace(errno)) throw EWriteError();

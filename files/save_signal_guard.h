@@ -28,7 +28,7 @@ class TSaveSignalGuard {
   TSaveSignalGuard& operator=(const TSaveSignalGuard&) = delete;
 
  private:
-  sigset_t SavedMask;              // the thread's blocked set before the guard
+  sigset_t SavedMask;               // the thread's blocked set before the guard
   bool FileSizeWasPending = false;  // a SIGXFSZ was pending already: not the saves' to collect
 };
 

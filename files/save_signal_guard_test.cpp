@@ -33,8 +33,8 @@ void (*FileSizeHandler())(int) {
 // dispositions that other threads see stay. A write past the file-size limit
 // fails instead of ending the process, and its SIGXFSZ is gone with the guard.
 TEST(TSaveSignalGuardTest, HoldsEverySignalButFaultsInThisThreadOnly) {
-  const int held[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGALRM, SIGUSR1, SIGUSR2,
-                      SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGXFSZ, SIGCHLD};
+  const int held[] = {SIGINT,  SIGQUIT, SIGTERM,   SIGHUP,  SIGALRM, SIGUSR1, SIGUSR2,
+                      SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,  SIGXFSZ, SIGCHLD};
   const int faults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
   sigset_t usr;
   sigemptyset(&usr);

@@ -262,6 +262,23 @@ TEST(SaveE2EWayTest, FilesAreReplacedWhereThatLosesNothing) {
   }
 }
 
+// Where the file system has no unnamed files (strace refuses the O_TMPFILE open,
+// the one open of the directory itself), the new file is made under the hidden
+// name; a file left there by a run killed earlier is cleared first.
+TEST_F(SaveE2ETest, WithoutUnnamedFilesTheHiddenNameServes) {
+  TRunOptions options;
+  options.Wrapper = {"strace", "-f",       "-o", "/dev/null",
+                     "-P",     Dir.Path(), "-e", "inject=openat:error=EOPNOTSUPP"};
+  if (RunIniedit({}, options).ExitStatus == 127) GTEST_SKIP() << "no strace";
+  WriteFileBytes(Path, "[S]\nk=v\n\n");
+  WriteFileBytes(Dir.PathOf(HiddenName), "[S]\nk=le");
+  const ino_t inode = StatOf(Path).st_ino;
+  ExpectSuccess(RunIniedit({Path, "S", "k", "w"}, options));
+  EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
+  EXPECT_NE(StatOf(Path).st_ino, inode);
+  EXPECT_EQ(Names(Dir.Path()), std::vector<std::string>{"a.ini"});
+}
+
 // A single file mounted over the path (as containers get their configuration)
 // cannot be renamed over: it is rewritten in place. The mount lives in a mount
 // namespace of this test process, which the run inherits.
@@ -317,9 +334,10 @@ TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
     WriteFileBytes(path, old);
     if (row.Linked) link(path.c_str(), (mountPoint + "/hard.ini").c_str());
     // Full but for 1 MiB, which the save starts writing into.
-    ASSERT_TRUE(Shell("cd " + mountPoint +
-                      " && dd if=/dev/zero of=room bs=1M count=1 2>/dev/null && "
-                      "{ dd if=/dev/zero of=filler bs=64k 2>/dev/null; sync; } && rm room && sync"));
+    ASSERT_TRUE(
+        Shell("cd " + mountPoint +
+              " && dd if=/dev/zero of=room bs=1M count=1 2>/dev/null && "
+              "{ dd if=/dev/zero of=filler bs=64k 2>/dev/null; sync; } && rm room && sync"));
     ExpectReport(RunIniedit({path, "A", "x", "new"}), row.FailureClass, row.Message);
     if (!row.Linked) {
       EXPECT_EQ(ReadFileBytes(path), old);

@@ -51,12 +51,12 @@ TCallTest AfterFirstWriteInto(const std::string& directory) {
     if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
       const auto number = static_cast<long>(call.entry.nr);
       std::error_code ignored;
-      *writing = (number == SYS_write || number == SYS_pwrite64) &&
-                 std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" +
-                                                   std::to_string(call.entry.args[0]),
-                                               ignored)
-                     .string()
-                     .starts_with(prefix);
+      *writing =
+          (number == SYS_write || number == SYS_pwrite64) &&
+          std::filesystem::read_symlink(
+              "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(call.entry.args[0]), ignored)
+              .string()
+              .starts_with(prefix);
       return false;
     }
     return call.op == PTRACE_SYSCALL_INFO_EXIT && *writing;

@@ -64,7 +64,9 @@ class EWriteError : public EFilerError {
 class EFRestoreError : public EWriteError {
  public:
   explicit EFRestoreError(std::string_view path)
-      : EWriteError(std::string("Cannot restore file ").append(path).append(", which may now be damaged")) {}
+      : EWriteError(
+            std::string("Cannot restore file ").append(path).append(", which may now be damaged")) {
+  }
   INIEDIT_FAILURE_CLASS_NAME(EFRestoreError)
 };
 
