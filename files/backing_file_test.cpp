@@ -10,7 +10,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -132,16 +131,6 @@ std::string ReadingAcl() {
   return acl;
 }
 
-// The names in the directory at path, sorted.
-std::vector<std::string> Names(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Through a symbolic link, the file it leads to is replaced by a new one that has
 // everything of the old but the content: owner and group (root gives them away),
 // permission bits with the set-group-ID bit, a user attribute and an ACL, but not
@@ -183,7 +172,7 @@ TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
     struct stat link = {};
     ASSERT_EQ(lstat(soft.c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
-    EXPECT_EQ(Names(Dir.Path()), (std::vector<std::string>{"a.ini", "soft.ini"}));
+    EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{"a.ini", "soft.ini"}));
     EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait); }),
               "EFLockError: Cannot lock file " + Path);
   }
@@ -204,19 +193,11 @@ TEST_F(TBackingFileTest, SameTextWritesNothing) {
     unlink(Dir.PathOf("hard.ini").c_str());
     WriteFileBytes(Path, text);
     if (linked) link(Path.c_str(), Dir.PathOf("hard.ini").c_str());
-    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-    utimensat(AT_FDCWD, Path.c_str(), past, 0);
-    const struct stat before = StatOf(Path);
-    // Past the granularity of the clock that stamps a change.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const struct stat before = StatusLongUnchanged(Path);
     TBackingFile file(Path);
     file.Save(text);
     file.Save(static_cast<int64_t>(text.size()), Pieces({"[S]\n", "k=v\n", "\n"}));
-    const struct stat after = StatOf(Path);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
-    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    ExpectUnwritten(Path, before);
   }
   unlink(Path.c_str());
   TBackingFile(Path).Save("");

@@ -26,16 +26,6 @@ namespace {
 constexpr uid_t Nobody = 65534;
 constexpr const char* HiddenName = ".a.ini.iniedit-new";
 
-// The names in the directory at path, sorted.
-std::vector<std::string> Names(const std::string& path) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A file of about 1 MB in the form a save writes, its first key x set to value,
 // so that a value of another length moves every byte after it; with a section
 // Drop in front when dropped is false.
@@ -129,7 +119,7 @@ TEST(SaveE2EKillTest, KilledRunsLeaveTheOldOrTheNewText) {
     const std::string after = ReadFileBytes(path);
     ASSERT_TRUE(after == old || after == saved) << after.size() << " bytes";
     if (after == old) ++oldAfter;
-    for (const std::string& name : Names(dir.Path())) {
+    for (const std::string& name : NamesIn(dir.Path())) {
       if (name != "a.ini") {
         ASSERT_EQ(name, HiddenName);
         ASSERT_EQ(ReadFileBytes(dir.PathOf(name)), saved);
@@ -140,7 +130,7 @@ TEST(SaveE2EKillTest, KilledRunsLeaveTheOldOrTheNewText) {
   EXPECT_GT(oldAfter, 0);
   EXPECT_LT(oldAfter, 200);
   ExpectSuccess(RunIniedit({path, "A", "x", "2"}));
-  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.ini"});
+  EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"a.ini"});
 }
 
 // Killed once its new file is written and flushed, just before the file gets a
@@ -165,10 +155,10 @@ TEST_F(SaveE2ETest, KillBeforeTheRenameLeavesTheOldFile) {
     SignalAtCall(run.Pid(), AtEntryOf(row.Call), SIGKILL);
     EXPECT_EQ(run.Wait().TermSignal, SIGKILL);
     EXPECT_EQ(ReadFileBytes(Path), old);
-    EXPECT_EQ(Names(Dir.Path()), row.Names);
+    EXPECT_EQ(NamesIn(Dir.Path()), row.Names);
     ExpectSuccess(RunIniedit({Path, "S", "k", "x"}));
     EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=x\n\n");
-    EXPECT_EQ(Names(Dir.Path()), std::vector<std::string>{"a.ini"});
+    EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{"a.ini"});
   }
 }
 
@@ -258,7 +248,7 @@ TEST(SaveE2EWayTest, FilesAreReplacedWhereThatLosesNothing) {
     if (row.Linked == "hard") {
       EXPECT_EQ(ReadFileBytes(link), "[S]\nk=w\n\n");
     }
-    EXPECT_EQ(Names(dir.Path()).size(), row.Linked.empty() ? 1u : 2u);
+    EXPECT_EQ(NamesIn(dir.Path()).size(), row.Linked.empty() ? 1u : 2u);
   }
 }
 
@@ -276,7 +266,7 @@ TEST_F(SaveE2ETest, WithoutUnnamedFilesTheHiddenNameServes) {
   ExpectSuccess(RunIniedit({Path, "S", "k", "w"}, options));
   EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
   EXPECT_NE(StatOf(Path).st_ino, inode);
-  EXPECT_EQ(Names(Dir.Path()), std::vector<std::string>{"a.ini"});
+  EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{"a.ini"});
 }
 
 // A single file mounted over the path (as containers get their configuration)
@@ -295,7 +285,7 @@ TEST_F(SaveE2ETest, BindMountedFileIsSavedInPlace) {
   EXPECT_EQ(ReadFileBytes(source), "[S]\nk=w\n\n");
   umount(Path.c_str());
   EXPECT_EQ(ReadFileBytes(Path), "");
-  EXPECT_EQ(Names(Dir.Path()), (std::vector<std::string>{"a.ini", "source.ini"}));
+  EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{"a.ini", "source.ini"}));
 }
 
 // Runs command with the shell; whether it succeeded.
@@ -341,7 +331,7 @@ TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
     ExpectReport(RunIniedit({path, "A", "x", "new"}), row.FailureClass, row.Message);
     if (!row.Linked) {
       EXPECT_EQ(ReadFileBytes(path), old);
-      EXPECT_EQ(Names(mountPoint), (std::vector<std::string>{"a.ini", "filler"}));
+      EXPECT_EQ(NamesIn(mountPoint), (std::vector<std::string>{"a.ini", "filler"}));
     }
   }
   umount(mountPoint.c_str());
@@ -361,24 +351,16 @@ TEST_F(SaveE2ETest, NothingIsWrittenWhenNothingChanges) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     WriteFileBytes(Path, text);
-    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
-    utimensat(AT_FDCWD, Path.c_str(), past, 0);
-    const struct stat before = StatOf(Path);
-    // Past the granularity of the clock that stamps a change.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const struct stat before = StatusLongUnchanged(Path);
     std::vector<std::string> args = {Path};
     args.insert(args.end(), row.Change.begin(), row.Change.end());
     ExpectSuccess(RunIniedit(args));
     EXPECT_EQ(ReadFileBytes(Path), text);
-    const struct stat after = StatOf(Path);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
-    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    ExpectUnwritten(Path, before);
   }
   unlink(Path.c_str());
   ExpectSuccess(RunIniedit({Path, "S"}));
-  EXPECT_EQ(Names(Dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{});
 }
 
 // Failures that only the disk reports, made by strace's fault injection: a flush
@@ -420,7 +402,7 @@ TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
     }
     ExpectReport(RunIniedit({Path, "S", "k", "longer"}, options), row.FailureClass, row.Message);
     EXPECT_EQ(ReadFileBytes(Path) == old, row.Restored);
-    EXPECT_EQ(Names(Dir.Path()).size(), row.Linked ? 2u : 1u);
+    EXPECT_EQ(NamesIn(Dir.Path()).size(), row.Linked ? 2u : 1u);
   }
 }
 
