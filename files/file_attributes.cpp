@@ -27,6 +27,7 @@ bool ReadGrowing(std::string& bytes, TFill fill) {
     const ssize_t needed = fill(nullptr, 0);
     if (needed < 0) return false;
     bytes.resize(static_cast<size_t>(needed));
+    if (needed == 0) return true;
     const ssize_t got = fill(bytes.data(), bytes.size());
     if (got >= 0) {
       bytes.resize(static_cast<size_t>(got));
