@@ -1,9 +1,11 @@
 #include "files/backing_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
@@ -131,11 +133,20 @@ std::string ReadingAcl() {
   return acl;
 }
 
+// The inode flags of the file at path, as chattr(1) sets them; -1 where the file
+// system has none.
+int InodeFlags(const std::string& path) {
+  const TFileHandle file(open(path.c_str(), O_RDONLY));
+  int flags = 0;
+  return ioctl(file.Get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags : -1;
+}
+
 // Through a symbolic link, the file it leads to is replaced by a new one that has
 // everything of the old but the content: owner and group (root gives them away),
-// permission bits with the set-group-ID bit, a user attribute and an ACL, but not
-// the default ACL that its directory would give a new file. The link stays, no
-// other file is left, and the new file is held: its lock is this object's.
+// permission bits with the set-group-ID bit, a user attribute, an ACL and the
+// no-dump flag, but not the default ACL that its directory would give a new file.
+// The link stays, no other file is left, and the new file is held: its lock is
+// this object's.
 TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
   const std::string soft = Dir.PathOf("soft.ini");
   WriteFileBytes(Path, "[S]\nk=v\n");
@@ -149,6 +160,15 @@ TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
       setxattr(Dir.Path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
     GTEST_SKIP() << "no extended attributes or ACLs here";
   }
+  {
+    const TFileHandle file(open(Path.c_str(), O_RDONLY));
+    int flags = 0;
+    if (ioctl(file.Get(), FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_NODUMP_FL;
+      ioctl(file.Get(), FS_IOC_SETFLAGS, &flags);
+    }
+  }
+  const int flags = InodeFlags(Path);
   const struct stat before = StatOf(Path);
   const std::string attributes[] = {"user.origin", "system.posix_acl_access", "security.selinux",
                                     "security.capability"};
@@ -166,6 +186,7 @@ TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
     EXPECT_EQ(after.st_uid, 65534u);
     EXPECT_EQ(after.st_gid, 65534u);
     EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(InodeFlags(Path), flags);
     for (size_t i = 0; i < values.size(); ++i) {
       EXPECT_EQ(Attribute(Path, attributes[i].c_str()), values[i]) << attributes[i];
     }

@@ -4,6 +4,8 @@
 // chmod(2) drops the set-group-ID bit silently where the caller may not set it.
 #include "files/file_attributes.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -17,6 +19,11 @@ namespace iniedit {
 
 namespace {
 constexpr mode_t PermissionBits = 07777;
+// The inode flags that chattr(1) sets on a file and a new file would not have.
+// Append-only and immutable files are left out: they cannot be opened for
+// writing, so they are never saved at all.
+constexpr int CarriedFlags =
+    FS_SYNC_FL | FS_NODUMP_FL | FS_NOATIME_FL | FS_COMPR_FL | FS_NOCOMP_FL | FS_NOCOW_FL;
 
 // Fills bytes through fill(buffer, capacity), which returns the size or -1, and
 // which with a capacity of 0 returns the size needed; tries again when the value
@@ -66,6 +73,18 @@ bool Listed(std::string_view names, std::string_view name) {
   return !EachName(names, [&](const char* other) { return name != other; });
 }
 
+// Where the file system has no inode flags, there are none to lose. A copy-on-write
+// flag takes only on an empty file, which to still is.
+bool CarryOverFlags(int32_t from, int32_t to) {
+  int old = 0;
+  int made = 0;
+  if (ioctl(from, FS_IOC_GETFLAGS, &old) != 0) return errno == ENOTTY || errno == EOPNOTSUPP;
+  if (ioctl(to, FS_IOC_GETFLAGS, &made) != 0) return false;
+  if ((old & CarriedFlags) == (made & CarriedFlags)) return true;
+  made = (made & ~CarriedFlags) | (old & CarriedFlags);
+  return ioctl(to, FS_IOC_SETFLAGS, &made) == 0;
+}
+
 bool CarryOverExtendedAttributes(int32_t from, int32_t to) {
   std::string fromNames;
   std::string toNames;
@@ -94,7 +113,8 @@ bool CarryOverAttributes(int32_t from, int32_t to) {
       fchown(to, old.st_uid, old.st_gid) != 0) {
     return false;
   }
-  if (!CarryOverExtendedAttributes(from, to) || fchmod(to, old.st_mode & PermissionBits) != 0 ||
+  if (!CarryOverExtendedAttributes(from, to) || !CarryOverFlags(from, to) ||
+      fchmod(to, old.st_mode & PermissionBits) != 0 ||
       fstat(to, &made) != 0) {
     return false;
   }

@@ -12,9 +12,12 @@ namespace iniedit {
 // set-group-ID and sticky included) and exactly the extended attributes, with
 // their values, of the file open on from: ACLs, the security label, file
 // capabilities and user attributes all are extended attributes; an attribute
-// that to has and from does not is removed. Returns false when any of that is
-// refused (a caller that is not root giving away a file, an attribute it may not
-// set); to is then partly changed, and only fit to be thrown away.
+// that to has and from does not is removed. The inode flags that chattr(1) sets
+// (no dump, no access time, synchronous, compression, no copy on write) go over
+// too. Returns false when any of that is refused (a caller that is not root
+// giving away a file, an attribute or flag it may not set); to is then partly
+// changed, and only fit to be thrown away.
+// Requires: to is empty.
 bool CarryOverAttributes(int32_t from, int32_t to);
 
 }  // namespace iniedit
