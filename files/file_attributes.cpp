@@ -114,8 +114,7 @@ bool CarryOverAttributes(int32_t from, int32_t to) {
     return false;
   }
   if (!CarryOverExtendedAttributes(from, to) || !CarryOverFlags(from, to) ||
-      fchmod(to, old.st_mode & PermissionBits) != 0 ||
-      fstat(to, &made) != 0) {
+      fchmod(to, old.st_mode & PermissionBits) != 0 || fstat(to, &made) != 0) {
     return false;
   }
   return made.st_uid == old.st_uid && made.st_gid == old.st_gid &&

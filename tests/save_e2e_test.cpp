@@ -48,6 +48,20 @@ std::string FastTempBase() {
              : std::filesystem::temp_directory_path().string();
 }
 
+// Options that run the binary under strace with arguments (faults to inject, say),
+// its own output thrown away. LeakSanitizer, in a sanitized build, cannot work
+// under a tracer and would fail the run at its end.
+TRunOptions UnderStrace(const std::vector<std::string>& arguments) {
+  TRunOptions options;
+  options.Wrapper = {"strace", "-f", "-o", "/dev/null"};
+  options.Wrapper.insert(options.Wrapper.end(), arguments.begin(), arguments.end());
+  options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  return options;
+}
+
+// Whether strace can be run.
+bool HaveStrace() { return RunIniedit({}, UnderStrace({})).ExitStatus != 127; }
+
 class SaveE2ETest : public ::testing::Test {
  protected:
   void SetUp() override { chmod(Dir.Path().c_str(), 0755); }
@@ -261,10 +275,9 @@ TEST(SaveE2EWayTest, FilesAreReplacedWhereThatLosesNothing) {
 // the one open of the directory itself), the new file is made under the hidden
 // name; a file left there by a run killed earlier is cleared first.
 TEST_F(SaveE2ETest, WithoutUnnamedFilesTheHiddenNameServes) {
-  TRunOptions options;
-  options.Wrapper = {"strace", "-f",       "-o", "/dev/null",
-                     "-P",     Dir.Path(), "-e", "inject=openat:error=EOPNOTSUPP"};
-  if (RunIniedit({}, options).ExitStatus == 127) GTEST_SKIP() << "no strace";
+  if (!HaveStrace()) GTEST_SKIP() << "no strace";
+  const TRunOptions options =
+      UnderStrace({"-P", Dir.Path(), "-e", "inject=openat:error=EOPNOTSUPP"});
   WriteFileBytes(Path, "[S]\nk=v\n\n");
   WriteFileBytes(Dir.PathOf(HiddenName), "[S]\nk=le");
   const ino_t inode = StatOf(Path).st_ino;
@@ -372,9 +385,7 @@ TEST_F(SaveE2ETest, NothingIsWrittenWhenNothingChanges) {
 // that fails is a failed save, after which the file is as it was; a put-back that
 // fails too has its own report.
 TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
-  TRunOptions probe;
-  probe.Wrapper = {"strace", "-o", "/dev/null"};
-  if (RunIniedit({}, probe).ExitStatus == 127) GTEST_SKIP() << "no strace";
+  if (!HaveStrace()) GTEST_SKIP() << "no strace";
   const std::string old = "[S]\nk=v\n\n";
   const std::string hard = Dir.PathOf("hard.ini");
   const struct {
@@ -399,13 +410,13 @@ TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
     unlink(hard.c_str());
     WriteFileBytes(Path, old);
     if (row.Linked) link(Path.c_str(), hard.c_str());
-    TRunOptions options;
-    options.Wrapper = {"strace", "-f", "-o", "/dev/null"};
+    std::vector<std::string> arguments;
     for (const std::string& fault : row.Faults) {
-      options.Wrapper.push_back("-e");
-      options.Wrapper.push_back("inject=" + fault);
+      arguments.push_back("-e");
+      arguments.push_back("inject=" + fault);
     }
-    ExpectReport(RunIniedit({Path, "S", "k", "longer"}, options), row.FailureClass, row.Message);
+    ExpectReport(RunIniedit({Path, "S", "k", "longer"}, UnderStrace(arguments)), row.FailureClass,
+                 row.Message);
     EXPECT_EQ(ReadFileBytes(Path) == old, row.Restored);
     EXPECT_EQ(NamesIn(Dir.Path()).size(), row.Linked ? 2u : 1u);
   }

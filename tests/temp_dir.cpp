@@ -1,9 +1,8 @@
 #include "tests/temp_dir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <chrono>
