@@ -8,13 +8,25 @@
 // run that holds it; so once the lock is granted the path must still name the same
 // device and inode, or the attempt starts over. All attempts share one deadline.
 //
-// Saving in place. The new text goes over the old bytes before the file is cut to
-// its new length, so until the cut the file is never shorter than its old content,
-// and a failed write can put the old bytes back: they are kept from the load (or
-// the last save), and the same buffer serves the document's lines. The text is
-// written in chunks as it is rendered, so a save needs memory for one chunk rather
-// than for a second copy of the file; the price is that after such a save the
-// file's bytes are in memory nowhere, and a later save reads them back first.
+// A missing file is created empty, and so exists before its first save: there
+// must be a file to lock, so that runs creating it at once take turns rather than
+// each write a file of its own. Its save then replaces it like any other.
+//
+// Saving. Nothing is written when the file holds the text already. Otherwise the
+// text goes to a new file that is renamed over the old one (files/replacement_file.h),
+// which has its own lock before it has the name, so the turn goes on through the
+// rename; a run waiting on the old file finds, once it gets the lock, that the
+// path names another file, and starts over on the new one. Where replacing would
+// lose something (see TReplacementFile::Begin) the file is rewritten in place
+// instead: the new text goes over the old bytes before the file is cut to its new
+// length, so until the cut the file is never shorter than its old content, and a
+// failed write can put the old bytes back: they are kept from the load (or the
+// last save), and the same buffer serves the document's lines.
+//
+// The text is written in chunks as it is rendered, so a save needs memory for one
+// chunk rather than for a second copy of the file; the price is that after such a
+// save the file's bytes are in memory nowhere, and a later save reads them back
+// first.
 #include "files/backing_file.h"
 
 #include <fcntl.h>
@@ -23,10 +35,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "files/file_lock.h"
 #include "files/final_links.h"
+#include "files/replacement_file.h"
 #include "files/save_signal_guard.h"
 #include "files/text_sink.h"
 #include "iniedit/file_stream.h"
@@ -143,43 +157,50 @@ class TStringSink final : public TTextSink {
  protected:
   void Flush(std::string_view bytes) override { Text.append(bytes); }
 };
-}  // namespace
-
-// One save in place: the sink that writes the text over the old bytes, and, until
-// it is committed, the way back: on any other path out, a failed write or a
-// failure thrown while the text was rendered, its release puts the old bytes back
-// and removes a file that the backing file created.
-class TBackingFile::TInPlaceSave final : public TTextSink {
+// Writes a text into the file open on handle, from its start, as it comes.
+class TFileSink final : public TTextSink {
  public:
-  TInPlaceSave(TBackingFile& file, int64_t size) : TTextSink(ChunkCapacity(size)), File(file) {}
-  ~TInPlaceSave() {
-    if (Committed) return;
-    File.PutBack(Written);
-    // A file that this run created goes again while signals are still held back,
-    // so that no interrupt can leave it behind empty.
-    if (File.Created) File.Drop();
-  }
-  TInPlaceSave(const TInPlaceSave&) = delete;
-  TInPlaceSave& operator=(const TInPlaceSave&) = delete;
+  TFileSink(int32_t handle, int64_t size) : TTextSink(ChunkCapacity(size)), Handle(handle) {}
 
   // How many bytes of the text reached the file.
   int64_t WrittenBytes() const { return Written; }
-  // The save is complete: the old bytes stay overwritten.
-  void Commit() { Committed = true; }
 
  protected:
   // Throws EWriteError when the file stores fewer bytes than given.
   void Flush(std::string_view bytes) override {
-    const ssize_t stored = pwrite(File.Handle.Get(), bytes.data(), bytes.size(), Written);
+    const ssize_t stored = pwrite(Handle, bytes.data(), bytes.size(), Written);
     if (stored > 0) Written += stored;
     if (stored != static_cast<ssize_t>(bytes.size())) throw EWriteError();
   }
 
  private:
-  TBackingFile& File;
+  int32_t Handle;
   int64_t Written = 0;
-  bool Committed = false;
 };
+
+// Compares a text, as it comes, with the bytes that a file holds.
+class TComparingSink final : public TTextSink {
+ public:
+  explicit TComparingSink(const std::string& held)
+      : TTextSink(ChunkCapacity(static_cast<int64_t>(held.size()))), Held(held) {}
+
+  // Whether the text so far, once finished, is exactly the held bytes.
+  bool Same() const { return Differs == false && Compared == Held.size(); }
+
+ protected:
+  void Flush(std::string_view bytes) override {
+    Differs = Differs || bytes.size() > Held.size() - Compared ||
+              std::memcmp(bytes.data(), Held.data() + Compared, bytes.size()) != 0;
+    if (!Differs) Compared += bytes.size();
+  }
+
+ private:
+  const std::string& Held;
+  size_t Compared = 0;  // bytes found equal
+  bool Differs = false;
+};
+
+}  // namespace
 
 TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait, TAccess access)
     : Path(std::move(path)), LockWait(lockWait), Access(access) {
@@ -233,6 +254,7 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   }
 
   Handle = std::move(opened.Handle);
+  HeldName = *name;
   Writable = opened.Writable;
   Bytes = std::make_shared<const std::string>(std::move(bytes));
   Unread = false;
@@ -264,24 +286,72 @@ void TBackingFile::Save(int64_t size, const TRenderText& render) {
     SavePlainly(size, render);
     return;
   }
-  if (!Writable) throw EFCreateError(Path);
   if (Unread) ReadBack();
+  if (HoldsAlready(size, render)) return;
+  if (!Writable) throw EFCreateError(Path);
   const TSaveSignalGuard signals;
-  TInPlaceSave save(*this, size);
-  if (!ReserveGrowth(Handle.Get(), static_cast<int64_t>(Bytes->size()), size)) {
-    throw EWriteError();
+  TFileHandle replacing;
+  try {
+    replacing = SaveByReplacing(size, render);
+    if (!replacing.IsOpen()) SaveInPlace(size, render);
+  } catch (...) {
+    // A file that this run created goes again while signals are still held back,
+    // so that no interrupt can leave it behind empty.
+    if (Created) Drop();
+    throw;
   }
-  render(save);
-  save.Finish();
-  if (save.WrittenBytes() != size || ftruncate(Handle.Get(), size) != 0) throw EWriteError();
-  save.Commit();
   if (Created) Created->Keep();
   Created.reset();
+  // Letting go of the old file lets a run waiting for it go on, to find the new one.
+  if (replacing.IsOpen()) Handle = std::move(replacing);
   Bytes.reset();
   Unread = true;
 }
 
+bool TBackingFile::HoldsAlready(int64_t size, const TRenderText& render) const {
+  if (size != static_cast<int64_t>(Bytes->size())) return false;
+  TComparingSink text(*Bytes);
+  render(text);
+  text.Finish();
+  return text.Same();
+}
+
+TFileHandle TBackingFile::SaveByReplacing(int64_t size, const TRenderText& render) {
+  const std::unique_ptr<TReplacementFile> replacement =
+      TReplacementFile::Begin(HeldName, Handle.Get());
+  if (!replacement) return {};
+  TFileSink text(replacement->Handle(), size);
+  render(text);
+  text.Finish();
+  if (text.WrittenBytes() != size) throw EWriteError();
+  if (!replacement->Replace()) return {};
+  return replacement->TakeHandle();
+}
+
+void TBackingFile::SaveInPlace(int64_t size, const TRenderText& render) {
+  TFileSink text(Handle.Get(), size);
+  bool cut = false;
+  try {
+    if (!ReserveGrowth(Handle.Get(), static_cast<int64_t>(Bytes->size()), size)) {
+      throw EWriteError();
+    }
+    render(text);
+    text.Finish();
+    if (text.WrittenBytes() != size) throw EWriteError();
+    cut = true;
+    // Flushed before the lock is let go: an input/output error that the disk
+    // reports only now is still a failed save, and the old bytes go back.
+    if (ftruncate(Handle.Get(), size) != 0 || fdatasync(Handle.Get()) != 0) throw EWriteError();
+  } catch (...) {
+    // A file that this run created has no old bytes: it goes instead.
+    if (!Created) PutBack(cut ? static_cast<int64_t>(Bytes->size()) : text.WrittenBytes());
+    throw;
+  }
+}
+
 void TBackingFile::SavePlainly(int64_t size, const TRenderText& render) {
+  // Nothing at the path and nothing to write: there is nothing to create.
+  if (!Bytes && size == 0) return;
   TStringSink text(size);
   render(text);
   text.Finish();
@@ -298,12 +368,14 @@ void TBackingFile::ReadBack() {
   Unread = false;
 }
 
-// Puts the old bytes back over the written ones, and the old length, which also
-// frees blocks reserved beyond it. When this fails too, nothing more can be done
-// here; the save's failure is reported either way.
-void TBackingFile::PutBack(int64_t written) {
+// Puts the first changed bytes of the old ones back, and the old length, which
+// also frees blocks reserved beyond it, and flushes them to the disk. When any of
+// that fails after bytes were changed, the file holds neither text for sure; with
+// none changed it is whole (on a full copy-on-write file system even a cut to
+// the same length can fail).
+void TBackingFile::PutBack(int64_t changed) {
   const std::string& old = *Bytes;
-  const size_t due = std::min(static_cast<size_t>(written), old.size());
+  const size_t due = std::min(static_cast<size_t>(changed), old.size());
   size_t done = 0;
   while (done < due) {
     const ssize_t stored =
@@ -311,9 +383,10 @@ void TBackingFile::PutBack(int64_t written) {
     if (stored <= 0) break;
     done += static_cast<size_t>(stored);
   }
-  if (ftruncate(Handle.Get(), static_cast<off_t>(old.size())) != 0) {
-    // Ignored like a failed put-back write: the save's failure follows.
-  }
+  const bool restored = done == due &&
+                        ftruncate(Handle.Get(), static_cast<off_t>(old.size())) == 0 &&
+                        fdatasync(Handle.Get()) == 0;
+  if (!restored && changed > 0) throw EFRestoreError(Path);
 }
 
 // Removes the file that this object created and lets go of it: the path names

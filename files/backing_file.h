@@ -1,13 +1,14 @@
 // TBackingFile: the file behind a document, held from its load until the document
-// is done with it, so that runs editing one file take turns, and rewritten in
-// place so that a failed save loses nothing.
+// is done with it, so that runs editing one file take turns, and saved so that a
+// failed or interrupted save loses nothing.
 //
 // Taking the file (construction) opens the regular file at the path through one
 // descriptor, first creating it empty when it is missing so that there is
 // something to lock; takes an exclusive flock(2) on it, waiting a bounded time;
 // makes sure that the path still names the locked file; and reads the file whole.
 // That descriptor serves the lock, the load and every save, and its release frees
-// the lock. A path that names nothing that can be held this way (a device, a pipe,
+// the lock. A save that replaces the file moves the hold, lock included, to the
+// new file. A path that names nothing that can be held this way (a device, a pipe,
 // a missing file that may not be created) is handled plainly, without being opened
 // for holding first: read with OpenForReading when it exists (a pipe until its
 // writers are done), written with CreateForWriting. A directory is refused, and so
@@ -51,7 +52,7 @@ class TBackingFile {
   explicit TBackingFile(std::string path, std::chrono::milliseconds lockWait = DefaultLockWait,
                         TAccess access = TAccess::Edit);
   // Closes the descriptor, which frees the lock, after removing the file when this
-  // object created it and never saved it. Never writes.
+  // object created it and never saved anything but the empty text. Never writes.
   ~TBackingFile() = default;
   TBackingFile(const TBackingFile&) = delete;
   TBackingFile& operator=(const TBackingFile&) = delete;
@@ -66,45 +67,70 @@ class TBackingFile {
   // fewer bytes arrive than its size.
   std::shared_ptr<const std::string> Content();
 
-  // Makes the file hold exactly text.
-  // A held file is rewritten in place, keeping its inode, owner, permission bits
-  // and links: the space it grows by is reserved first where the file system
-  // allows; text is written over the old bytes from the start; then the file is
-  // cut to the length of text. Meanwhile SIGINT, SIGQUIT, SIGTERM and SIGHUP are
-  // held back and SIGXFSZ is ignored. Throws EFCreateError when the file was taken
-  // or could only be opened for reading (it is untouched then), and EWriteError when the text does not
-  // fit in MaxFileSize bytes or storing it fails: the old bytes and length are then
-  // put back, and a file that this object created is removed.
+  // Makes the file hold exactly text. Nothing is written when it does already
+  // (and a file this object created empty stays pending removal).
+  // A held file is replaced: text goes to a new file in the same directory, which
+  // gets the old file's owner, group, permission bits and extended attributes
+  // (ACLs, security label) and is flushed to the disk (fdatasync), then renamed
+  // over the file's name (through a symbolic link, the name it leads to). Readers
+  // see the old text or the new one whole, and a process killed at any moment
+  // leaves one of them. The new file is held from then on; a run waiting for the
+  // old one starts over on it.
+  // Where replacing would lose something (another hard link, an attribute that
+  // cannot be given to a new file, a directory that takes no new file, a name
+  // that cannot be renamed over such as a mounted file) the held file is rewritten
+  // in place, keeping its inode: the space it grows by is reserved first where the
+  // file system allows; text is written over the old bytes from the start; the
+  // file is cut to the length of text and flushed to the disk.
+  // Either way every signal but the four of program faults is held back in the
+  // calling thread until the file is whole again (files/save_signal_guard.h).
+  // Throws EFCreateError when the file was taken or could only be opened for
+  // reading (it is untouched then), and EWriteError when the text does not fit in
+  // MaxFileSize bytes or storing or flushing it fails: a replaced file is then
+  // untouched, the new file removed; a file rewritten in place gets its old bytes
+  // and length back, or, when that fails too, EFRestoreError says that it may be
+  // damaged; a file that this object created is removed.
   // When nothing is held (the path named nothing that could be held, or the file
   // that this object created was removed after a failed save), the path is taken
   // again first, so Save can also throw what construction throws; a path that still
   // cannot be held is written plainly, as CreateForWriting and one WriteExactly do
   // (EFCreateError, EWriteError; after a failed write the file keeps what it
-  // stored).
+  // stored), except that an empty text creates no file where there is none.
   void Save(std::string text);
   // Saves as above the text of size bytes that render appends to the sink it is
-  // given, which writes it over the old bytes chunk by chunk as it comes, so that
-  // the text is never whole in memory (except when written plainly). Signals are
-  // held back from before render is called. A text of another size than promised
+  // given, which writes it chunk by chunk as it comes, so that the text is never
+  // whole in memory (except when written plainly). render may be called more than
+  // once: to compare the text with the file's bytes when its size is theirs, and
+  // again for the in-place save when the rename is refused. Signals are held back
+  // from before render is called to write. A text of another size than promised
   // fails with EWriteError; a failure that render throws passes through unchanged.
-  // Either way the file is put back first. Before anything is written, the bytes of the last
-  // rendered save are read back from the file for putting back (EReadError).
+  // Either way the file is as it was first. Before anything is compared or
+  // written, the bytes of the last rendered save are read back from the file
+  // (EReadError).
   void Save(int64_t size, const TRenderText& render);
 
  private:
-  class TInPlaceSave;
-
   void Take();
   bool TryTake(std::chrono::steady_clock::time_point deadline);
+  // Whether the text that render appends is exactly the file's bytes.
+  bool HoldsAlready(int64_t size, const TRenderText& render) const;
+  // The replacing file's descriptor, which holds its lock, once the text has
+  // replaced the file; not open when replacing is refused, nothing having changed.
+  TFileHandle SaveByReplacing(int64_t size, const TRenderText& render);
+  void SaveInPlace(int64_t size, const TRenderText& render);
   void SavePlainly(int64_t size, const TRenderText& render);
   void ReadBack();
-  void PutBack(int64_t written);
+  // Puts the old bytes back over the first changed ones. Throws EFRestoreError.
+  void PutBack(int64_t changed);
   void Drop();
 
   std::string Path;  // as the caller passed it
   std::chrono::milliseconds LockWait;
   TAccess Access;
-  TFileHandle Handle;                     // the held file; not open when nothing is held
+  TFileHandle Handle;  // the held file (the new one after a replacing save); not open when
+                       // nothing is held
+  std::string HeldName;  // the name of the held file: Path once the links at its end are
+                         // followed, where a replacing save puts the new file
   bool Writable = false;                  // Handle was opened for reading and writing
   std::unique_ptr<TCreatedFile> Created;  // set while the file is new and unsaved; released
                                           // before Handle, which it needs for removal

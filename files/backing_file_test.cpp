@@ -1,12 +1,15 @@
 #include "files/backing_file.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,6 +62,13 @@ class TFileSizeLimit {
   rlimit Saved;
 };
 
+// A render that appends text in the given pieces.
+TBackingFile::TRenderText Pieces(std::vector<std::string> pieces) {
+  return [pieces = std::move(pieces)](TTextSink& sink) {
+    for (const std::string& piece : pieces) sink.Append(piece);
+  };
+}
+
 class TBackingFileTest : public ::testing::Test {
  protected:
   void SetUp() override { chmod(Dir.Path().c_str(), 0755); }
@@ -67,9 +77,10 @@ class TBackingFileTest : public ::testing::Test {
   const std::string Path = Dir.PathOf("a.ini");
 };
 
-// The same file is rewritten, growing and shrinking: inode, permission bits, a hard
-// link and the symbolic link it was reached through all stay.
-TEST_F(TBackingFileTest, SavesInPlace) {
+// A file with a second hard link is rewritten in place, growing and shrinking:
+// inode, permission bits, the hard link and the symbolic link it was reached
+// through all stay.
+TEST_F(TBackingFileTest, HardLinkedFileIsSavedInPlace) {
   const std::string hard = Dir.PathOf("hard.ini");
   const std::string soft = Dir.PathOf("soft.ini");
   WriteFileBytes(Path, "[S]\nk=v\n");
@@ -94,6 +105,124 @@ TEST_F(TBackingFileTest, SavesInPlace) {
     EXPECT_TRUE(S_ISLNK(link.st_mode));
   }
   EXPECT_EQ(*loaded, "[S]\nk=v\n");
+}
+
+// The value of the extended attribute name of the file at path; "-" when it has
+// none.
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = getxattr(path.c_str(), name, value.data(), value.size());
+  return size < 0 ? "-" : value.substr(0, static_cast<size_t>(size));
+}
+
+// An access ACL as the kernel stores it: the owner may read and write, user 1234,
+// the group and the mask may read, others nothing.
+std::string ReadingAcl() {
+  const struct {
+    uint16_t Tag;
+    uint16_t Permissions;
+    uint32_t Id;
+  } entries[] = {{0x01, 6, UINT32_MAX},
+                 {0x02, 4, 1234},
+                 {0x04, 4, UINT32_MAX},
+                 {0x10, 4, UINT32_MAX},
+                 {0x20, 0, UINT32_MAX}};
+  const uint32_t version = 2;
+  std::string acl(reinterpret_cast<const char*>(&version), sizeof version);
+  acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  return acl;
+}
+
+// The inode flags of the file at path, as chattr(1) sets them; -1 where the file
+// system has none.
+int InodeFlags(const std::string& path) {
+  const TFileHandle file(open(path.c_str(), O_RDONLY));
+  int flags = 0;
+  return ioctl(file.Get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags : -1;
+}
+
+// Through a symbolic link, the file it leads to is replaced by a new one that has
+// everything of the old but the content: owner and group (root gives them away),
+// permission bits with the set-group-ID bit, a user attribute, an ACL and the
+// no-dump flag, but not the default ACL that its directory would give a new file.
+// The link stays, no other file is left, and the new file is held: its lock is
+// this object's.
+TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
+  const std::string soft = Dir.PathOf("soft.ini");
+  WriteFileBytes(Path, "[S]\nk=v\n");
+  symlink("a.ini", soft.c_str());
+  chown(Path.c_str(), 65534, 65534);
+  chmod(Path.c_str(), 02640);
+  const std::string origin = "provisioning";
+  const std::string acl = ReadingAcl();
+  if (setxattr(Path.c_str(), "user.origin", origin.data(), origin.size(), 0) != 0 ||
+      setxattr(Path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
+      setxattr(Dir.Path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "no extended attributes or ACLs here";
+  }
+  {
+    const TFileHandle file(open(Path.c_str(), O_RDONLY));
+    int flags = 0;
+    if (ioctl(file.Get(), FS_IOC_GETFLAGS, &flags) == 0) {
+      flags |= FS_NODUMP_FL;
+      ioctl(file.Get(), FS_IOC_SETFLAGS, &flags);
+    }
+  }
+  const int flags = InodeFlags(Path);
+  const struct stat before = StatOf(Path);
+  const std::string attributes[] = {"user.origin", "system.posix_acl_access", "security.selinux",
+                                    "security.capability"};
+  std::vector<std::string> values;
+  for (const std::string& name : attributes) values.push_back(Attribute(Path, name.c_str()));
+
+  TBackingFile file(soft);
+  for (const std::string text : {"[S]\nk=w\n\n", "[S]\n"}) {
+    SCOPED_TRACE(text);
+    const ino_t replaced = StatOf(Path).st_ino;
+    file.Save(text);
+    EXPECT_EQ(ReadFileBytes(Path), text);
+    const struct stat after = StatOf(Path);
+    EXPECT_NE(after.st_ino, replaced);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(InodeFlags(Path), flags);
+    for (size_t i = 0; i < values.size(); ++i) {
+      EXPECT_EQ(Attribute(Path, attributes[i].c_str()), values[i]) << attributes[i];
+    }
+    struct stat link = {};
+    ASSERT_EQ(lstat(soft.c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{"a.ini", "soft.ini"}));
+    EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait); }),
+              "EFLockError: Cannot lock file " + Path);
+  }
+  // A file without the ACL does not get the directory's default one.
+  removexattr(Path.c_str(), "system.posix_acl_access");
+  file.Save("[T]\n");
+  EXPECT_EQ(Attribute(Path, "system.posix_acl_access"), "-");
+  EXPECT_EQ(StatOf(Path).st_mode, before.st_mode);
+}
+
+// Saving the text that the file holds writes nothing, on either way of saving: the
+// file keeps its inode and its times. A created file that stays empty is not kept.
+TEST_F(TBackingFileTest, SameTextWritesNothing) {
+  const std::string text = "[S]\nk=v\n\n";
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "hard-linked file" : "single file");
+    unlink(Path.c_str());
+    unlink(Dir.PathOf("hard.ini").c_str());
+    WriteFileBytes(Path, text);
+    if (linked) link(Path.c_str(), Dir.PathOf("hard.ini").c_str());
+    const struct stat before = StatusLongUnchanged(Path);
+    TBackingFile file(Path);
+    file.Save(text);
+    file.Save(static_cast<int64_t>(text.size()), Pieces({"[S]\n", "k=v\n", "\n"}));
+    ExpectUnwritten(Path, before);
+  }
+  unlink(Path.c_str());
+  TBackingFile(Path).Save("");
+  EXPECT_FALSE(PathExists(Path));
 }
 
 // A missing file is created empty to be locked, also behind a dangling link, and
@@ -269,17 +398,12 @@ TEST_F(TBackingFileTest, FailedSaveRemovesTheCreatedFile) {
   EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
 }
 
-// A render that appends text in the given pieces.
-TBackingFile::TRenderText Pieces(std::vector<std::string> pieces) {
-  return [pieces = std::move(pieces)](TTextSink& sink) {
-    for (const std::string& piece : pieces) sink.Append(piece);
-  };
-}
-
-// A text of several chunks, written in place as it is rendered; the file's bytes
-// are read back for Content, and for putting back when a later save fails.
+// A text of several chunks, written in place (the file has a second hard link) as
+// it is rendered; the file's bytes are read back for Content, and for putting back
+// when a later save fails.
 TEST_F(TBackingFileTest, RenderedSaveWritesInPlaceAndIsPutBackLater) {
   WriteFileBytes(Path, "[S]\nk=v\n");
+  link(Path.c_str(), Dir.PathOf("hard.ini").c_str());
   const ino_t inode = StatOf(Path).st_ino;
   const std::string line(1000, 'x');
   std::vector<std::string> lines(700, line + "\n");

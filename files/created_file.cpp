@@ -1,29 +1,41 @@
 // Pending files form an intrusive list, so that listing one allocates nothing and
 // the process end action, registered once, can walk them without allocating.
+// Documents in several threads list and unlist their files at once, so one mutex
+// guards the list and the registration; it is never held while a file is removed.
 #include "files/created_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <mutex>
 
 #include "files/process_end.h"
 
 namespace iniedit {
 
 namespace {
-TCreatedFile* FirstPending = nullptr;
-bool EndActionRegistered = false;
+std::mutex ListMutex;
+TCreatedFile* FirstPending = nullptr;  // guarded by ListMutex
+bool EndActionRegistered = false;      // guarded by ListMutex
+
+TCreatedFile* FirstPendingFile() noexcept {
+  const std::lock_guard lock(ListMutex);
+  return FirstPending;
+}
 
 void RemovePendingFiles() noexcept {
-  while (FirstPending != nullptr) FirstPending->Remove();
+  while (TCreatedFile* file = FirstPendingFile()) file->Remove();
 }
 }  // namespace
 
 TCreatedFile::TCreatedFile(std::string path, int32_t handle)
-    : Path(std::move(path)), Handle(handle), Next(FirstPending) {
+    : Path(std::move(path)), Handle(handle) {
+  const std::lock_guard lock(ListMutex);
   if (!EndActionRegistered) {
     RegisterProcessEndAction(RemovePendingFiles);
     EndActionRegistered = true;
   }
+  Next = FirstPending;
   if (Next != nullptr) Next->Previous = this;
   FirstPending = this;
 }
@@ -33,8 +45,7 @@ TCreatedFile::~TCreatedFile() { Remove(); }
 void TCreatedFile::Keep() noexcept { Unlist(); }
 
 void TCreatedFile::Remove() noexcept {
-  if (!Pending) return;
-  Unlist();
+  if (!Unlist()) return;
   struct stat named;
   struct stat held;
   if (lstat(Path.c_str(), &named) == 0 && fstat(Handle, &held) == 0 &&
@@ -43,8 +54,9 @@ void TCreatedFile::Remove() noexcept {
   }
 }
 
-void TCreatedFile::Unlist() noexcept {
-  if (!Pending) return;
+bool TCreatedFile::Unlist() noexcept {
+  const std::lock_guard lock(ListMutex);
+  if (!Pending) return false;
   Pending = false;
   if (Previous != nullptr) {
     Previous->Next = Next;
@@ -52,6 +64,7 @@ void TCreatedFile::Unlist() noexcept {
     FirstPending = Next;
   }
   if (Next != nullptr) Next->Previous = Previous;
+  return true;
 }
 
 }  // namespace iniedit

@@ -7,7 +7,8 @@
 // by a signal it does not handle (SIGTERM, SIGHUP, SIGKILL) before its save does.
 //
 // Calling sequence: construct right after the lock on the new file is granted;
-// Keep once the file holds what it should; or Remove, or release.
+// Keep once the file holds what it should; or Remove, or release. Objects in
+// different threads may be used at once; one object, by one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +35,13 @@ class TCreatedFile {
   void Remove() noexcept;
 
  private:
-  void Unlist() noexcept;
+  // Takes the object off the pending list; false when it was off already.
+  bool Unlist() noexcept;
 
   std::string Path;
   int32_t Handle;
-  // Links in the list of files still pending removal, walked at process end.
+  // Links in the list of files still pending removal, walked at process end; all
+  // three guarded by the list's mutex.
   TCreatedFile* Previous = nullptr;
   TCreatedFile* Next = nullptr;
   bool Pending = true;

@@ -1,25 +1,34 @@
 #include "files/save_signal_guard.h"
 
+#include <pthread.h>
+
+#include <ctime>
 #include <initializer_list>
 
 namespace iniedit {
 
 TSaveSignalGuard::TSaveSignalGuard() {
   sigset_t held;
-  sigemptyset(&held);
-  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&held, signal);
-  sigprocmask(SIG_BLOCK, &held, &SavedMask);
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, &SavedFileSizeAction);
+  sigfillset(&held);
+  for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigdelset(&held, signal);
+  pthread_sigmask(SIG_BLOCK, &held, &SavedMask);
+  sigset_t pending;
+  sigpending(&pending);
+  FileSizeWasPending = sigismember(&pending, SIGXFSZ) == 1;
 }
 
 TSaveSignalGuard::~TSaveSignalGuard() {
-  // SIGXFSZ first: a held-back signal delivered by the unblocking may end the
-  // process, and the disposition should be the caller's by then.
-  sigaction(SIGXFSZ, &SavedFileSizeAction, nullptr);
-  sigprocmask(SIG_SETMASK, &SavedMask, nullptr);
+  if (!FileSizeWasPending) {
+    // A write past the limit raised it for this thread; taking it here keeps it
+    // from ending the process when the mask is restored. A zero wait never blocks.
+    sigset_t fileSize;
+    sigemptyset(&fileSize);
+    sigaddset(&fileSize, SIGXFSZ);
+    const timespec none = {0, 0};
+    while (sigtimedwait(&fileSize, nullptr, &none) == SIGXFSZ) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &SavedMask, nullptr);
 }
 
 }  // namespace iniedit

@@ -4,11 +4,14 @@
 #include "iniedit/mem_ini_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "iniedit/file_stream.h"
@@ -314,6 +317,44 @@ TEST(TMemIniFileTest, DestructionNeverWrites) {
   }
   EXPECT_EQ(ReadFileBytes(present), "; c\n[S]\nk = v\n");
   EXPECT_FALSE(std::filesystem::exists(absent));
+}
+
+// Documents in two threads, each on a file of its own that it creates and saves,
+// or leaves unsaved to be removed: the list of created files is the process's,
+// and a save must not change what other threads see of the process (a third one
+// watches the SIGXFSZ disposition). Run it under ThreadSanitizer to see races.
+TEST(TMemIniFileTest, DocumentsInTwoThreadsSaveIndependently) {
+  TTempDir dir;
+  const std::string paths[] = {dir.PathOf("one.ini"), dir.PathOf("two.ini")};
+  std::atomic<bool> done = false;
+  std::atomic<int> ignoredSeen = 0;
+  std::thread watcher([&] {
+    while (!done) {
+      struct sigaction action = {};
+      sigaction(SIGXFSZ, nullptr, &action);
+      if (action.sa_handler == SIG_IGN) ++ignoredSeen;
+    }
+  });
+  const auto edit = [](const std::string& path) {
+    for (int round = 0; round < 100; ++round) {
+      std::filesystem::remove(path);
+      { const TMemIniFile unsaved(path); }
+      TMemIniFile document(path);
+      document.PutValue("S", "k", std::to_string(round));
+      document.WriteBack();
+    }
+  };
+  std::thread one(edit, paths[0]);
+  std::thread two(edit, paths[1]);
+  one.join();
+  two.join();
+  done = true;
+  watcher.join();
+  EXPECT_EQ(ignoredSeen, 0);
+  for (const std::string& path : paths) EXPECT_EQ(ReadFileBytes(path), "[S]\nk=99\n\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            2);
 }
 
 // A failed construction leaves nothing open and the file as it was.

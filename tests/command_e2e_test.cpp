@@ -92,7 +92,7 @@ TEST(CommandE2ETest, RefusesArgumentsThatWouldNotReadBack) {
 TEST(CommandE2ETest, MakesOneChangeAndRewritesTheFile) {
   ExpectRuns({
       {"set in an absent file", std::nullopt, {FileName, "S", "k", "v"}, "[S]\nk=v\n\n", "", "", 0},
-      {"drop from an absent file creates it empty", std::nullopt, {FileName, "S"}, "", "", "", 0},
+      {"drop from an absent file", std::nullopt, {FileName, "S"}, std::nullopt, "", "", 0},
       {"set in an empty file", "", {FileName, "S", "k", "v"}, "[S]\nk=v\n\n", "", "", 0},
       {"drop from an empty file", "", {FileName, "S"}, "", "", "", 0},
       {"key without a value", "[S]\nk=v\n", {FileName, "S", "k"}, "[S]\nk=\n\n", "", "", 0},

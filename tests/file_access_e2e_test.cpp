@@ -4,11 +4,8 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
-#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +13,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -31,23 +27,6 @@ constexpr uid_t Nobody = 65534;
 bool Exists(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0;
-}
-
-// The run failed with the uncaught-failure report of failureClass and message:
-// nothing on standard output, exit status 1.
-void ExpectReport(const TRunResult& result, const std::string& failureClass,
-                  const std::string& message) {
-  EXPECT_EQ(result.Stdout, "");
-  EXPECT_EQ(result.ExitStatus, 1);
-  const std::regex report("Exception " + failureClass + " in module [^\n]* at [0-9A-Fa-f]+\\.\n" +
-                          message + "\\.\n");
-  EXPECT_TRUE(std::regex_match(result.Stderr, report)) << result.Stderr;
-}
-
-void ExpectSuccess(const TRunResult& result) {
-  EXPECT_EQ(result.Stdout, "");
-  EXPECT_EQ(result.Stderr, "");
-  EXPECT_EQ(result.ExitStatus, 0);
 }
 
 class FileAccessE2ETest : public ::testing::Test {
@@ -235,15 +214,21 @@ std::string KeyOfRun(int run) { return std::string("k").append(std::to_string(ru
 std::string ValueOfRun(int run) { return std::to_string(run); }
 
 // 32 runs at once, each adding its own key: they take turns, so every key lands
-// and what the file held before stays.
+// and what the file held before stays. A file is replaced by each save, so most
+// runs wait on a file that is no longer the path's when they get their turn; a
+// hard-linked one is rewritten in place.
 TEST_F(FileAccessE2ETest, ConcurrentRunsKeepEveryChange) {
   constexpr int Runs = 32;
-  for (const bool exists : {true, false}) {
+  const std::string hard = Dir.PathOf("hard.ini");
+  for (const std::string kind : {"existing file", "hard-linked file", "no file"}) {
+    const bool exists = kind != "no file";
     for (int round = 0; round < 3; ++round) {
-      SCOPED_TRACE(std::string(exists ? "existing file" : "no file") + ", round " +
-                   std::to_string(round));
+      SCOPED_TRACE(kind + ", round " + std::to_string(round));
       unlink(Path.c_str());
+      unlink(hard.c_str());
       if (exists) WriteFileBytes(Path, "[S]\nold=1\n\n[T]\nx=y\n\n");
+      if (kind == "hard-linked file") link(Path.c_str(), hard.c_str());
+      const ino_t inode = exists ? StatOf(Path).st_ino : 0;
       std::vector<TRunningIniedit> running;
       for (int i = 0; i < Runs; ++i) {
         running.push_back(StartIniedit({Path, "S", KeyOfRun(i), ValueOfRun(i)}));
@@ -270,6 +255,10 @@ TEST_F(FileAccessE2ETest, ConcurrentRunsKeepEveryChange) {
       std::string file = exists ? "[S]\nold=1\n" : "[S]\n";
       file.append(added).append(exists ? "\n[T]\nx=y\n\n" : "\n");
       EXPECT_EQ(ReadFileBytes(Path), file);
+      if (kind == "hard-linked file") {
+        EXPECT_EQ(StatOf(Path).st_ino, inode);
+        EXPECT_EQ(ReadFileBytes(hard), file);
+      }
     }
   }
 }
@@ -305,64 +294,6 @@ TEST_F(FileAccessE2ETest, LockHeldElsewhereEndsTheRunUntouched) {
   EXPECT_EQ(result.ExitStatus, 1);
   ExpectReport(closed, "EInOutError", "I/O error 9");
   EXPECT_EQ(ReadFileBytes(Path), old);
-}
-
-// Steps the traced run from one system call to the next, and sends it signal
-// right after its first write to the file at path returns. Signals the run
-// receives are passed on. Returns once the run has ended, leaving it to be
-// collected by Wait.
-void SignalAfterFirstWriteTo(pid_t pid, const std::string& path, int signal) {
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);  // stopped at its exec
-  ASSERT_TRUE(WIFSTOPPED(status));
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-  const std::string fileName = std::filesystem::canonical(path).string();
-  bool writingToFile = false;
-  bool sent = false;
-  int passOn = 0;
-  for (;;) {
-    ASSERT_EQ(ptrace(PTRACE_SYSCALL, pid, nullptr, passOn), 0);
-    passOn = 0;
-    siginfo_t event = {};
-    ASSERT_EQ(waitid(P_PID, pid, &event, WEXITED | WSTOPPED | WNOWAIT), 0);
-    if (event.si_code == CLD_EXITED || event.si_code == CLD_KILLED || event.si_code == CLD_DUMPED) {
-      return;
-    }
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      if (WSTOPSIG(status) != SIGTRAP) passOn = WSTOPSIG(status);
-      continue;
-    }
-    __ptrace_syscall_info call = {};
-    ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call);
-    if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
-      const auto number = static_cast<long>(call.entry.nr);
-      std::error_code ignored;
-      writingToFile = (number == SYS_write || number == SYS_pwrite64) &&
-                      std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" +
-                                                        std::to_string(call.entry.args[0]),
-                                                    ignored) == fileName;
-    } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && writingToFile && !sent) {
-      kill(pid, signal);
-      sent = true;
-    }
-  }
-}
-
-// SIGTERM arrives right after the new text was written over the old, before the
-// file is cut to its new length; the run removes a section, so a file torn there
-// would still end with old bytes. It must end whole, and the run by the signal.
-TEST_F(FileAccessE2ETest, TerminationDuringTheSaveLeavesAWholeFile) {
-  WriteFileBytes(Path, "[Keep]\nk=v\n\n[Drop]\n" + std::string(4000, 'x') + "=1\n\n");
-  TRunOptions options;
-  options.BeforeExec = [] { ptrace(PTRACE_TRACEME, 0, nullptr, nullptr); };
-  TRunningIniedit run = StartIniedit({Path, "Drop"}, options);
-  SignalAfterFirstWriteTo(run.Pid(), Path, SIGTERM);
-  const TRunResult result = run.Wait();
-  EXPECT_EQ(result.TermSignal, SIGTERM);
-  EXPECT_EQ(result.Stdout, "");
-  EXPECT_EQ(result.Stderr, "");
-  EXPECT_EQ(ReadFileBytes(Path), "[Keep]\nk=v\n\n");
 }
 
 // Runs the binary with args and measures how long the run took; a run that hangs

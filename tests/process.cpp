@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <regex>
 #include <stdexcept>
 
 namespace {
@@ -48,6 +49,7 @@ TRunningIniedit StartIniedit(const std::vector<std::string>& args, const TRunOpt
     throw std::runtime_error("pipe failed");
   }
   std::vector<char*> argv;
+  for (const std::string& arg : options.Wrapper) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(const_cast<char*>(IniEditBinary()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -74,7 +76,7 @@ TRunningIniedit StartIniedit(const std::vector<std::string>& args, const TRunOpt
       _exit(127);
     }
     if (options.BeforeExec) options.BeforeExec();
-    execve(argv[0], argv.data(), envp.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (options.CaptureStdout) close(outPipe[1]);
@@ -104,4 +106,19 @@ TRunResult TRunningIniedit::Wait() {
 
 TRunResult RunIniedit(const std::vector<std::string>& args, const TRunOptions& options) {
   return StartIniedit(args, options).Wait();
+}
+
+void ExpectSuccess(const TRunResult& result) {
+  EXPECT_EQ(result.Stdout, "");
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.ExitStatus, 0);
+}
+
+void ExpectReport(const TRunResult& result, const std::string& failureClass,
+                  const std::string& message) {
+  EXPECT_EQ(result.Stdout, "");
+  EXPECT_EQ(result.ExitStatus, 1);
+  const std::regex report("Exception " + failureClass + " in module [^\n]* at [0-9A-Fa-f]+\\.\n" +
+                          message + "\\.\n");
+  EXPECT_TRUE(std::regex_match(result.Stderr, report)) << result.Stderr;
 }

@@ -22,6 +22,9 @@ struct TRunOptions {
   std::function<void()> BeforeExec;
   // When false, the child's standard output is left to BeforeExec instead of a pipe.
   bool CaptureStdout = true;
+  // A program, found in PATH, and its arguments, that runs the binary: the binary
+  // and its arguments follow these (strace with its options, say).
+  std::vector<std::string> Wrapper;
 };
 
 struct TRunResult {
@@ -49,3 +52,10 @@ const char* IniEditBinary();
 TRunningIniedit StartIniedit(const std::vector<std::string>& args, const TRunOptions& options = {});
 // Runs the binary with args to completion.
 TRunResult RunIniedit(const std::vector<std::string>& args, const TRunOptions& options = {});
+
+// The run succeeded silently: nothing on standard output or error, exit status 0.
+void ExpectSuccess(const TRunResult& result);
+// The run failed with the uncaught-failure report of failureClass and message:
+// nothing on standard output, exit status 1.
+void ExpectReport(const TRunResult& result, const std::string& failureClass,
+                  const std::string& message);

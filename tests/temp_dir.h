@@ -6,11 +6,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TTempDir {
  public:
-  // Creates a fresh directory under the system's temporary directory.
+  // Creates a fresh directory under the system's temporary directory, or under
+  // base.
   TTempDir();
+  explicit TTempDir(const std::string& base);
   // Removes the directory with everything in it.
   ~TTempDir();
   TTempDir(const TTempDir&) = delete;
@@ -32,6 +35,16 @@ std::string ReadFileBytes(const std::string& path);
 // The status of the object at path, links followed. Fails the test when there is
 // none.
 struct stat StatOf(const std::string& path);
+
+// The names in the directory at path, sorted.
+std::vector<std::string> NamesIn(const std::string& path);
+
+// Dates the file at path back to long ago, waits past the granularity of the clock
+// that stamps a change, and returns the file's status then, for ExpectUnwritten.
+struct stat StatusLongUnchanged(const std::string& path);
+// The file at path is the one of before, neither written nor changed since: the
+// same inode, modification time and change time.
+void ExpectUnwritten(const std::string& path, const struct stat& before);
 
 // The number of descriptors this process has open.
 int OpenDescriptorCount();

@@ -13,9 +13,10 @@
 // What the document holds: from construction to destruction, one descriptor open
 // on its backing file and, through it, the file's exclusive flock(2) lock
 // (files/backing_file.h), so that other runs, and other documents on the same file
-// even in this process, wait for it (at most 10 seconds, then EFLockError). A file
-// that does not exist is created empty for that and removed again when the
-// document is destroyed without having saved it. A path that names no regular
+// even in this process, wait for it (at most 10 seconds, then EFLockError); a save
+// that replaces the file moves the hold to the new file. A file that does not
+// exist is created empty for that and removed again when the document is
+// destroyed without having saved anything but an empty document. A path that names no regular
 // file (a device, a pipe) is held by nobody and opened only to load and to save.
 // A document opened for reading only (TIniAccess::Read) holds nothing: it loads
 // the file under a shared lock, which it lets go at once, never creates a missing
@@ -60,10 +61,14 @@ class TMemIniFile : public TCustomIniFile {
   void ListSectionLines(std::string_view section, TStrings& target) override;
   void DropSection(std::string_view section) override;
   void DropKey(std::string_view section, std::string_view key) override;
-  // Saves in place through the held file (TBackingFile::Save): on a failure the
-  // file keeps its old bytes, or a file created for this document is removed.
-  // May be called any number of times; the lock stays held. Throws EFCreateError,
-  // writing nothing, for a document opened for reading only.
+  // Saves through the held file (TBackingFile::Save): writes nothing when the file
+  // holds the text already; otherwise replaces the file with a new one that has
+  // its owner, mode and attributes, or, where that would lose something (a hard
+  // link), rewrites it in place. On a failure the file keeps its old bytes
+  // (EWriteError; EFRestoreError when putting them back failed too), or a file
+  // created for this document is removed. May be called any number of times; the
+  // lock stays held. Throws EFCreateError, writing nothing, for a document opened
+  // for reading only.
   void WriteBack() override;
   // Writes to stream, at its position, the bytes that WriteBack would write to the
   // file (a remembered byte-order mark included), in chunks, so that the text is

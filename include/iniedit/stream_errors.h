@@ -52,6 +52,22 @@ class EWriteError : public EFilerError {
  public:
   EWriteError() : EFilerError("Stream write error") {}
   INIEDIT_FAILURE_CLASS_NAME(EWriteError)
+
+ protected:
+  using EFilerError::EFilerError;
+};
+
+// A save that failed half-way in place could not put the old bytes back either:
+// the file may hold part of the new text. A write failure like any other to those
+// who catch EWriteError, but with its own message, since the file is not as it
+// was. The path is shown as passed.
+class EFRestoreError : public EWriteError {
+ public:
+  explicit EFRestoreError(std::string_view path)
+      : EWriteError(
+            std::string("Cannot restore file ").append(path).append(", which may now be damaged")) {
+  }
+  INIEDIT_FAILURE_CLASS_NAME(EFRestoreError)
 };
 
 // A stream meant to hold text held a NUL byte. Such content is binary, and a line

@@ -1,0 +1,425 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "tests/process.h"
+#include "tests/temp_dir.h"
+#include "tests/traced_run.h"
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+constexpr const char* HiddenName = ".a.ini.iniedit-new";
+
+// A file of about 1 MB in the form a save writes, its first key x set to value,
+// so that a value of another length moves every byte after it; with a section
+// Drop in front when dropped is false.
+std::string LargeText(const std::string& value, bool dropped = true) {
+  std::string text = dropped ? "" : "[Drop]\nd=1\n\n";
+  text.append("[A]\nx=").append(value).append("\n\n[S]\n");
+  for (int i = 0; i < 1000; ++i) {
+    text.append("k").append(std::to_string(i)).append("=").append(1000, 'v').append("\n");
+  }
+  return text.append("\n");
+}
+
+// The loops run hundreds of saves: on a memory file system where there is one, so
+// that the disk's flush does not make them slow. What they test does not depend on
+// the file system.
+std::string FastTempBase() {
+  std::error_code ignored;
+  return std::filesystem::is_directory("/dev/shm", ignored)
+             ? "/dev/shm"
+             : std::filesystem::temp_directory_path().string();
+}
+
+// Options that run the binary under strace with arguments (faults to inject, say),
+// its own output thrown away. LeakSanitizer, in a sanitized build, cannot work
+// under a tracer and would fail the run at its end.
+TRunOptions UnderStrace(const std::vector<std::string>& arguments) {
+  TRunOptions options;
+  options.Wrapper = {"strace", "-f", "-o", "/dev/null"};
+  options.Wrapper.insert(options.Wrapper.end(), arguments.begin(), arguments.end());
+  options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  return options;
+}
+
+// Whether strace can be run.
+bool HaveStrace() { return RunIniedit({}, UnderStrace({})).ExitStatus != 127; }
+
+class SaveE2ETest : public ::testing::Test {
+ protected:
+  void SetUp() override { chmod(Dir.Path().c_str(), 0755); }
+
+  TTempDir Dir;
+  const std::string Path = Dir.PathOf("a.ini");
+};
+
+// A reader that does not lock (a service reading its configuration) reads the
+// file whole in a tight loop while 300 runs change it back and forth: it sees one
+// whole text or the other, never a mix.
+TEST(SaveE2EReaderTest, ReadersSeeTheOldOrTheNewTextWhole) {
+  const TTempDir dir(FastTempBase());
+  const std::string path = dir.PathOf("a.ini");
+  const std::string texts[] = {LargeText("1"), LargeText("22")};
+  WriteFileBytes(path, texts[0]);
+  std::atomic<bool> done = false;
+  int reads = 0;
+  int torn = 0;
+  std::thread reader([&] {
+    std::string bytes(texts[0].size() * 2, '\0');
+    while (!done) {
+      const int file = open(path.c_str(), O_RDONLY);
+      if (file < 0) continue;
+      size_t got = 0;
+      ssize_t part;
+      while ((part = read(file, bytes.data() + got, bytes.size() - got)) > 0) got += part;
+      close(file);
+      const std::string_view read(bytes.data(), got);
+      ++reads;
+      if (read != texts[0] && read != texts[1]) ++torn;
+    }
+  });
+  for (int run = 1; run <= 300; ++run) {
+    ExpectSuccess(RunIniedit({path, "A", "x", run % 2 == 1 ? "22" : "1"}));
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_GT(reads, 300);
+  EXPECT_EQ(ReadFileBytes(path), texts[0]);
+}
+
+// Killed at random moments of its save, which makes the file shorter (so a save
+// cut off half-way would show), a run leaves the old text or the new one, and
+// no partial file. Only a kill between linking the new file in under its hidden
+// name and renaming it leaves that file, which is whole and goes with the next
+// save.
+TEST(SaveE2EKillTest, KilledRunsLeaveTheOldOrTheNewText) {
+  const TTempDir dir(FastTempBase());
+  const std::string path = dir.PathOf("a.ini");
+  const std::string old = LargeText("1", false);
+  const std::string saved = LargeText("1");
+  // The moments spread over twice a run's time (the median of three), so that
+  // some kills land after the save and most before or in it.
+  std::vector<int64_t> runTimes;
+  for (int run = 0; run < 3; ++run) {
+    WriteFileBytes(path, old);
+    const auto start = std::chrono::steady_clock::now();
+    ExpectSuccess(RunIniedit({path, "Drop"}));
+    runTimes.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count());
+  }
+  std::sort(runTimes.begin(), runTimes.end());
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int64_t> moment(0, runTimes[1] * 2);
+  int oldAfter = 0;
+  for (int kill = 0; kill < 200; ++kill) {
+    SCOPED_TRACE(kill);
+    WriteFileBytes(path, old);
+    TRunningIniedit run = StartIniedit({path, "Drop"});
+    std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+    ::kill(run.Pid(), SIGKILL);
+    run.Wait();
+    const std::string after = ReadFileBytes(path);
+    ASSERT_TRUE(after == old || after == saved) << after.size() << " bytes";
+    if (after == old) ++oldAfter;
+    for (const std::string& name : NamesIn(dir.Path())) {
+      if (name != "a.ini") {
+        ASSERT_EQ(name, HiddenName);
+        ASSERT_EQ(ReadFileBytes(dir.PathOf(name)), saved);
+      }
+    }
+  }
+  EXPECT_GT(oldAfter, 0);
+  ExpectSuccess(RunIniedit({path, "A", "x", "2"}));
+  EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"a.ini"});
+}
+
+// Killed once its new file is written and flushed, just before the file gets a
+// name, the run leaves the old file and nothing else; just before the rename, the
+// new file whole under its hidden name, which the next save removes.
+TEST_F(SaveE2ETest, KillBeforeTheRenameLeavesTheOldFile) {
+  const std::string old = "[S]\nk=v\n\n";
+  const struct {
+    std::string Name;
+    long Call;
+    std::vector<std::string> Names;
+  } rows[] = {
+      {"before the link", SYS_linkat, {"a.ini"}},
+      {"before the rename", SYS_rename, {HiddenName, "a.ini"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WriteFileBytes(Path, old);
+    TRunOptions options;
+    options.BeforeExec = TraceMe;
+    TRunningIniedit run = StartIniedit({Path, "S", "k", "w"}, options);
+    SignalAtCall(run.Pid(), AtEntryOf(row.Call), SIGKILL);
+    EXPECT_EQ(run.Wait().TermSignal, SIGKILL);
+    EXPECT_EQ(ReadFileBytes(Path), old);
+    EXPECT_EQ(NamesIn(Dir.Path()), row.Names);
+    ExpectSuccess(RunIniedit({Path, "S", "k", "x"}));
+    EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=x\n\n");
+    EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{"a.ini"});
+  }
+}
+
+// A signal arriving right after the save's first write (into the new file, or
+// over the old bytes of a hard-linked file) is held back: the save completes,
+// then the signal ends the run. SIGALRM is not one the run handles.
+TEST_F(SaveE2ETest, SignalsDuringTheSaveTakeEffectOnceItIsDone) {
+  const std::string hard = Dir.PathOf("hard.ini");
+  const struct {
+    std::string Name;
+    bool Linked;
+    int Signal;
+  } rows[] = {
+      {"replaced file, SIGTERM", false, SIGTERM},
+      {"hard-linked file saved in place, SIGALRM", true, SIGALRM},
+      {"hard-linked file saved in place, SIGUSR1", true, SIGUSR1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    unlink(hard.c_str());
+    WriteFileBytes(Path, "[Keep]\nk=v\n\n[Drop]\n" + std::string(4000, 'x') + "=1\n\n");
+    if (row.Linked) link(Path.c_str(), hard.c_str());
+    TRunOptions options;
+    options.BeforeExec = TraceMe;
+    TRunningIniedit run = StartIniedit({Path, "Drop"}, options);
+    SignalAtCall(run.Pid(), AfterFirstWriteInto(Dir.Path()), row.Signal);
+    const TRunResult result = run.Wait();
+    EXPECT_EQ(result.TermSignal, row.Signal);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(ReadFileBytes(Path), "[Keep]\nk=v\n\n");
+  }
+}
+
+// Which files are replaced, and which rewritten in place because replacing would
+// lose something; either way the file keeps its owner, group, mode and attributes.
+TEST(SaveE2EWayTest, FilesAreReplacedWhereThatLosesNothing) {
+  const struct {
+    std::string Name;
+    mode_t DirectoryMode;
+    uid_t Owner;  // of the file; its group is the same number
+    mode_t Mode;
+    std::string Linked;  // "hard", "soft" (the run goes through the link) or ""
+    bool Unprivileged;
+    bool Replaced;
+  } rows[] = {
+      {"another user's file, run by root", 0755, Nobody, 0604, "", false, true},
+      {"through a symbolic link", 0755, 0, 0640, "soft", false, true},
+      {"hard-linked file", 0755, 0, 0640, "hard", false, false},
+      {"another user's file in a writable directory", 0777, 0, 0666, "", true, false},
+      {"own file in a directory the user cannot write", 0755, Nobody, 0644, "", true, false},
+  };
+  const std::string origin = "provisioning";
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const TTempDir dir;
+    chmod(dir.Path().c_str(), row.DirectoryMode);
+    const std::string path = dir.PathOf("a.ini");
+    const std::string link = dir.PathOf("link.ini");
+    WriteFileBytes(path, "[S]\nk=v\n\n");
+    chown(path.c_str(), row.Owner, row.Owner);
+    chmod(path.c_str(), row.Mode);
+    const bool attribute =
+        setxattr(path.c_str(), "user.origin", origin.data(), origin.size(), 0) == 0;
+    if (row.Linked == "hard") ::link(path.c_str(), link.c_str());
+    if (row.Linked == "soft") symlink("a.ini", link.c_str());
+    const struct stat before = StatOf(path);
+    TRunOptions options;
+    options.Unprivileged = row.Unprivileged;
+    ExpectSuccess(RunIniedit({row.Linked == "soft" ? link : path, "S", "k", "w"}, options));
+    EXPECT_EQ(ReadFileBytes(path), "[S]\nk=w\n\n");
+    const struct stat after = StatOf(path);
+    EXPECT_EQ(after.st_ino != before.st_ino, row.Replaced);
+    EXPECT_EQ(after.st_uid, row.Owner);
+    EXPECT_EQ(after.st_gid, row.Owner);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    if (attribute) {
+      char value[64];
+      const ssize_t size = getxattr(path.c_str(), "user.origin", value, sizeof value);
+      EXPECT_EQ(std::string(value, std::max<ssize_t>(size, 0)), origin);
+    }
+    struct stat status = {};
+    if (row.Linked == "soft") {
+      ASSERT_EQ(lstat(link.c_str(), &status), 0);
+      EXPECT_TRUE(S_ISLNK(status.st_mode));
+    }
+    if (row.Linked == "hard") {
+      EXPECT_EQ(ReadFileBytes(link), "[S]\nk=w\n\n");
+    }
+    EXPECT_EQ(NamesIn(dir.Path()).size(), row.Linked.empty() ? 1u : 2u);
+  }
+}
+
+// Where the file system has no unnamed files (strace refuses the O_TMPFILE open,
+// the one open of the directory itself), the new file is made under the hidden
+// name; a file left there by a run killed earlier is cleared first.
+TEST_F(SaveE2ETest, WithoutUnnamedFilesTheHiddenNameServes) {
+  if (!HaveStrace()) GTEST_SKIP() << "no strace";
+  const TRunOptions options =
+      UnderStrace({"-P", Dir.Path(), "-e", "inject=openat:error=EOPNOTSUPP"});
+  WriteFileBytes(Path, "[S]\nk=v\n\n");
+  WriteFileBytes(Dir.PathOf(HiddenName), "[S]\nk=le");
+  const ino_t inode = StatOf(Path).st_ino;
+  ExpectSuccess(RunIniedit({Path, "S", "k", "w"}, options));
+  EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
+  EXPECT_NE(StatOf(Path).st_ino, inode);
+  EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{"a.ini"});
+}
+
+// A single file mounted over the path (as containers get their configuration)
+// cannot be renamed over: it is rewritten in place. The mount lives in a mount
+// namespace of this test process, which the run inherits.
+TEST_F(SaveE2ETest, BindMountedFileIsSavedInPlace) {
+  const std::string source = Dir.PathOf("source.ini");
+  WriteFileBytes(source, "[S]\nk=v\n\n");
+  WriteFileBytes(Path, "");
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount(source.c_str(), Path.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "cannot mount a file here";
+  }
+  ExpectSuccess(RunIniedit({Path, "S", "k", "w"}));
+  EXPECT_EQ(ReadFileBytes(source), "[S]\nk=w\n\n");
+  umount(Path.c_str());
+  EXPECT_EQ(ReadFileBytes(Path), "");
+  EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{"a.ini", "source.ini"}));
+}
+
+// Runs command with the shell; whether it succeeded.
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// A full copy-on-write file system, where rewriting a file in place needs new
+// space as much as writing a new one: a save fails there, and leaves a replaced
+// file as it was; a hard-linked file, rewritten in place, cannot be put back
+// either, which the report says. A small btrfs image, mounted in a mount
+// namespace of this test process that the shell's commands inherit.
+TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
+  const std::string image = Dir.PathOf("btrfs.img");
+  const std::string mountPoint = Dir.PathOf("mnt");
+  mkdir(mountPoint.c_str(), 0755);
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      !Shell("truncate -s 120M " + image + " && mkfs.btrfs -q --mixed " + image +
+             " >/dev/null 2>&1 && mount -o loop " + image + " " + mountPoint)) {
+    GTEST_SKIP() << "cannot make a btrfs file system here";
+  }
+  const std::string path = mountPoint + "/a.ini";
+  const std::string old = LargeText("1") + LargeText("2") + LargeText("3") + LargeText("4");
+  const struct {
+    std::string Name;
+    bool Linked;
+    std::string FailureClass;
+    std::string Message;
+  } rows[] = {
+      {"replaced file", false, "EWriteError", "Stream write error"},
+      {"hard-linked file in place", true, "EFRestoreError",
+       "Cannot restore file " + path + ", which may now be damaged"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    ASSERT_TRUE(Shell("rm -f " + mountPoint + "/* && sync"));
+    WriteFileBytes(path, old);
+    if (row.Linked) link(path.c_str(), (mountPoint + "/hard.ini").c_str());
+    // Full but for 1 MiB, which the save starts writing into.
+    ASSERT_TRUE(
+        Shell("cd " + mountPoint +
+              " && dd if=/dev/zero of=room bs=1M count=1 2>/dev/null && "
+              "{ dd if=/dev/zero of=filler bs=64k 2>/dev/null; sync; } && rm room && sync"));
+    ExpectReport(RunIniedit({path, "A", "x", "new"}), row.FailureClass, row.Message);
+    if (!row.Linked) {
+      EXPECT_EQ(ReadFileBytes(path), old);
+      EXPECT_EQ(NamesIn(mountPoint), (std::vector<std::string>{"a.ini", "filler"}));
+    }
+  }
+  umount(mountPoint.c_str());
+}
+
+// A change that changes nothing writes nothing: the file keeps its bytes, inode
+// and times. A removal from a missing file creates none.
+TEST_F(SaveE2ETest, NothingIsWrittenWhenNothingChanges) {
+  const std::string text = "[S]\nk=v\n\n";
+  const struct {
+    std::string Name;
+    std::vector<std::string> Change;
+  } rows[] = {
+      {"the value it has", {"S", "k", "v"}},
+      {"a missing section removed", {"T"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WriteFileBytes(Path, text);
+    const struct stat before = StatusLongUnchanged(Path);
+    std::vector<std::string> args = {Path};
+    args.insert(args.end(), row.Change.begin(), row.Change.end());
+    ExpectSuccess(RunIniedit(args));
+    EXPECT_EQ(ReadFileBytes(Path), text);
+    ExpectUnwritten(Path, before);
+  }
+  unlink(Path.c_str());
+  ExpectSuccess(RunIniedit({Path, "S"}));
+  EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{});
+}
+
+// Failures that only the disk reports, made by strace's fault injection: a flush
+// that fails is a failed save, after which the file is as it was; a put-back that
+// fails too has its own report.
+TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
+  if (!HaveStrace()) GTEST_SKIP() << "no strace";
+  const std::string old = "[S]\nk=v\n\n";
+  const std::string hard = Dir.PathOf("hard.ini");
+  const struct {
+    std::string Name;
+    bool Linked;
+    std::vector<std::string> Faults;
+    std::string FailureClass;
+    std::string Message;
+    bool Restored;
+  } rows[] = {
+      {"replaced file", false, {"fdatasync:error=EIO"}, "EWriteError", "Stream write error", true},
+      {"in place", true, {"fdatasync:error=EIO:when=1"}, "EWriteError", "Stream write error", true},
+      {"in place, the put-back fails",
+       true,
+       {"fdatasync:error=EIO:when=1", "pwrite64:error=ENOSPC:when=2+"},
+       "EFRestoreError",
+       "Cannot restore file " + Path + ", which may now be damaged",
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    unlink(hard.c_str());
+    WriteFileBytes(Path, old);
+    if (row.Linked) link(Path.c_str(), hard.c_str());
+    std::vector<std::string> arguments;
+    for (const std::string& fault : row.Faults) {
+      arguments.push_back("-e");
+      arguments.push_back("inject=" + fault);
+    }
+    ExpectReport(RunIniedit({Path, "S", "k", "longer"}, UnderStrace(arguments)), row.FailureClass,
+                 row.Message);
+    EXPECT_EQ(ReadFileBytes(Path) == old, row.Restored);
+    EXPECT_EQ(NamesIn(Dir.Path()).size(), row.Linked ? 2u : 1u);
+  }
+}
+
+}  // namespace
