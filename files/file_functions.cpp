@@ -19,6 +19,23 @@ namespace {
 constexpr uint16_t AccessField = 0x0003;
 constexpr uint16_t InvalidAccess = 3;
 
+// Opens the FIFO at path for a text to be written into it. With a reader at the
+// other end, the descriptor writes only and waits for the reader as usual. Without
+// one, opening for writing only is refused; the FIFO is then opened for reading
+// too, as creation opens every file, which needs no other end, and the descriptor
+// never waits: a text that fits in the pipe is taken, a longer one fails instead
+// of waiting for ever for a reader that the run itself would have to be.
+int32_t OpenFifoForWriting(const std::string& path) {
+  const int32_t handle = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (handle < 0) return errno == ENXIO ? open(path.c_str(), O_RDWR | O_NONBLOCK) : -1;
+  const int flags = fcntl(handle, F_GETFL);
+  if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    close(handle);
+    return -1;
+  }
+  return handle;
+}
+
 // Closes handle and returns -1 with errno EOVERFLOW when it is a regular file
 // larger than MaxFileSize; otherwise returns handle. Fills status.
 int32_t RefuseLargeFile(int32_t handle, struct stat& status) {
@@ -56,6 +73,8 @@ int32_t OpenWithoutBlocking(const std::string& path, int flags) {
 }
 
 int32_t FileHandleCreate(const std::string& path, uint32_t rights) {
+  struct stat found;
+  if (stat(path.c_str(), &found) == 0 && S_ISFIFO(found.st_mode)) return OpenFifoForWriting(path);
   const int32_t opened = open(path.c_str(), O_RDWR | O_CREAT, static_cast<mode_t>(rights));
   if (opened < 0) return -1;
   struct stat status;

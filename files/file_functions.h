@@ -43,9 +43,11 @@ int32_t OpenWithoutBlocking(const std::string& path, int flags);
 
 // Creates the file, or truncates an existing one, opened for reading and writing;
 // a new file gets rights less the umask, an existing one keeps its inode, owner
-// and permission bits. Links are followed. Returns the descriptor, or -1; a
-// regular file of more than MaxFileSize bytes is then left untouched (errno
-// EOVERFLOW).
+// and permission bits. Links are followed. A FIFO is opened for writing only when
+// it has a reader, and otherwise for reading and writing without ever waiting: a
+// write of more than the pipe holds then fails (errno EAGAIN) rather than hangs.
+// Returns the descriptor, or -1; a regular file of more than MaxFileSize bytes is
+// then left untouched (errno EOVERFLOW).
 int32_t FileHandleCreate(const std::string& path, uint32_t rights);
 
 // One read(2) or write(2): bytes transferred, 0 at the end of the file, or -1

@@ -315,7 +315,8 @@ bool InOpen(pid_t tid) {
   return call >> number && number == SYS_openat;
 }
 
-// Without a writer the run reads the FIFO as empty at once. With a writer waiting
+// Without a writer the run reads the FIFO as empty at once, and without a reader
+// its save writes only what the pipe holds. With a writer waiting
 // in its open, the run is the reader it waits for and reads its bytes until it is
 // done; the writer keeps a reader of its own, which then holds what the run saved
 // into the pipe, and nothing else: the run has read everything it was given.
@@ -323,6 +324,11 @@ TEST_F(FileAccessE2ETest, FifoNeverHangsTheRunAndIsRead) {
   ASSERT_EQ(mkfifo(Path.c_str(), 0666), 0);
   std::chrono::milliseconds took{};
   ExpectSuccess(RunTimed({Path, "S", "k", "v"}, took));
+  EXPECT_LT(took.count(), 1000);
+  // Nobody reads what the run writes either: a text longer than the pipe holds
+  // fails at once instead of waiting for a reader.
+  ExpectReport(RunTimed({Path, "S", "k", std::string(100000, 'v')}, took), "EWriteError",
+               "Stream write error");
   EXPECT_LT(took.count(), 1000);
 
   std::atomic<pid_t> writerTid{0};
