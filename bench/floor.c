@@ -1,7 +1,8 @@
 /* floor FILE: the least work an edit in place can do. It opens the file, reads it
  * whole into memory and writes the same bytes back from the start, with no parsing
  * and nothing else linked but the C library. Any tool that rewrites the file pays
- * at least this, so the time of one run is the floor iniedit is measured against.
+ * at least this, so the time of one run is the floor that iniedit's save in place is
+ * measured against (bench/floor_replace.c is the one for a replacing save).
  * Exit status 1, with a line on standard error, when any step fails. */
 #include <errno.h>
 #include <fcntl.h>
@@ -9,6 +10,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "floor_io.h"
 
 static int Fail(const char* path, const char* step) {
   fprintf(stderr, "floor: cannot %s %s\n", step, path);
@@ -28,21 +31,8 @@ int main(int argc, char** argv) {
   char* bytes = malloc(size == 0 ? 1 : size);
   if (bytes == NULL) return Fail(path, "hold");
 
-  /* read(2) and write(2) may move fewer bytes than asked; loop until all moved. */
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = read(fd, bytes + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return Fail(path, "read");
-    done += (size_t)got;
-  }
-  done = 0;
-  while (done < size) {
-    ssize_t put = pwrite(fd, bytes + done, size - done, (off_t)done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return Fail(path, "write");
-    done += (size_t)put;
-  }
+  if (ReadAll(fd, bytes, size) != 0) return Fail(path, "read");
+  if (WriteAllFromStart(fd, bytes, size) != 0) return Fail(path, "write");
   if (close(fd) != 0) return Fail(path, "close");
   free(bytes);
   return 0;

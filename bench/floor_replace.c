@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "floor_io.h"
+
 static const char* NewPath = NULL;
 
 static int Fail(const char* path, const char* step) {
@@ -35,14 +37,7 @@ int main(int argc, char** argv) {
   char* bytes = malloc(size == 0 ? 1 : size);
   if (bytes == NULL) return Fail(path, "hold");
 
-  /* read(2) and write(2) may move fewer bytes than asked; loop until all moved. */
-  size_t done = 0;
-  while (done < size) {
-    ssize_t got = read(fd, bytes + done, size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return Fail(path, "read");
-    done += (size_t)got;
-  }
+  if (ReadAll(fd, bytes, size) != 0) return Fail(path, "read");
   close(fd);
 
   size_t length = strlen(path);
@@ -53,13 +48,7 @@ int main(int argc, char** argv) {
   int out = open(newPath, O_WRONLY | O_CREAT | O_EXCL, status.st_mode & 07777);
   if (out < 0) return Fail(newPath, "create");
   NewPath = newPath;
-  done = 0;
-  while (done < size) {
-    ssize_t put = write(out, bytes + done, size - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return Fail(newPath, "write");
-    done += (size_t)put;
-  }
+  if (WriteAllFromStart(out, bytes, size) != 0) return Fail(newPath, "write");
   if (fdatasync(out) != 0 || close(out) != 0) return Fail(newPath, "flush");
   if (rename(newPath, path) != 0) return Fail(path, "replace");
   free(newPath);

@@ -21,8 +21,10 @@
 # 10 MB inputs. Writes the same figures as CSV and a chart of median wall time
 # against size (SVG, log-log, one line per case) into the output directory.
 #
-# Usage: bench/whole_process_bench.sh [--out DIR] [SIZE...]
-#   SIZE: 1KB 1MB 10MB 100MB (all by default); DIR: build/bench (default).
+# Usage: bench/whole_process_bench.sh [--out DIR] [--iniedit BINARY] [SIZE...]
+#   SIZE: 1KB 1MB 10MB 100MB (all by default); DIR: build/bench (default);
+#   BINARY: the iniedit to time instead of this tree's release build, such as the
+#   build of an earlier commit, to compare before and after a change.
 #
 # It builds what it runs in release mode first. Generated files go to a temporary
 # directory ($TMPDIR, else /tmp) that is removed at the end. A peer that is not
@@ -34,10 +36,14 @@ export LC_ALL=C
 cd "$(dirname "$0")/.." || exit 1
 
 Out=build/bench
-if [[ ${1:-} == --out ]]; then
-  Out=${2:?--out needs a directory}
+Iniedit=
+while [[ ${1:-} == --out || ${1:-} == --iniedit ]]; do
+  case $1 in
+    --out) Out=${2:?--out needs a directory} ;;
+    --iniedit) Iniedit=$(realpath "${2:?--iniedit needs a binary}") || exit 2 ;;
+  esac
   shift 2
-fi
+done
 declare -A SizeBytes=([1KB]=1024 [1MB]=1048576 [10MB]=10485760 [100MB]=104857600)
 # Rounds per size, fewer for the large files; odd, so that the median is one run.
 declare -A SizeRounds=([1KB]=41 [1MB]=21 [10MB]=9 [100MB]=5)
@@ -83,6 +89,7 @@ cmake --preset release >/dev/null &&
   cmake --build --preset release -j2 --target iniedit ini_generate floor floor_replace timed_run \
     >/dev/null || { echo "the build failed" >&2; exit 1; }
 Build=$PWD/build/release
+[[ -n $Iniedit ]] || Iniedit=$Build/iniedit
 mkdir -p "$Out" || exit 1
 
 if ! command -v crudini >/dev/null && ((EUID == 0)) && command -v apt-get >/dev/null; then
@@ -104,8 +111,8 @@ trap 'rm -rf "$Work"' EXIT
 set_command() {
   local file=$Work/edit.ini
   case ${Program[$1]} in
-    iniedit) Command=("$Build/iniedit" "$file" "$Section" "$Key" "$NewValue") ;;
-    iniedit-same) Command=("$Build/iniedit" "$file" "$Section" "$Key" "$OldValue") ;;
+    iniedit) Command=("$Iniedit" "$file" "$Section" "$Key" "$NewValue") ;;
+    iniedit-same) Command=("$Iniedit" "$file" "$Section" "$Key" "$OldValue") ;;
     floor) Command=("$Build/bench/floor" "$file") ;;
     floor_replace) Command=("$Build/bench/floor_replace" "$file") ;;
     cp) Command=(cp "$file" "$Work/copy.ini") ;;
@@ -151,7 +158,7 @@ for size in "${Sizes[@]}"; do
   read -r Section Key < <("$Build/bench/ini_generate" "$bytes" "$Seed" "$Work/generated.ini") ||
     { echo "cannot generate the $size file" >&2; exit 1; }
   cp "$Work/generated.ini" "$Work/normal.ini" &&
-    "$Build/iniedit" "$Work/normal.ini" "$Section" "$Key" "$OldValue" ||
+    "$Iniedit" "$Work/normal.ini" "$Section" "$Key" "$OldValue" ||
     { echo "cannot make the normal form of the $size file" >&2; exit 1; }
 
   # The first run of each case shows whether it copes with the file at all and how
@@ -231,7 +238,7 @@ for input in "${Hostile[@]}"; do
   echo "Measuring memory on $input..." >&2
   hostile "$input" >"$Work/hostile.ini"
   bytes=$(stat -c %s "$Work/hostile.ini")
-  read -r wall peak _ _ status < <("$Build/bench/timed_run" "$LimitSeconds" "$Build/iniedit" \
+  read -r wall peak _ _ status < <("$Build/bench/timed_run" "$LimitSeconds" "$Iniedit" \
     "$Work/hostile.ini" x k v)
   HostileResult[$input]="$bytes $wall $peak ${status:-none}"
 done
@@ -243,6 +250,7 @@ Svg=$Out/whole_process.svg
 Machine="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores,\
  $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo); Linux $(uname -r); files on $file_system"
 Version="iniedit $(git describe --always --dirty 2>/dev/null || echo '(no git)')"
+[[ $Iniedit == "$Build/iniedit" ]] || Version="iniedit $Iniedit"
 echo
 echo "One edit (set an existing key in the last section), round-robin over the cases"
 echo "Machine: $Machine; load average $LoadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after"
