@@ -5,6 +5,8 @@
 
 #include <errno.h>
 #include <stddef.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -18,6 +20,20 @@ static inline int ReadAll(int fd, char* bytes, size_t size) {
     done += (size_t)got;
   }
   return 0;
+}
+
+/* The whole file open on fd, read from its position into a new buffer that the
+ * caller frees; status is filled in. NULL when fstat, the allocation or a read
+ * fails. */
+static inline char* ReadWhole(int fd, struct stat* status) {
+  if (fstat(fd, status) != 0) return NULL;
+  size_t size = (size_t)status->st_size;
+  char* bytes = malloc(size == 0 ? 1 : size);
+  if (bytes != NULL && ReadAll(fd, bytes, size) != 0) {
+    free(bytes);
+    return NULL;
+  }
+  return bytes;
 }
 
 /* Writes the size bytes at bytes to fd from offset 0 on (pwrite(2)); 0 on success,

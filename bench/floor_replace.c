@@ -31,13 +31,11 @@ int main(int argc, char** argv) {
   }
   const char* path = argv[1];
   int fd = open(path, O_RDONLY);
+  if (fd < 0) return Fail(path, "open");
   struct stat status;
-  if (fd < 0 || fstat(fd, &status) != 0) return Fail(path, "open");
+  char* bytes = ReadWhole(fd, &status);
+  if (bytes == NULL) return Fail(path, "read");
   size_t size = (size_t)status.st_size;
-  char* bytes = malloc(size == 0 ? 1 : size);
-  if (bytes == NULL) return Fail(path, "hold");
-
-  if (ReadAll(fd, bytes, size) != 0) return Fail(path, "read");
   close(fd);
 
   size_t length = strlen(path);
