@@ -4,7 +4,6 @@
  * at least this, so the time of one run is the floor that iniedit's save in place is
  * measured against (bench/floor_replace.c is the one for a replacing save).
  * Exit status 1, with a line on standard error, when any step fails. */
-#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>

@@ -6,7 +6,6 @@
  * that iniedit's replacing save is measured against (bench/floor.c is the one for
  * a save in place). Exit status 1, with a line on standard error, when any step
  * fails; the new file is then removed. */
-#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
