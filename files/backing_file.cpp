@@ -39,6 +39,7 @@
 #include <optional>
 
 #include "files/file_lock.h"
+#include "files/file_names.h"
 #include "files/final_links.h"
 #include "files/replacement_file.h"
 #include "files/save_signal_guard.h"
@@ -120,10 +121,6 @@ TOpened OpenForHolding(const std::string& name) {
   return opened;
 }
 
-bool SameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // Reserves the blocks that the file grows by, keeping its size, so that a full
 // disk or quota is found before anything is written; the old bytes have their
 // blocks already. False only when the space is not there: a file system that
@@ -157,6 +154,7 @@ class TStringSink final : public TTextSink {
  protected:
   void Flush(std::string_view bytes) override { Text.append(bytes); }
 };
+
 // Writes a text into the file open on handle, from its start, as it comes.
 class TFileSink final : public TTextSink {
  public:

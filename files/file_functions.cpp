@@ -12,12 +12,20 @@
 
 #include <cerrno>
 
-
 namespace iniedit {
 
 namespace {
 constexpr uint16_t AccessField = 0x0003;
 constexpr uint16_t InvalidAccess = 3;
+
+// Makes reads and writes through handle wait again, after an open that must not
+// wait; returns handle, or -1 after closing it when that is refused.
+int32_t WaitingAgain(int32_t handle) {
+  const int flags = fcntl(handle, F_GETFL);
+  if (flags >= 0 && fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == 0) return handle;
+  close(handle);
+  return -1;
+}
 
 // Opens the FIFO at path for a text to be written into it. With a reader at the
 // other end, the descriptor writes only and waits for the reader as usual. Without
@@ -28,12 +36,7 @@ constexpr uint16_t InvalidAccess = 3;
 int32_t OpenFifoForWriting(const std::string& path) {
   const int32_t handle = open(path.c_str(), O_WRONLY | O_NONBLOCK);
   if (handle < 0) return errno == ENXIO ? open(path.c_str(), O_RDWR | O_NONBLOCK) : -1;
-  const int flags = fcntl(handle, F_GETFL);
-  if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(handle);
-    return -1;
-  }
-  return handle;
+  return WaitingAgain(handle);
 }
 
 // Closes handle and returns -1 with errno EOVERFLOW when it is a regular file
@@ -54,14 +57,10 @@ int32_t FileHandleOpen(const std::string& path, uint16_t mode) {
   if (access(path.c_str(), F_OK) != 0) return -1;
   const int access = mode & AccessField;
   if (access == InvalidAccess) return -1;
-  const int32_t handle = OpenWithoutBlocking(path, access);
-  if (handle < 0) return -1;
+  const int32_t opened = OpenWithoutBlocking(path, access);
   // Reads wait for data again: a FIFO's writer may still be writing.
-  const int flags = fcntl(handle, F_GETFL);
-  if (flags < 0 || fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(handle);
-    return -1;
-  }
+  const int32_t handle = opened < 0 ? -1 : WaitingAgain(opened);
+  if (handle < 0) return -1;
   struct stat status;
   return RefuseLargeFile(handle, status);
 }

@@ -4,19 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/file_names.h"
+
 namespace iniedit {
 
 namespace {
 // How many symbolic links are followed one after another, as the kernel allows.
 constexpr int MaxLinkHops = 40;
-
-// The directory that holds the object at name.
-std::string DirectoryOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return name.substr(0, slash);
-}
 
 // Whether the link at name, of status link, may be followed: it is outside a
 // sticky directory that anyone may write, or it belongs to the caller or to that

@@ -18,6 +18,7 @@
 
 #include "files/file_attributes.h"
 #include "files/file_lock.h"
+#include "files/file_names.h"
 #include "iniedit/stream_errors.h"
 
 namespace iniedit {
@@ -39,22 +40,11 @@ std::string HiddenNameOf(const std::string& name) {
       .append(HiddenSuffix);
 }
 
-// The directory that holds name.
-std::string DirectoryOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
-
 // Whether a refusal means that the file system is full, or the caller's quota
 // used up. Then the save fails rather than going in place: rewriting a file in
 // place needs new space too where the file system copies on write, and there a
 // failed rewrite could not even be put back.
 bool NoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
-
-bool SameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
 
 // Whether name is the regular file open on held, with no other hard link.
 bool ReplaceableFile(const std::string& name, int32_t held) {

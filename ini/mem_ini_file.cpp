@@ -18,9 +18,9 @@
 // rewritten without their blanks are copied into one store with those bytes,
 // which the lists co-own (lines/text_store.h).
 //
-// Writing rules (ForEachWrittenLine, for RenderLines, WriteBack and WriteToStream). Each
-// section gives its header "[name]", its stored lines exactly as stored, then one
-// empty line; the last section too. Comments, blank lines and lines before the
+// Writing rules (ForEachWrittenLine, for RenderLines, and through AppendText for
+// WriteBack and WriteToStream). Each section gives its header "[name]", its stored
+// lines exactly as stored, then one empty line; the last section too. Comments, blank lines and lines before the
 // first header are therefore not written back. WriteBack sizes the text first and
 // then hands it to the backing file in chunks, never whole.
 #include "iniedit/mem_ini_file.h"
@@ -228,33 +228,30 @@ void TMemIniFile::WriteBack() {
     for (const std::string_view piece : pieces) size += static_cast<int64_t>(piece.size());
     ++size;
   });
-  // The mark goes back in front of the first line; an empty document stays an
-  // empty file.
-  const bool mark = ByteOrderMark && size > 0;
-  if (mark) size += static_cast<int64_t>(ByteOrderMarkBytes.size());
+  if (WritesByteOrderMark()) size += static_cast<int64_t>(ByteOrderMarkBytes.size());
   // After a reload that failed, the file is no longer held: take it again.
   if (!BackingFile) BackingFile = TakeBackingFile();
-  BackingFile->Save(size, [&](TTextSink& sink) {
-    if (mark) sink.Append(ByteOrderMarkBytes);
-    ForEachWrittenLine([&](std::initializer_list<std::string_view> pieces) {
-      for (const std::string_view piece : pieces) sink.Append(piece);
-      sink.Append('\n');
-    });
-  });
+  BackingFile->Save(size, [&](TTextSink& sink) { AppendText(sink); });
 }
 
 void TMemIniFile::WriteToStream(TStream& stream) const {
   TStreamSink sink(stream);
-  // The mark goes in front of the first line, as WriteBack puts it: an empty
-  // document has no line, and stays empty.
-  bool first = true;
+  AppendText(sink);
+  sink.Finish();
+}
+
+bool TMemIniFile::WritesByteOrderMark() const {
+  // The mark goes back in front of the first line; a document without sections has
+  // no line, and stays an empty file.
+  return ByteOrderMark && SectionTable->LineCount() > 0;
+}
+
+void TMemIniFile::AppendText(TTextSink& sink) const {
+  if (WritesByteOrderMark()) sink.Append(ByteOrderMarkBytes);
   ForEachWrittenLine([&](std::initializer_list<std::string_view> pieces) {
-    if (first && ByteOrderMark) sink.Append(ByteOrderMarkBytes);
-    first = false;
     for (const std::string_view piece : pieces) sink.Append(piece);
     sink.Append('\n');
   });
-  sink.Finish();
 }
 
 std::string TMemIniFile::GetValue(std::string_view section, std::string_view key,

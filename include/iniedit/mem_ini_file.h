@@ -36,6 +36,7 @@ namespace iniedit {
 
 class TBackingFile;
 class THashedStringList;
+class TTextSink;
 
 // What a document does with its backing file.
 enum class TIniAccess {
@@ -116,6 +117,11 @@ class TMemIniFile : public TCustomIniFile {
   // document is written as, in order, without line breaks.
   template <typename TWriteLine>
   void ForEachWrittenLine(TWriteLine writeLine) const;
+  // Whether the written text begins with the byte-order mark: the loaded file did,
+  // and the text is not empty.
+  bool WritesByteOrderMark() const;
+  // Appends the whole written text, mark included, to sink.
+  void AppendText(TTextSink& sink) const;
 
   // Releases every entry list attached to the table, then the table itself, so
   // that a table let go on any path, a load that fails half-way included, leaks

@@ -1,0 +1,19 @@
+// Telling files apart by name and by identity: the directory a name sits in, and
+// whether two looks at the file system met the same file. Shared by the code that
+// follows links, holds a file and replaces it. Never throws.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace iniedit {
+
+// The directory that holds the object at name: the part before its last "/", "/"
+// for a name at the root, "." for a name without a directory.
+std::string DirectoryOf(const std::string& name);
+
+// Whether one and other describe the same file (device and inode).
+bool SameFile(const struct stat& one, const struct stat& other);
+
+}  // namespace iniedit
