@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "files/file_functions.h"
 #include "files/interrupt_check.h"
@@ -19,6 +20,8 @@ namespace {
 }
 
 // The bytes of a stream without a size (a pipe, a terminal), read until its end.
+// ReadUpTo gives 0 both at the end and for a failed read; only a failure sets
+// errno, so a failed read (or one a signal cut short) is not taken for the end.
 // The same limit holds as for a file: a stream that never ends fails with
 // EReadError once it has given more than MaxFileSize bytes.
 std::string ReadToEnd(TStream& stream) {
@@ -27,14 +30,13 @@ std::string ReadToEnd(TStream& stream) {
   for (;;) {
     const size_t done = bytes.size();
     bytes.resize(done + ChunkBytes);
+    errno = 0;
     const int32_t got = stream.ReadUpTo(bytes.data() + done, ChunkBytes);
     bytes.resize(done + static_cast<size_t>(got));
-    if (got == 0) break;
+    if (got == 0 && errno != 0) ThrowReadError();
+    if (got == 0) return bytes;
     if (bytes.size() > static_cast<size_t>(MaxFileSize)) throw EReadError();
   }
-  // A read that a signal cut short is that signal's failure, not the end.
-  CheckInterruptedCall();
-  return bytes;
 }
 }  // namespace
 

@@ -86,6 +86,17 @@ TEST_F(THandleStreamTest, ReadRestOfStreamReadsAPipeToItsEnd) {
   EXPECT_EQ(read, text);
 }
 
+// A read that fails is no end of the stream: the rest is not there, and saving
+// what arrived would lose it.
+TEST_F(THandleStreamTest, ReadRestOfStreamFailsWhenAReadFails) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const TFileHandle reading(ends[0]);
+  const TFileHandle writing(ends[1]);
+  THandleStream writeEnd(writing.Get());  // cannot seek; every read fails (EBADF)
+  EXPECT_EQ(Outcome([&] { ReadRestOfStream(writeEnd); }), "EReadError: Stream read error");
+}
+
 TEST_F(THandleStreamTest, SetStreamSizeCutsAndExtends) {
   THandleStream& stream = StreamOver("abcdef", O_RDWR);
   stream.SetStreamSize(int32_t{3});
