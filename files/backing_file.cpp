@@ -20,13 +20,15 @@
 // lose something (see TReplacementFile::Begin) the file is rewritten in place
 // instead: the new text goes over the old bytes before the file is cut to its new
 // length, so until the cut the file is never shorter than its old content, and a
-// failed write can put the old bytes back: they are kept from the load (or the
-// last save), and the same buffer serves the document's lines.
+// failed write can put the old bytes back: those after the bytes that the caller
+// knows to be unchanged are read from the file just before, and only those are
+// written over. An edit near the end of a large file therefore writes, keeps and
+// flushes a few pages rather than the whole file.
 //
 // The text is written in chunks as it is rendered, so a save needs memory for one
-// chunk rather than for a second copy of the file; the price is that after such a
-// save the file's bytes are in memory nowhere, and a later save reads them back
-// first.
+// chunk rather than for a second copy of the file. The file's bytes as loaded are
+// handed to the caller, which works them into its document: this object keeps
+// none, and reads what it needs of the file when it saves.
 #include "files/backing_file.h"
 
 #include <fcntl.h>
@@ -131,14 +133,14 @@ bool ReserveGrowth(int32_t handle, int64_t oldSize, int64_t newSize) {
   return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
 }
 
-// The size bytes of the file open on handle, read from its start in one request.
+// The size bytes of the file open on handle from offset on, read in one request.
 // Throws EReadError when fewer arrive.
 // Requires: size <= MaxFileSize.
-std::string ReadFromStart(int32_t handle, int64_t size) {
+TByteBuffer ReadAt(int32_t handle, int64_t offset, int64_t size) {
   THandleStream stream(handle);
-  if (stream.Seek(0, SeekOrigin::FromBeginning) != 0) throw EReadError();
-  std::string bytes(static_cast<size_t>(size), '\0');
-  stream.ReadExactly(bytes.data(), static_cast<int32_t>(size));
+  if (stream.Seek(offset, SeekOrigin::FromBeginning) != offset) throw EReadError();
+  TByteBuffer bytes(static_cast<size_t>(size));
+  stream.ReadExactly(bytes.Data(), static_cast<int32_t>(size));
   return bytes;
 }
 
@@ -155,10 +157,11 @@ class TStringSink final : public TTextSink {
   void Flush(std::string_view bytes) override { Text.append(bytes); }
 };
 
-// Writes a text into the file open on handle, from its start, as it comes.
+// Writes a text into the file open on handle, from offset on, as it comes.
 class TFileSink final : public TTextSink {
  public:
-  TFileSink(int32_t handle, int64_t size) : TTextSink(ChunkCapacity(size)), Handle(handle) {}
+  TFileSink(int32_t handle, int64_t offset, int64_t size)
+      : TTextSink(ChunkCapacity(size)), Handle(handle), Offset(offset) {}
 
   // How many bytes of the text reached the file.
   int64_t WrittenBytes() const { return Written; }
@@ -166,20 +169,21 @@ class TFileSink final : public TTextSink {
  protected:
   // Throws EWriteError when the file stores fewer bytes than given.
   void Flush(std::string_view bytes) override {
-    const ssize_t stored = pwrite(Handle, bytes.data(), bytes.size(), Written);
+    const ssize_t stored = pwrite(Handle, bytes.data(), bytes.size(), Offset + Written);
     if (stored > 0) Written += stored;
     if (stored != static_cast<ssize_t>(bytes.size())) throw EWriteError();
   }
 
  private:
   int32_t Handle;
+  int64_t Offset;
   int64_t Written = 0;
 };
 
 // Compares a text, as it comes, with the bytes that a file holds.
 class TComparingSink final : public TTextSink {
  public:
-  explicit TComparingSink(const std::string& held)
+  explicit TComparingSink(std::string_view held)
       : TTextSink(ChunkCapacity(static_cast<int64_t>(held.size()))), Held(held) {}
 
   // Whether the text so far, once finished, is exactly the held bytes.
@@ -193,7 +197,7 @@ class TComparingSink final : public TTextSink {
   }
 
  private:
-  const std::string& Held;
+  std::string_view Held;
   size_t Compared = 0;  // bytes found equal
   bool Differs = false;
 };
@@ -203,8 +207,9 @@ class TComparingSink final : public TTextSink {
 TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait, TAccess access)
     : Path(std::move(path)), LockWait(lockWait), Access(access) {
   Take();
-  if (!Bytes && PathExists(Path)) {
-    Bytes = std::make_shared<const std::string>(ReadRestOfStream(*OpenForReading(Path)));
+  if (!Found && PathExists(Path)) {
+    Content = TByteBuffer(ReadRestOfStream(*OpenForReading(Path)));
+    Found = true;
   }
 }
 
@@ -244,39 +249,26 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   struct stat named;
   if (stat(Path.c_str(), &named) != 0 || !SameFile(named, opening)) return false;
   if (named.st_size > MaxFileSize) throw EFOpenError(Path);
-  std::string bytes = ReadFromStart(opened.Handle.Get(), named.st_size);
-  if (Access == TAccess::Read) {
-    // Loaded: closing the descriptor lets go of the shared lock.
-    Bytes = std::make_shared<const std::string>(std::move(bytes));
-    return true;
-  }
+  Content = ReadAt(opened.Handle.Get(), 0, named.st_size);
+  Found = true;
+  // Loaded for reading only: closing the descriptor lets go of the shared lock.
+  if (Access == TAccess::Read) return true;
 
   Handle = std::move(opened.Handle);
   HeldName = *name;
   Writable = opened.Writable;
-  Bytes = std::make_shared<const std::string>(std::move(bytes));
-  Unread = false;
   // Only a file that is still empty is this run's to remove: another run may have
   // locked and filled it between its creation and this lock. Without the lock it
   // is never removed.
-  if (!opened.CreatedPath.empty() && lock == TLockOutcome::Locked && Bytes->empty()) {
+  if (!opened.CreatedPath.empty() && lock == TLockOutcome::Locked && Content.Size() == 0) {
     Created = std::make_unique<TCreatedFile>(std::move(opened.CreatedPath), Handle.Get());
   }
   return true;
 }
 
-std::shared_ptr<const std::string> TBackingFile::Content() {
-  if (Unread) ReadBack();
-  return Bytes;
-}
+TByteBuffer TBackingFile::TakeContent() { return std::exchange(Content, TByteBuffer()); }
 
-void TBackingFile::Save(std::string text) {
-  Save(static_cast<int64_t>(text.size()), [&](TTextSink& sink) { sink.Append(text); });
-  Bytes = std::make_shared<const std::string>(std::move(text));
-  Unread = false;
-}
-
-void TBackingFile::Save(int64_t size, const TRenderText& render) {
+void TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& render) {
   if (Access == TAccess::Read) throw EFCreateError(Path);
   if (size > MaxFileSize) throw EWriteError();
   if (!Handle.IsOpen()) Take();
@@ -284,14 +276,26 @@ void TBackingFile::Save(int64_t size, const TRenderText& render) {
     SavePlainly(size, render);
     return;
   }
-  if (Unread) ReadBack();
-  if (HoldsAlready(size, render)) return;
+  struct stat status;
+  if (fstat(Handle.Get(), &status) != 0 || status.st_size > MaxFileSize) throw EReadError();
+  const int64_t oldSize = status.st_size;
+  unchanged = std::clamp<int64_t>(unchanged, 0, std::min(size, oldSize));
+  // The old bytes after the unchanged ones are read only where they serve: to
+  // compare when the sizes agree, and to put back after a failed save in place.
+  std::optional<TByteBuffer> tail;
+  if (size == oldSize) {
+    tail = ReadTail(unchanged, oldSize);
+    if (HoldsAlready(*tail, unchanged, render)) return;
+  }
   if (!Writable) throw EFCreateError(Path);
   const TSaveSignalGuard signals;
   TFileHandle replacing;
   try {
     replacing = SaveByReplacing(size, render);
-    if (!replacing.IsOpen()) SaveInPlace(size, render);
+    if (!replacing.IsOpen()) {
+      if (!tail) tail = ReadTail(unchanged, oldSize);
+      SaveInPlace(size, unchanged, *tail, render);
+    }
   } catch (...) {
     // A file that this run created goes again while signals are still held back,
     // so that no interrupt can leave it behind empty.
@@ -302,14 +306,16 @@ void TBackingFile::Save(int64_t size, const TRenderText& render) {
   Created.reset();
   // Letting go of the old file lets a run waiting for it go on, to find the new one.
   if (replacing.IsOpen()) Handle = std::move(replacing);
-  Bytes.reset();
-  Unread = true;
 }
 
-bool TBackingFile::HoldsAlready(int64_t size, const TRenderText& render) const {
-  if (size != static_cast<int64_t>(Bytes->size())) return false;
-  TComparingSink text(*Bytes);
-  render(text);
+TByteBuffer TBackingFile::ReadTail(int64_t unchanged, int64_t oldSize) const {
+  return ReadAt(Handle.Get(), unchanged, oldSize - unchanged);
+}
+
+bool TBackingFile::HoldsAlready(const TByteBuffer& tail, int64_t unchanged,
+                                const TRenderText& render) {
+  TComparingSink text(tail.View());
+  render(text, unchanged);
   text.Finish();
   return text.Same();
 }
@@ -318,52 +324,46 @@ TFileHandle TBackingFile::SaveByReplacing(int64_t size, const TRenderText& rende
   const std::unique_ptr<TReplacementFile> replacement =
       TReplacementFile::Begin(HeldName, Handle.Get());
   if (!replacement) return {};
-  TFileSink text(replacement->Handle(), size);
-  render(text);
+  TFileSink text(replacement->Handle(), 0, size);
+  render(text, 0);
   text.Finish();
   if (text.WrittenBytes() != size) throw EWriteError();
   if (!replacement->Replace()) return {};
   return replacement->TakeHandle();
 }
 
-void TBackingFile::SaveInPlace(int64_t size, const TRenderText& render) {
-  TFileSink text(Handle.Get(), size);
+void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, const TByteBuffer& tail,
+                               const TRenderText& render) {
+  const int64_t oldSize = unchanged + static_cast<int64_t>(tail.Size());
+  TFileSink text(Handle.Get(), unchanged, size - unchanged);
   bool cut = false;
   try {
-    if (!ReserveGrowth(Handle.Get(), static_cast<int64_t>(Bytes->size()), size)) {
-      throw EWriteError();
-    }
-    render(text);
+    if (!ReserveGrowth(Handle.Get(), oldSize, size)) throw EWriteError();
+    render(text, unchanged);
     text.Finish();
-    if (text.WrittenBytes() != size) throw EWriteError();
+    if (text.WrittenBytes() != size - unchanged) throw EWriteError();
     cut = true;
     // Flushed before the lock is let go: an input/output error that the disk
     // reports only now is still a failed save, and the old bytes go back.
     if (ftruncate(Handle.Get(), size) != 0 || fdatasync(Handle.Get()) != 0) throw EWriteError();
   } catch (...) {
     // A file that this run created has no old bytes: it goes instead.
-    if (!Created) PutBack(cut ? static_cast<int64_t>(Bytes->size()) : text.WrittenBytes());
+    if (!Created) {
+      PutBack(unchanged, tail, cut ? static_cast<int64_t>(tail.Size()) : text.WrittenBytes());
+    }
     throw;
   }
 }
 
 void TBackingFile::SavePlainly(int64_t size, const TRenderText& render) {
   // Nothing at the path and nothing to write: there is nothing to create.
-  if (!Bytes && size == 0) return;
+  if (!Found && size == 0) return;
   TStringSink text(size);
-  render(text);
+  render(text, 0);
   text.Finish();
   if (static_cast<int64_t>(text.Text.size()) != size) throw EWriteError();
   CreateForWriting(Path)->WriteExactly(text.Text.data(), static_cast<int32_t>(size));
-  Bytes = std::make_shared<const std::string>(std::move(text.Text));
-}
-
-// Reads the bytes of the last rendered save back from the held file.
-void TBackingFile::ReadBack() {
-  struct stat status;
-  if (fstat(Handle.Get(), &status) != 0 || status.st_size > MaxFileSize) throw EReadError();
-  Bytes = std::make_shared<const std::string>(ReadFromStart(Handle.Get(), status.st_size));
-  Unread = false;
+  Found = true;
 }
 
 // Puts the first changed bytes of the old ones back, and the old length, which
@@ -371,19 +371,18 @@ void TBackingFile::ReadBack() {
 // that fails after bytes were changed, the file holds neither text for sure; with
 // none changed it is whole (on a full copy-on-write file system even a cut to
 // the same length can fail).
-void TBackingFile::PutBack(int64_t changed) {
-  const std::string& old = *Bytes;
-  const size_t due = std::min(static_cast<size_t>(changed), old.size());
+void TBackingFile::PutBack(int64_t unchanged, const TByteBuffer& tail, int64_t changed) {
+  const size_t due = std::min(static_cast<size_t>(changed), tail.Size());
   size_t done = 0;
   while (done < due) {
-    const ssize_t stored =
-        pwrite(Handle.Get(), old.data() + done, due - done, static_cast<off_t>(done));
+    const ssize_t stored = pwrite(Handle.Get(), tail.Data() + done, due - done,
+                                  static_cast<off_t>(unchanged + static_cast<int64_t>(done)));
     if (stored <= 0) break;
     done += static_cast<size_t>(stored);
   }
-  const bool restored = done == due &&
-                        ftruncate(Handle.Get(), static_cast<off_t>(old.size())) == 0 &&
-                        fdatasync(Handle.Get()) == 0;
+  const off_t oldSize = static_cast<off_t>(unchanged + static_cast<int64_t>(tail.Size()));
+  const bool restored =
+      done == due && ftruncate(Handle.Get(), oldSize) == 0 && fdatasync(Handle.Get()) == 0;
   if (!restored && changed > 0) throw EFRestoreError(Path);
 }
 
@@ -393,8 +392,7 @@ void TBackingFile::Drop() {
   Created.reset();
   Handle.Close();
   Writable = false;
-  Bytes.reset();
-  Unread = false;
+  Found = false;
 }
 
 }  // namespace iniedit

@@ -18,7 +18,7 @@
 // lock (so that it is never read while another run rewrites it) and let go at once:
 // nothing stays open or locked, and it cannot be saved.
 //
-// Calling sequence: construct; Content; Save any number of times; release.
+// Calling sequence: construct; TakeContent; Save any number of times; release.
 #pragma once
 
 #include <chrono>
@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 
+#include "files/byte_buffer.h"
 #include "files/created_file.h"
 #include "files/file_handle.h"
 
@@ -57,17 +58,22 @@ class TBackingFile {
   TBackingFile(const TBackingFile&) = delete;
   TBackingFile& operator=(const TBackingFile&) = delete;
 
-  // Something that appends a text to the sink it is given; see Save.
-  using TRenderText = std::function<void(TTextSink& sink)>;
+  // Something that appends the bytes of a text from position from (counted from
+  // 0) on to the sink it is given; see Save.
+  using TRenderText = std::function<void(TTextSink& sink, int64_t from)>;
 
-  // The file's bytes as last loaded or saved, the empty text for a file created
-  // empty; null when the path named nothing (or the created file was removed).
-  // A caller may keep them: they stay valid, unchanged, while it does. After a
-  // rendered save they are read from the file again, which throws EReadError when
-  // fewer bytes arrive than its size.
-  std::shared_ptr<const std::string> Content();
+  // The file's bytes as loaded, handed over: this object keeps no copy, and a
+  // second call gives none. Empty for a file created empty and when the path
+  // named nothing.
+  TByteBuffer TakeContent();
 
-  // Makes the file hold exactly text. Nothing is written when it does already
+  // Makes the file hold exactly the text of size bytes that render appends to the
+  // sink it is given, which writes it chunk by chunk as it comes, so that the text
+  // is never whole in memory (except when written plainly). unchanged says how
+  // many of its first bytes the caller knows to be the file's already (as it last
+  // loaded or saved them); it may be 0, never more than the truth.
+  // Nothing is written when the file holds the text already: when its size is
+  // that of the text and its bytes after the unchanged ones equal the text's
   // (and a file this object created empty stays pending removal).
   // A held file is replaced: text goes to a new file in the same directory, which
   // gets the old file's owner, group, permission bits and extended attributes
@@ -79,49 +85,52 @@ class TBackingFile {
   // Where replacing would lose something (another hard link, an attribute that
   // cannot be given to a new file, a directory that takes no new file, a name
   // that cannot be renamed over such as a mounted file) the held file is rewritten
-  // in place, keeping its inode: the space it grows by is reserved first where the
-  // file system allows; text is written over the old bytes from the start; the
-  // file is cut to the length of text and flushed to the disk.
+  // in place, keeping its inode: its bytes after the unchanged ones are kept in
+  // memory for putting back, the space it grows by is reserved first where the
+  // file system allows, the text after the unchanged bytes is written over the
+  // old ones, and the file is cut to the length of text and flushed to the disk.
   // Either way every signal but the four of program faults is held back in the
   // calling thread until the file is whole again (files/save_signal_guard.h).
+  // render may be called more than once: to compare the text with the file's
+  // bytes when their sizes agree, and again for the in-place save when the rename
+  // is refused.
   // Throws EFCreateError when the file was taken or could only be opened for
-  // reading (it is untouched then), and EWriteError when the text does not fit in
-  // MaxFileSize bytes or storing or flushing it fails: a replaced file is then
-  // untouched, the new file removed; a file rewritten in place gets its old bytes
-  // and length back, or, when that fails too, EFRestoreError says that it may be
-  // damaged; a file that this object created is removed.
+  // reading (it is untouched then); EReadError when the file's bytes after the
+  // unchanged ones cannot be read for comparing or keeping; and EWriteError when
+  // the text does not fit in MaxFileSize bytes, render gives another size than
+  // promised, or storing or flushing it fails: a replaced file is then untouched,
+  // the new file removed; a file rewritten in place gets its old bytes and length
+  // back, or, when that fails too, EFRestoreError says that it may be damaged; a
+  // file that this object created is removed. A failure that render throws passes
+  // through unchanged, the file as it was first.
   // When nothing is held (the path named nothing that could be held, or the file
   // that this object created was removed after a failed save), the path is taken
   // again first, so Save can also throw what construction throws; a path that still
   // cannot be held is written plainly, as CreateForWriting and one WriteExactly do
   // (EFCreateError, EWriteError; after a failed write the file keeps what it
   // stored), except that an empty text creates no file where there is none.
-  void Save(std::string text);
-  // Saves as above the text of size bytes that render appends to the sink it is
-  // given, which writes it chunk by chunk as it comes, so that the text is never
-  // whole in memory (except when written plainly). render may be called more than
-  // once: to compare the text with the file's bytes when its size is theirs, and
-  // again for the in-place save when the rename is refused. Signals are held back
-  // from before render is called to write. A text of another size than promised
-  // fails with EWriteError; a failure that render throws passes through unchanged.
-  // Either way the file is as it was first. Before anything is compared or
-  // written, the bytes of the last rendered save are read back from the file
-  // (EReadError).
-  void Save(int64_t size, const TRenderText& render);
+  void Save(int64_t size, int64_t unchanged, const TRenderText& render);
 
  private:
   void Take();
   bool TryTake(std::chrono::steady_clock::time_point deadline);
-  // Whether the text that render appends is exactly the file's bytes.
-  bool HoldsAlready(int64_t size, const TRenderText& render) const;
+  // The held file's bytes from unchanged to its end, the size it has now.
+  // Throws EReadError.
+  TByteBuffer ReadTail(int64_t unchanged, int64_t oldSize) const;
+  // Whether the text that render appends from unchanged on is exactly tail.
+  static bool HoldsAlready(const TByteBuffer& tail, int64_t unchanged,
+                           const TRenderText& render);
   // The replacing file's descriptor, which holds its lock, once the text has
   // replaced the file; not open when replacing is refused, nothing having changed.
   TFileHandle SaveByReplacing(int64_t size, const TRenderText& render);
-  void SaveInPlace(int64_t size, const TRenderText& render);
+  // Writes the text from unchanged on over the held file, whose old bytes from
+  // there on are tail.
+  void SaveInPlace(int64_t size, int64_t unchanged, const TByteBuffer& tail,
+                   const TRenderText& render);
   void SavePlainly(int64_t size, const TRenderText& render);
-  void ReadBack();
-  // Puts the old bytes back over the first changed ones. Throws EFRestoreError.
-  void PutBack(int64_t changed);
+  // Puts tail back at unchanged over the changed bytes after it, and the old
+  // length. Throws EFRestoreError.
+  void PutBack(int64_t unchanged, const TByteBuffer& tail, int64_t changed);
   void Drop();
 
   std::string Path;  // as the caller passed it
@@ -134,10 +143,8 @@ class TBackingFile {
   bool Writable = false;                  // Handle was opened for reading and writing
   std::unique_ptr<TCreatedFile> Created;  // set while the file is new and unsaved; released
                                           // before Handle, which it needs for removal
-  std::shared_ptr<const std::string> Bytes;
-  // A rendered save has written the file since Bytes were taken: the file holds
-  // other bytes, not kept in memory, and Bytes is empty until they are read back.
-  bool Unread = false;
+  bool Found = false;   // the path names something: the file, or what was read plainly
+  TByteBuffer Content;  // as loaded, until handed over
 };
 
 }  // namespace iniedit

@@ -62,11 +62,27 @@ class TFileSizeLimit {
   rlimit Saved;
 };
 
-// A render that appends text in the given pieces.
+// A render that appends text in the given pieces, from the asked position on.
 TBackingFile::TRenderText Pieces(std::vector<std::string> pieces) {
-  return [pieces = std::move(pieces)](TTextSink& sink) {
-    for (const std::string& piece : pieces) sink.Append(piece);
+  return [pieces = std::move(pieces)](TTextSink& sink, int64_t from) {
+    for (const std::string_view piece : pieces) {
+      const size_t skipped = std::min(piece.size(), static_cast<size_t>(from));
+      from -= static_cast<int64_t>(skipped);
+      sink.Append(piece.substr(skipped));
+    }
   };
+}
+
+// Makes file hold text, none of which is known to be there already.
+template <typename TFile>
+void SaveText(TFile&& file, const std::string& text) {
+  file.Save(static_cast<int64_t>(text.size()), 0, Pieces({text}));
+}
+
+// The bytes that file loaded.
+template <typename TFile>
+std::string Loaded(TFile&& file) {
+  return std::string(file.TakeContent().View());
 }
 
 class TBackingFileTest : public ::testing::Test {
@@ -90,21 +106,17 @@ TEST_F(TBackingFileTest, HardLinkedFileIsSavedInPlace) {
   const ino_t inode = StatOf(Path).st_ino;
 
   TBackingFile file(soft);
-  const auto loaded = file.Content();
-  ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(*loaded, "[S]\nk=v\n");
+  EXPECT_EQ(Loaded(file), "[S]\nk=v\n");
   for (const std::string text : {"[S]\nk=v\nlonger=yes\n\n", "[T]\n", ""}) {
     SCOPED_TRACE(text);
-    file.Save(text);
+    SaveText(file, text);
     EXPECT_EQ(ReadFileBytes(hard), text);
-    EXPECT_EQ(*file.Content(), text);
     EXPECT_EQ(StatOf(Path).st_ino, inode);
     EXPECT_EQ(StatOf(Path).st_mode & 07777, 0640u);
     struct stat link = {};
     ASSERT_EQ(lstat(soft.c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
   }
-  EXPECT_EQ(*loaded, "[S]\nk=v\n");
 }
 
 // The value of the extended attribute name of the file at path; "-" when it has
@@ -179,7 +191,7 @@ TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
   for (const std::string text : {"[S]\nk=w\n\n", "[S]\n"}) {
     SCOPED_TRACE(text);
     const ino_t replaced = StatOf(Path).st_ino;
-    file.Save(text);
+    SaveText(file, text);
     EXPECT_EQ(ReadFileBytes(Path), text);
     const struct stat after = StatOf(Path);
     EXPECT_NE(after.st_ino, replaced);
@@ -199,7 +211,7 @@ TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
   }
   // A file without the ACL does not get the directory's default one.
   removexattr(Path.c_str(), "system.posix_acl_access");
-  file.Save("[T]\n");
+  SaveText(file, "[T]\n");
   EXPECT_EQ(Attribute(Path, "system.posix_acl_access"), "-");
   EXPECT_EQ(StatOf(Path).st_mode, before.st_mode);
 }
@@ -216,12 +228,12 @@ TEST_F(TBackingFileTest, SameTextWritesNothing) {
     if (linked) link(Path.c_str(), Dir.PathOf("hard.ini").c_str());
     const struct stat before = StatusLongUnchanged(Path);
     TBackingFile file(Path);
-    file.Save(text);
-    file.Save(static_cast<int64_t>(text.size()), Pieces({"[S]\n", "k=v\n", "\n"}));
+    SaveText(file, text);
+    file.Save(static_cast<int64_t>(text.size()), 0, Pieces({"[S]\n", "k=v\n", "\n"}));
     ExpectUnwritten(Path, before);
   }
   unlink(Path.c_str());
-  TBackingFile(Path).Save("");
+  SaveText(TBackingFile(Path), "");
   EXPECT_FALSE(PathExists(Path));
 }
 
@@ -247,10 +259,9 @@ TEST_F(TBackingFileTest, CreatedFileIsRemovedUnlessSaved) {
     unlink(Path.c_str());
     {
       TBackingFile file(row.OpenedPath);
-      ASSERT_NE(file.Content(), nullptr);
-      EXPECT_EQ(*file.Content(), "");
+      EXPECT_EQ(Loaded(file), "");
       EXPECT_EQ(ReadFileBytes(Path), "");
-      if (row.Saves) file.Save("[S]\n");
+      if (row.Saves) SaveText(file, "[S]\n");
       if (row.EndsProcess) {
         RunProcessEndActions();
         EXPECT_FALSE(PathExists(Path));
@@ -280,7 +291,7 @@ TEST_F(TBackingFileTest, LockHeldElsewhereEndsTheWait) {
       EXPECT_EQ(ReadFileBytes(Path), exists ? "[S]\n" : "");
     }
     EXPECT_EQ(PathExists(Path), exists);
-    EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait).Save("[T]\n"); }), "");
+    EXPECT_EQ(Outcome([&] { SaveText(TBackingFile(Path, NoWait), "[T]\n"); }), "");
     EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
   }
 }
@@ -298,9 +309,9 @@ TEST_F(TBackingFileTest, ReadingTakesTheSharedLockOnlyWhileLoading) {
   ASSERT_EQ(flock(reader, LOCK_SH), 0);
   TBackingFile loaded(Path, NoWait, TBackingFile::TAccess::Read);
   close(reader);
-  EXPECT_EQ(*loaded.Content(), "[S]\n");
+  EXPECT_EQ(Loaded(loaded), "[S]\n");
   EXPECT_EQ(DescriptorsOn(Path), 0);
-  EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait).Save("[T]\n"); }), "");
+  EXPECT_EQ(Outcome([&] { SaveText(TBackingFile(Path, NoWait), "[T]\n"); }), "");
   EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
 }
 
@@ -309,7 +320,7 @@ TEST_F(TBackingFileTest, RecordLocksOfOthersDoNotDelay) {
   WriteFileBytes(Path, "[S]\n");
   const TRecordLockHolder holder(Path);
   ASSERT_TRUE(holder.Locked());
-  EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait).Save("[T]\n"); }), "");
+  EXPECT_EQ(Outcome([&] { SaveText(TBackingFile(Path, NoWait), "[T]\n"); }), "");
   EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
 }
 
@@ -334,7 +345,7 @@ TEST_F(TBackingFileTest, LeasesOfOthersAreBrokenNotTakenAsRefusals) {
   char byte = 0;
   ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the holder could not take its lease";
   close(ready[0]);
-  EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait).Save("[T]\n"); }), "");
+  EXPECT_EQ(Outcome([&] { SaveText(TBackingFile(Path, NoWait), "[T]\n"); }), "");
   EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
   kill(holder, SIGKILL);
   int status = 0;
@@ -349,7 +360,7 @@ TEST_F(TBackingFileTest, WaiterStartsOverWhenTheFileWasReplaced) {
   auto holder = std::make_unique<TBackingFile>(Path);
   std::string loaded;
   std::thread waiter(
-      [&] { loaded = Outcome([&] { loaded = *TBackingFile(Path).Content(); }) + loaded; });
+      [&] { loaded = Outcome([&] { loaded = Loaded(TBackingFile(Path)); }) + loaded; });
   for (int i = 0; i < 10000 && DescriptorsOn(Path) < 2; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -374,12 +385,11 @@ TEST_F(TBackingFileTest, FailedSavePutsTheFileBack) {
     TBackingFile file(Path);
     {
       const TFileSizeLimit limit(bytes);
-      EXPECT_EQ(Outcome([&] { file.Save(longer); }), "EWriteError: Stream write error");
+      EXPECT_EQ(Outcome([&] { SaveText(file, longer); }), "EWriteError: Stream write error");
     }
     EXPECT_EQ(ReadFileBytes(Path), old);
     EXPECT_EQ(StatOf(Path).st_ino, inode);
-    EXPECT_EQ(*file.Content(), old);
-    file.Save(longer);
+    SaveText(file, longer);
     EXPECT_EQ(ReadFileBytes(Path), longer);
   }
 }
@@ -390,17 +400,16 @@ TEST_F(TBackingFileTest, FailedSaveRemovesTheCreatedFile) {
   TBackingFile file(Path);
   {
     const TFileSizeLimit limit(0);
-    EXPECT_EQ(Outcome([&] { file.Save("[S]\n"); }), "EWriteError: Stream write error");
+    EXPECT_EQ(Outcome([&] { SaveText(file, "[S]\n"); }), "EWriteError: Stream write error");
   }
   EXPECT_FALSE(PathExists(Path));
-  EXPECT_EQ(file.Content(), nullptr);
-  file.Save("[S]\n");
+  SaveText(file, "[S]\n");
   EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
 }
 
 // A text of several chunks, written in place (the file has a second hard link) as
-// it is rendered; the file's bytes are read back for Content, and for putting back
-// when a later save fails.
+// it is rendered; the file's bytes are read back for putting back when a later
+// save fails.
 TEST_F(TBackingFileTest, RenderedSaveWritesInPlaceAndIsPutBackLater) {
   WriteFileBytes(Path, "[S]\nk=v\n");
   link(Path.c_str(), Dir.PathOf("hard.ini").c_str());
@@ -410,17 +419,43 @@ TEST_F(TBackingFileTest, RenderedSaveWritesInPlaceAndIsPutBackLater) {
   std::string text;
   for (const std::string& piece : lines) text += piece;
   TBackingFile file(Path);
-  file.Save(static_cast<int64_t>(text.size()), Pieces(lines));
+  file.Save(static_cast<int64_t>(text.size()), 0, Pieces(lines));
   EXPECT_EQ(ReadFileBytes(Path), text);
   EXPECT_EQ(StatOf(Path).st_ino, inode);
   {
     const TFileSizeLimit limit(text.size() + 10);
-    EXPECT_EQ(Outcome([&] { file.Save(text + text); }), "EWriteError: Stream write error");
+    EXPECT_EQ(Outcome([&] { SaveText(file, text + text); }), "EWriteError: Stream write error");
   }
   EXPECT_EQ(ReadFileBytes(Path), text);
-  EXPECT_EQ(*file.Content(), text);
-  file.Save("[T]\n");
+  SaveText(file, "[T]\n");
   EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+}
+
+// A save in place writes only what follows the bytes that the caller knows to be
+// unchanged, keeps only the old bytes from there to put back, and a text of the
+// file's size is compared from there too. The render gives other bytes than the
+// file's for the unchanged part, so that writing or comparing them would show.
+TEST_F(TBackingFileTest, SavesInPlaceOnlyAfterTheUnchangedBytes) {
+  const std::string kept = "[A]\nk=v\n\n";
+  const std::string old = kept + "[B]\nk=v\n\n";
+  WriteFileBytes(Path, old);
+  link(Path.c_str(), Dir.PathOf("hard.ini").c_str());
+  const auto save = [&](TBackingFile& file, const std::string& rest) {
+    file.Save(static_cast<int64_t>(kept.size() + rest.size()), static_cast<int64_t>(kept.size()),
+              Pieces({std::string(kept.size(), '#'), rest}));
+  };
+  TBackingFile file(Path);
+  const struct stat before = StatusLongUnchanged(Path);
+  save(file, "[B]\nk=v\n\n");
+  ExpectUnwritten(Path, before);
+  {
+    const TFileSizeLimit limit(old.size() + 2);
+    EXPECT_EQ(Outcome([&] { save(file, "[B]\nk=longer\n\n"); }),
+              "EWriteError: Stream write error");
+  }
+  EXPECT_EQ(ReadFileBytes(Path), old);
+  save(file, "[B]\nk=w\nx=y\n\n");
+  EXPECT_EQ(ReadFileBytes(Path), kept + "[B]\nk=w\nx=y\n\n");
 }
 
 // Whatever goes wrong in a rendered save, the file gets its bytes back, or a file
@@ -441,7 +476,7 @@ TEST_F(TBackingFileTest, FailedRenderedSavePutsTheFileBack) {
       {"more bytes than promised", 2, Pieces({"[S]\n"}), RLIM_INFINITY,
        "EWriteError: Stream write error"},
       {"a failure out of the render", 8,
-       [](TTextSink& sink) {
+       [](TTextSink& sink, int64_t) {
          sink.Append(std::string(300 * 1024, 'r'));
          throw Exception("render failed");
        },
@@ -457,11 +492,10 @@ TEST_F(TBackingFileTest, FailedRenderedSavePutsTheFileBack) {
       TBackingFile file(Path);
       {
         const TFileSizeLimit limit(row.Limit);
-        EXPECT_EQ(Outcome([&] { file.Save(row.Size, row.Render); }), row.Outcome);
+        EXPECT_EQ(Outcome([&] { file.Save(row.Size, 0, row.Render); }), row.Outcome);
       }
       if (exists) {
         EXPECT_EQ(ReadFileBytes(Path), old);
-        EXPECT_EQ(*file.Content(), old);
       } else {
         EXPECT_FALSE(PathExists(Path));
       }
@@ -474,7 +508,7 @@ TEST_F(TBackingFileTest, ReadOnlyFileLoadsButRefusesTheSave) {
   chmod(Path.c_str(), 0644);
   EXPECT_EQ(RunAsNobody([&] {
               TBackingFile file(Path, NoWait);
-              return *file.Content() + Outcome([&] { file.Save("[T]\n"); });
+              return Loaded(file) + Outcome([&] { SaveText(file, "[T]\n"); });
             }),
             "[S]\nEFCreateError: Cannot create file " + Path);
   EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
@@ -491,10 +525,10 @@ TEST_F(TBackingFileTest, LargestFileLoadsAndALargerOneIsRefused) {
   }
   {
     TBackingFile file(Path, NoWait);
-    const auto content = file.Content();
-    ASSERT_EQ(content->size(), static_cast<size_t>(MaxFileSize));
-    EXPECT_EQ(content->front(), '\0');
-    EXPECT_EQ(content->back(), 'x');
+    const TByteBuffer content = file.TakeContent();
+    ASSERT_EQ(content.Size(), static_cast<size_t>(MaxFileSize));
+    EXPECT_EQ(content.Data()[0], '\0');
+    EXPECT_EQ(content.Data()[MaxFileSize - 1], 'x');
   }
   ASSERT_EQ(truncate(Path.c_str(), MaxFileSize + 1), 0);
   const int before = OpenDescriptorCount();
@@ -518,9 +552,8 @@ TEST_F(TBackingFileTest, PipeIsReadToItsEndAndHandledPlainly) {
     ASSERT_EQ(write(writer.Get(), "[S]\nk=v\n", 8), 8);
   }
   TBackingFile file(Path, NoWait);
-  ASSERT_NE(file.Content(), nullptr);
-  EXPECT_EQ(*file.Content(), "[S]\nk=v\n");
-  file.Save("[S]\n");
+  EXPECT_EQ(Loaded(file), "[S]\nk=v\n");
+  SaveText(file, "[S]\n");
   char buffer[16];
   EXPECT_EQ(read(reader.Get(), buffer, sizeof buffer), 4);
   EXPECT_EQ(std::string(buffer, 4), "[S]\n");

@@ -13,6 +13,13 @@ void TTextSink::Finish() {
 }
 
 void TTextSink::AppendAcross(std::string_view bytes) {
+  // A piece that would fill the buffer anyway goes on as it is, uncopied: a large
+  // stretch of a file's text costs one write of its own.
+  if (bytes.size() >= static_cast<size_t>(End - Start)) {
+    if (Cursor != Start) FlushBuffer();
+    Flush(bytes);
+    return;
+  }
   while (!bytes.empty()) {
     if (Cursor == End) FlushBuffer();
     const size_t part = std::min(bytes.size(), static_cast<size_t>(End - Cursor));

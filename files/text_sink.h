@@ -1,6 +1,7 @@
 // TTextSink: takes a text in order, piece by piece, through a buffer of its own:
 // each piece is copied in, and whenever the buffer is full its bytes are handed on
-// (Flush) and it fills again from the start. So a text can be produced and written
+// (Flush) and it fills again from the start; a piece at least as large as the
+// buffer is handed on as it is, after what the buffer holds. So a text can be produced and written
 // in bounded chunks, without ever being whole in memory. A derived sink decides
 // where the bytes go.
 //

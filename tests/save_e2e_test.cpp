@@ -198,7 +198,8 @@ TEST_F(SaveE2ETest, SignalsDuringTheSaveTakeEffectOnceItIsDone) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     unlink(hard.c_str());
-    WriteFileBytes(Path, "[Keep]\nk=v\n\n[Drop]\n" + std::string(4000, 'x') + "=1\n\n");
+    // The section dropped comes first, so that the save in place writes from the start.
+    WriteFileBytes(Path, "[Drop]\n" + std::string(4000, 'x') + "=1\n\n[Keep]\nk=v\n\n");
     if (row.Linked) link(Path.c_str(), hard.c_str());
     TRunOptions options;
     options.BeforeExec = TraceMe;

@@ -2,10 +2,10 @@
 // constructed and written back whole by WriteBack. TIniFile (iniedit/ini_file.h) is the
 // same class under the name the command uses.
 //
-// The document is a section table, one line per section in document order, whose
-// attached object is that section's entry list. An entry list holds the section's
+// The document is a list of sections in document order, each with a name and its
 // stored lines: entries "key=value" and bare lines without "=". Names may repeat;
-// every lookup finds the last match.
+// every lookup finds the last match. A section's entry list (a THashedStringList)
+// is made when something needs it: a change, AppendSection, ListSections.
 //
 // Calling sequence: construct with the path; any operations; WriteBack to save;
 // destroy (which never writes).
@@ -21,11 +21,12 @@
 // A document opened for reading only (TIniAccess::Read) holds nothing: it loads
 // the file under a shared lock, which it lets go at once, never creates a missing
 // file, and cannot be written back.
-// In memory, the document keeps the file's bytes as loaded, into which most of its
-// lines point, plus about 24 bytes a line; WriteBack needs a further 256 KiB.
+// In memory, the document keeps the file's bytes, reworked in place into the text
+// it writes, plus 12 bytes a section; a section whose entry list was made costs
+// about 24 bytes a line more. WriteBack needs a further 256 KiB, and a save in
+// place the file's bytes after the first one that it changes.
 #pragma once
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ namespace iniedit {
 
 class TBackingFile;
 class THashedStringList;
+class TSectionStore;
 class TTextSink;
 
 // What a document does with its backing file.
@@ -79,11 +81,8 @@ class TMemIniFile : public TCustomIniFile {
   void WriteToStream(TStream& stream) const;
 
   // Adds an empty section named name after all others; returns its entry list,
-  // which the document owns. With a nameBuffer, the section table shares name's
-  // bytes instead of copying them (TStringList::AppendSharedLine).
-  // Requires: name stays valid and unchanged while nameBuffer lives.
-  THashedStringList* AppendSection(std::string_view name,
-                                   const std::shared_ptr<const void>& nameBuffer = nullptr);
+  // which the document owns.
+  THashedStringList* AppendSection(std::string_view name);
   // Removes every section.
   void DropAll();
   // Fills the document from BackingPath when it names an existing object,
@@ -91,8 +90,7 @@ class TMemIniFile : public TCustomIniFile {
   // not part of the content; it is remembered and written back by WriteBack.
   // The file is let go and taken again, lock included. Throws as construction
   // does (ENulByteError when the file holds a NUL byte); the content is then
-  // unchanged, and the next WriteBack takes the file. Lines stored as they stand
-  // in the file share its loaded bytes instead of copying them.
+  // unchanged, and the next WriteBack takes the file.
   void LoadFromBackingFile();
   // Replaces the whole content by parsing lines with the reading rules. The new
   // content is complete before the old is released, so a failure (std::bad_alloc)
@@ -110,32 +108,17 @@ class TMemIniFile : public TCustomIniFile {
  private:
   // The entry list of the last section named name, or none.
   THashedStringList* FindSection(std::string_view name);
-  THashedStringList* EntryListAt(int32_t position) const;
   // The backing file at BackingPath, taken for Access (TBackingFile's failures).
   std::unique_ptr<TBackingFile> TakeBackingFile() const;
-  // The writing rules: calls writeLine with the pieces of each line that the
-  // document is written as, in order, without line breaks.
-  template <typename TWriteLine>
-  void ForEachWrittenLine(TWriteLine writeLine) const;
   // Whether the written text begins with the byte-order mark: the loaded file did,
   // and the text is not empty.
   bool WritesByteOrderMark() const;
-  // Appends the whole written text, mark included, to sink.
-  void AppendText(TTextSink& sink) const;
+  // Appends the written text, mark included, from position from on to sink.
+  void AppendText(TTextSink& sink, int64_t from) const;
 
-  // Releases every entry list attached to the table, then the table itself, so
-  // that a table let go on any path, a load that fails half-way included, leaks
-  // nothing.
-  struct TSectionTableRelease {
-    void operator()(THashedStringList* table) const;
-  };
-
-  using TSectionTable = std::unique_ptr<THashedStringList, TSectionTableRelease>;
-  // An empty section table, with MatchCase set.
-  static TSectionTable NewSectionTable();
-
-  TSectionTable SectionTable;
+  std::unique_ptr<TSectionStore> Sections;
   bool ByteOrderMark = false;  // the backing file began with EF BB BF
+  bool MarkInFile = false;     // the file, as last loaded or saved, begins with the mark
   TIniAccess Access;
   // The held backing file; none only after a reload failed.
   std::unique_ptr<TBackingFile> BackingFile;

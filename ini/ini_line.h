@@ -1,0 +1,40 @@
+// The reading rules of the INI format for one line, written once for loading a
+// file and for parsing a list of lines. A line is trimmed of blanks (bytes 0 to
+// 32) at both ends and then classified, in this order:
+//   empty                      blank, skipped
+//   first byte ";"             a comment, skipped ("#" is no comment marker)
+//   "[" ... "]"                a section header: the inner text, trimmed, names a new
+//                              section (a repeated name opens a further section)
+//   no "="                     a bare line, stored as it is
+//   key "=" value              an entry, split at the first "=", key and value each
+//                              trimmed and stored as key=value
+// A bare line or an entry before the first header is skipped too; that rule needs
+// to know what came before, so it is the caller's. No line is ever rejected.
+#pragma once
+
+#include <string_view>
+
+namespace iniedit {
+
+enum class TIniLineKind { Skipped, Header, Bare, Entry };
+
+struct TIniLine {
+  TIniLineKind Kind = TIniLineKind::Skipped;
+  // Header: the section name. Bare: the stored line. Entry: the line trimmed,
+  // blanks around its "=" still in.
+  std::string_view Text;
+  // Entry: the key and the value, each trimmed; views into Text.
+  std::string_view Key;
+  std::string_view Value;
+
+  // The length of the line as it is stored: for an entry, key "=" value.
+  size_t StoredSize() const {
+    return Kind == TIniLineKind::Entry ? Key.size() + 1 + Value.size() : Text.size();
+  }
+};
+
+// What line, a line of the file without its line break, is by the reading rules.
+// The views point into line.
+TIniLine ReadIniLine(std::string_view line);
+
+}  // namespace iniedit

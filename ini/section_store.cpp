@@ -1,0 +1,256 @@
+// Written text. A section that is not listed is written from its bytes as they
+// stand. Where such sections follow one another in the bytes, each text followed
+// by a line feed that can serve as its empty line (as in a file already in the
+// written form), the run goes to the sink as one piece, which a file sink writes
+// without copying it. A listed section is written line by line.
+//
+// Lookups. A single lookup scans the sections from the last, which costs less than
+// building anything; the second lookup without a change between builds an index,
+// an open-addressing table of the last position of each name, which serves until
+// the next change of positions or names.
+#include "ini/section_store.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "files/text_sink.h"
+#include "ini/ini_line.h"
+#include "ini/section_reader.h"
+#include "iniedit/hashed_string_list.h"
+#include "iniedit/strings.h"
+
+namespace iniedit {
+
+struct TSectionStore::TListedSection {
+  std::string Name;
+  THashedStringList Entries;
+
+  explicit TListedSection(std::string_view name) : Name(name) { Entries.SetMatchCase(true); }
+};
+
+namespace {
+constexpr std::string_view LineFeed = "\n";
+// The bytes of a section's text before its lines: "[", "]" and the line feed.
+constexpr uint32_t HeaderBytes = 3;
+
+// Calls visit with each line of text, in which every line ends with a line feed.
+void ForEachStoredLine(std::string_view text,
+                       const std::function<void(std::string_view)>& visit) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    visit(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+}
+
+size_t SlotOf(std::string_view name, size_t slots) {
+  return std::hash<std::string_view>()(name) & (slots - 1);
+}
+}  // namespace
+
+TSectionStore::TSectionStore() = default;
+TSectionStore::~TSectionStore() = default;
+
+std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes, size_t offset) {
+  auto store = std::make_unique<TSectionStore>();
+  store->Bytes = std::make_shared<TByteBuffer>(std::move(bytes));
+  store->SameSize = ReadSections(store->Bytes->Data(), offset, store->Bytes->Size(), store->Spans);
+  return store;
+}
+
+std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines) {
+  auto store = std::make_unique<TSectionStore>();
+  THashedStringList* current = nullptr;
+  std::string stored;
+  const int32_t count = lines.LineCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const TIniLine read = ReadIniLine(lines.LineAt(i));
+    switch (read.Kind) {
+      case TIniLineKind::Skipped:
+        break;
+      case TIniLineKind::Header:
+        current = &store->Entries(store->Append(read.Text));
+        break;
+      case TIniLineKind::Bare:
+        if (current != nullptr) current->AppendLine(read.Text);
+        break;
+      case TIniLineKind::Entry:
+        if (current == nullptr) break;
+        stored.assign(read.Key);
+        stored.push_back('=');
+        stored.append(read.Value);
+        current->AppendLine(stored);
+        break;
+    }
+  }
+  return store;
+}
+
+std::string_view TSectionStore::NameAt(int32_t position) const {
+  const TSectionSpan& span = Spans[position];
+  if (span.IsListed()) return Listed[span.Start]->Name;
+  return {Bytes->Data() + span.Start + 1, span.NameSize};
+}
+
+bool TSectionStore::IsNamed(int32_t position, std::string_view name) const {
+  return Spans[position].NameSize == name.size() && NameAt(position) == name;
+}
+
+std::string_view TSectionStore::LinesOf(const TSectionSpan& span) const {
+  const uint32_t header = span.NameSize + HeaderBytes;
+  return {Bytes->Data() + span.Start + header, span.TextSize - header};
+}
+
+int32_t TSectionStore::Find(std::string_view name) {
+  if (Index.empty() && ++Lookups >= 2) BuildIndex();
+  if (Index.empty()) {
+    for (int32_t i = Count() - 1; i >= 0; --i) {
+      if (IsNamed(i, name)) return i;
+    }
+    return -1;
+  }
+  for (size_t slot = SlotOf(name, Index.size());; slot = (slot + 1) & (Index.size() - 1)) {
+    const int32_t position = Index[slot];
+    if (position < 0 || IsNamed(position, name)) return position;
+  }
+}
+
+void TSectionStore::BuildIndex() {
+  // At most half full, so that probes stay short and a free slot always ends them.
+  std::vector<int32_t> index(std::bit_ceil(2 * Spans.Size() + 2), -1);
+  for (int32_t i = 0; i < Count(); ++i) {
+    const std::string_view name = NameAt(i);
+    size_t slot = SlotOf(name, index.size());
+    while (index[slot] >= 0 && !IsNamed(index[slot], name)) slot = (slot + 1) & (index.size() - 1);
+    index[slot] = i;
+  }
+  Index = std::move(index);
+}
+
+void TSectionStore::Changed() {
+  Index.clear();
+  Lookups = 0;
+}
+
+void TSectionStore::ForEachLine(int32_t position,
+                                const std::function<void(std::string_view)>& visit) const {
+  const TSectionSpan& span = Spans[position];
+  if (!span.IsListed()) {
+    ForEachStoredLine(LinesOf(span), visit);
+    return;
+  }
+  const THashedStringList& entries = Listed[span.Start]->Entries;
+  for (int32_t i = 0; i < entries.LineCount(); ++i) visit(entries.LineAt(i));
+}
+
+THashedStringList& TSectionStore::Entries(int32_t position) {
+  TSectionSpan& span = Spans[position];
+  if (span.IsListed()) return Listed[span.Start]->Entries;
+  auto section = std::make_unique<TListedSection>(NameAt(position));
+  std::vector<std::string_view> lines;
+  ForEachStoredLine(LinesOf(span), [&](std::string_view line) { lines.push_back(line); });
+  section->Entries.AppendSharedLines(lines, Bytes);
+  Listed.push_back(std::move(section));
+  span = {static_cast<uint32_t>(Listed.size() - 1), span.NameSize, TSectionSpan::Listed};
+  return Listed.back()->Entries;
+}
+
+int32_t TSectionStore::Append(std::string_view name) {
+  Listed.push_back(std::make_unique<TListedSection>(name));
+  try {
+    Spans.PushBack({static_cast<uint32_t>(Listed.size() - 1), static_cast<uint32_t>(name.size()),
+                    TSectionSpan::Listed});
+  } catch (...) {
+    Listed.pop_back();
+    throw;
+  }
+  Changed();
+  return Count() - 1;
+}
+
+void TSectionStore::Remove(int32_t position) {
+  const TSectionSpan& span = Spans[position];
+  if (span.IsListed()) Listed[span.Start].reset();
+  Spans.Erase(static_cast<size_t>(position));
+  FirstMoved = std::min(FirstMoved, position);
+  Changed();
+}
+
+int64_t TSectionStore::WrittenSizeAt(int32_t position) const {
+  const TSectionSpan& span = Spans[position];
+  if (!span.IsListed()) return int64_t{span.TextSize} + 1;
+  int64_t size = int64_t{span.NameSize} + HeaderBytes + 1;
+  const THashedStringList& entries = Listed[span.Start]->Entries;
+  for (int32_t i = 0; i < entries.LineCount(); ++i) {
+    size += static_cast<int64_t>(entries.LineAt(i).size()) + 1;
+  }
+  return size;
+}
+
+int64_t TSectionStore::TextSize() const {
+  int64_t size = 0;
+  for (int32_t i = 0; i < Count(); ++i) size += WrittenSizeAt(i);
+  return size;
+}
+
+int64_t TSectionStore::UnchangedSize() const {
+  int64_t size = 0;
+  for (int32_t i = 0; i < Count() && i < FirstMoved && !Spans[i].IsListed(); ++i) {
+    size += WrittenSizeAt(i);
+  }
+  return std::min(size, SameSize);
+}
+
+void TSectionStore::MarkSaved() {
+  SameSize = INT64_MAX;
+  FirstMoved = INT32_MAX;
+}
+
+void TSectionStore::MarkUnknown() { SameSize = 0; }
+
+void TSectionStore::AppendText(TTextSink& sink, int64_t from) const {
+  int64_t at = 0;  // where in the text the next piece goes
+  const auto put = [&](std::string_view piece) {
+    const int64_t end = at + static_cast<int64_t>(piece.size());
+    if (end > from) {
+      if (at < from) piece.remove_prefix(static_cast<size_t>(from - at));
+      sink.Append(piece);
+    }
+    at = end;
+  };
+  const char* bytes = Bytes ? Bytes->Data() : nullptr;
+  const size_t byteCount = Bytes ? Bytes->Size() : 0;
+  for (int32_t i = 0; i < Count();) {
+    const TSectionSpan& first = Spans[i];
+    if (first.IsListed()) {
+      const TListedSection& section = *Listed[first.Start];
+      put("[");
+      put(section.Name);
+      put("]\n");
+      for (int32_t j = 0; j < section.Entries.LineCount(); ++j) {
+        put(section.Entries.LineAt(j));
+        put(LineFeed);
+      }
+      put(LineFeed);
+      ++i;
+      continue;
+    }
+    size_t stop = first.Start + first.TextSize;
+    for (++i;; ++i) {
+      if (stop >= byteCount || bytes[stop] != '\n') {
+        put({bytes + first.Start, stop - first.Start});
+        put(LineFeed);
+        break;
+      }
+      ++stop;
+      if (i == Count() || Spans[i].IsListed() || Spans[i].Start != stop) {
+        put({bytes + first.Start, stop - first.Start});
+        break;
+      }
+      stop += Spans[i].TextSize;
+    }
+  }
+}
+
+}  // namespace iniedit
