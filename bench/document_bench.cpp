@@ -1,8 +1,10 @@
 // Microbenchmarks of the steps of one edit, on generated files of 1 KB, 1 MB and
 // 10 MB: loading a file into lines, splitting a text into lines, parsing lines into
 // a document, loading a file straight into a document as the command does,
-// rendering the document into one text, and the whole edit (load, set, write back)
-// without the process around it. Each reports bytes of the file per second, so
+// rendering the document into one text, writing a loaded document's text as a
+// save does, the first lookup of a section in a loaded document (the command's
+// one) and repeated lookups, and the whole edit (load, set, write back) without
+// the process around it. Each reports bytes of the file per second, so
 // that a step whose cost grows faster than the file stands out.
 //
 // Only public operations are called, so that the benchmarks go on measuring the
@@ -19,6 +21,7 @@
 
 #include "bench/ini_generator.h"
 #include "iniedit/ini_file.h"
+#include "iniedit/stream.h"
 #include "iniedit/stream_errors.h"
 #include "iniedit/string_list.h"
 
@@ -145,6 +148,56 @@ void BM_RenderAndJoin(benchmark::State& state) {
   CountBytes(state);
 }
 BENCHMARK(BM_RenderAndJoin)->Apply(FileSizes);
+
+// A stream that takes every byte and keeps none, so that writing a document's
+// text measures the writing and not a growing buffer.
+class TDiscardingStream final : public TStream {
+ public:
+  using TStream::Seek;
+  using TStream::SetStreamSize;
+  void SetStreamSize(int64_t) override {}
+  int32_t ReadUpTo(void*, int32_t) override { return 0; }
+  int32_t WriteUpTo(const void*, int32_t count) override { return count; }
+  int64_t Seek(int64_t, SeekOrigin) override { return 0; }
+};
+
+// The text of a loaded document, written as a save writes it.
+void BM_WriteLoadedDocument(benchmark::State& state) {
+  const TScratchFile file(SampleOfSize(state.range(0)).Text);
+  const TIniFile document(file.Path());
+  TDiscardingStream stream;
+  for (auto _ : state) document.WriteToStream(stream);
+  CountBytes(state);
+}
+BENCHMARK(BM_WriteLoadedDocument)->Apply(FileSizes);
+
+// The first lookup of a section that is not there, in a document just loaded (the
+// load untimed): the one lookup of a command that adds a section.
+void BM_FirstSectionLookup(benchmark::State& state) {
+  const TScratchFile file(SampleOfSize(state.range(0)).Text);
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      TIniFile document(file.Path());
+      state.ResumeTiming();
+      benchmark::DoNotOptimize(document.GetValue("missing", "key", ""));
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstSectionLookup)->Apply(FileSizes);
+
+// Lookups of a key in the last section, one after another without changes.
+void BM_RepeatedKeyLookup(benchmark::State& state) {
+  const TSample& sample = SampleOfSize(state.range(0));
+  const TScratchFile file(sample.Text);
+  TIniFile document(file.Path());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(document.GetValue(sample.Section, sample.Key, ""));
+  }
+}
+BENCHMARK(BM_RepeatedKeyLookup)->Apply(FileSizes);
 
 // What the command does between start-up and exit. The file gets its original
 // bytes back between rounds, untimed, so that every round edits the same input.

@@ -8,6 +8,10 @@
 //      GetValue gives the value back: as given, in memory, and trimmed as the
 //      reading rules trim it, once the file is written and loaded again, where
 //      the section and the key are found by the names as given.
+//   4. A save writes the document's whole text, the one its lines give
+//      (RenderLines): whether it replaces the file or, for the input's file,
+//      which has a second hard link, rewrites it in place from the first byte
+//      that the document takes to differ from the file's.
 // A broken property prints what broke and aborts, which libFuzzer reports as a
 // finding; so does a failure thrown where none may be.
 //
@@ -35,6 +39,7 @@
 #include "ini/trim.h"
 #include "iniedit/exception.h"
 #include "iniedit/mem_ini_file.h"
+#include "iniedit/string_list.h"
 
 using namespace iniedit;
 
@@ -111,10 +116,26 @@ void ExpectRefused(const std::string& path, std::string_view input) {
   Broken("a file holding a NUL byte is refused", "a failure", "a document");
 }
 
-// What document writes back.
+// The text that document is written as, by its lines: the byte-order mark that it
+// keeps, in front of the first line, then each line ended by a line feed.
+std::string TextOf(TMemIniFile& document) {
+  TStringList lines;
+  document.RenderLines(lines);
+  std::string text = document.HasByteOrderMark() && lines.LineCount() > 0 ? "\xEF\xBB\xBF" : "";
+  for (int32_t i = 0; i < lines.LineCount(); ++i) {
+    text.append(lines.LineAt(i));
+    text.push_back('\n');
+  }
+  return text;
+}
+
+// What document writes back, which must be its whole text.
 std::string Written(TMemIniFile& document) {
+  const std::string expected = TextOf(document);
   document.WriteBack();
-  return ReadBytes(document.GetBackingPath());
+  const std::string written = ReadBytes(document.GetBackingPath());
+  if (written != expected) Broken("a save writes the document's whole text", expected, written);
+  return written;
 }
 
 // Writes document back, then checks that loading those bytes (from reloadPath)
@@ -161,6 +182,14 @@ void CheckChange(TMemIniFile& document, const TArguments& arguments,
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const TScratchFile inputFile("input");
   static const TScratchFile reloadFile("reload");
+  // A second name for the input's file, so that its saves go in place. Writing the
+  // scratch file keeps its inode, and so the link.
+  static const TScratchFile inputLink("input-link");
+  static const bool linked = [] {
+    WriteBytes(inputFile.Path, "");
+    return link(inputFile.Path.c_str(), inputLink.Path.c_str()) == 0;
+  }();
+  if (!linked) Broken("the input's file gets a second name", inputLink.Path, "a failed link");
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t nul = input.find('\0');
   if (nul != input.npos) ExpectRefused(inputFile.Path, input);

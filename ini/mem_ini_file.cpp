@@ -71,8 +71,11 @@ void TMemIniFile::DropAll() { Sections = std::make_unique<TSectionStore>(); }
 
 void TMemIniFile::LoadFromBackingFile() {
   // Let go of the file first: taking it again while holding it would wait for
-  // this document's own lock.
+  // this document's own lock. Once it is let go, others may change it, so none of
+  // it counts as the document's text any more, even if the reload fails.
   BackingFile.reset();
+  Sections->MarkUnknown();
+  MarkInFile = false;
   BackingFile = TakeBackingFile();
   TByteBuffer content = BackingFile->TakeContent();
   const bool mark = content.View().starts_with(ByteOrderMarkBytes);

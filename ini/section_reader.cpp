@@ -29,6 +29,7 @@ class TSectionReader {
     TLineSplitter lines(std::string_view(Buffer + Offset, End - Offset));
     std::string_view line;
     while (lines.Next(line)) ReadLine(line);
+    // A NUL byte at the start of a line ends the lines.
     if (lines.EndsAtNul()) throw ENulByteError();
     EndSection(End);
     return static_cast<int64_t>((Differs ? SameUpTo : End) - Offset);
@@ -38,6 +39,9 @@ class TSectionReader {
   void ReadLine(std::string_view line) {
     const size_t start = static_cast<size_t>(line.data() - Buffer);
     const size_t stop = start + line.size();
+    // A line cut short by a NUL byte: the file is refused, and the NUL must not be
+    // written over by the line feed that the line would get.
+    if (stop < End && Buffer[stop] == '\0') throw ENulByteError();
     // Ended by a lone line feed, as every written line is.
     const bool lineFeed = stop < End && Buffer[stop] == '\n';
     const TIniLine read = ReadIniLine(line);
@@ -60,7 +64,8 @@ class TSectionReader {
         Separated = true;
         SeparatorAt = start;
       } else {
-        DifferAt(start);
+        // What the written text puts after that empty line is not known yet.
+        DifferAt(Separated ? SeparatorAt : start);
       }
       return;
     }
