@@ -1,14 +1,11 @@
 #include "app/run_frame.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
-#include <cstring>
 
 #include "app/argument_vector.h"
 #include "app/failure_report.h"
@@ -18,6 +15,7 @@
 #include "app/signals.h"
 #include "app/text_channel.h"
 #include "files/process_end.h"
+#include "ini/locale_selection.h"
 
 namespace iniedit {
 
@@ -43,15 +41,6 @@ bool FillClosedStandardDescriptors() {
   return true;
 }
 
-// All categories from the environment ("LANG" and the LC_ variables). A plain ASCII
-// result gets the character classification of "en_US" where that locale exists.
-void SelectLocale() {
-  std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0) {
-    std::setlocale(LC_CTYPE, "en_US");
-  }
-}
-
 void ShutDown() {
   ReporterInstalled = false;
   ReleaseOutOfMemory();
@@ -70,7 +59,7 @@ void StartUp(int argc, char** argv) {
     ShutDown();
     throw Exception("sigaction call failed");
   }
-  SelectLocale();
+  DeferLocaleSelection();
 }
 
 void EndProcess() {

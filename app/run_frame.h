@@ -8,8 +8,11 @@
 // that no file opened later takes its number (every use of it still fails as on a
 // closed one); capture the argument vector (app/argument_vector.h); make the
 // out-of-memory failure (app/out_of_memory.h); install the uncaught-failure
-// reporter; hook the six signals (app/signals.h); select the locale from the
-// environment. It writes nothing. The text channel starts closed without work.
+// reporter; hook the six signals (app/signals.h); ask for the locale to be
+// selected from the environment when something first needs it
+// (ini/locale_selection.h): an edit never does, and selecting it would open a
+// dozen locale files. It writes nothing. The text channel starts closed without
+// work.
 #pragma once
 
 #include <cstdint>

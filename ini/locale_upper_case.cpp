@@ -9,11 +9,20 @@
 #include <cerrno>
 #include <cwctype>
 
+#include "ini/locale_selection.h"
+
 namespace iniedit {
 
 namespace {
 const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
 constexpr const char* WideCharset = "UTF-16LE";
+
+// The character set of the locale, selected first if it is still to be: every
+// use of the locale here (the conversions, towupper) comes after this call.
+std::string SelectedCharset() {
+  EnsureLocaleSelected();
+  return nl_langinfo(CODESET);
+}
 
 // Converts text through conversion into result. False when the text holds bytes
 // the conversion cannot take; result is then unspecified.
@@ -63,7 +72,7 @@ void UpperCaseUnits(std::string& wide) {
 }  // namespace
 
 TLocaleUpperCase::TLocaleUpperCase()
-    : Charset(nl_langinfo(CODESET)),
+    : Charset(SelectedCharset()),
       ToWide(iconv_open(WideCharset, Charset.c_str())),
       FromWide(iconv_open(Charset.c_str(), WideCharset)) {}
 

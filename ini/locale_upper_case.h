@@ -3,7 +3,8 @@
 // (LC_CTYPE) to UTF-16, each 16-bit unit is mapped with towupper, and the result is
 // converted back.
 //
-// Calling sequence: create a TLocaleUpperCase (it opens the two conversions for the
+// Calling sequence: create a TLocaleUpperCase (it selects the locale if that is
+// still to be done, ini/locale_selection.h, and opens the two conversions for the
 // character set current at that moment); UpperCase any number of texts, checking
 // Current first where the locale may have changed since; release, which closes the
 // conversions.

@@ -369,4 +369,40 @@ TEST(FrameE2ETest, AStartUpFailureEndsAsRunTimeError230) {
   }
 }
 
+// Start-up leaves the locale to be selected when something first needs it, and an
+// edit needs nothing of it: under a UTF-8 locale (LANG the only locale variable)
+// the run opens no locale file and no character-set module.
+TEST(FrameE2ETest, AnEditUnderAUtf8LocaleOpensNoLocaleFile) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("a.ini");
+  const std::string trace = dir.PathOf("opened.trace");
+  WriteFileBytes(path, "[S]\nk=v\n");
+  const char* inherited = std::getenv("PATH");
+  const std::string searchPath =
+      "PATH=" + std::string(inherited != nullptr ? inherited : "/usr/bin:/bin");
+  TRunOptions options;
+  // env -i: LANG becomes the only locale variable. LeakSanitizer, in a sanitized
+  // build, cannot work under a tracer.
+  options.Wrapper = {"env",    "-i", searchPath, "LANG=C.UTF-8", "ASAN_OPTIONS=detect_leaks=0",
+                     "strace", "-f", "-qq",      "-e",           "trace=open,openat,openat2",
+                     "-o",     trace};
+  const TRunResult result = RunIniedit({path, "S", "k", "w"}, options);
+  if (result.ExitStatus == 127) GTEST_SKIP() << "no strace";
+  ExpectSuccess(result);
+  EXPECT_EQ(ReadFileBytes(path), "[S]\nk=w\n\n");
+
+  // Each traced call names the path it opened first, in quotes.
+  std::vector<std::string> opened;
+  std::ifstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t start = line.find('"');
+    if (start == std::string::npos) continue;
+    opened.push_back(line.substr(start + 1, line.find('"', start + 1) - start - 1));
+  }
+  // The file itself shows that the trace saw the run's opens.
+  EXPECT_THAT(opened, testing::Contains(path));
+  EXPECT_THAT(opened, testing::Each(testing::Not(testing::AnyOf(testing::HasSubstr("locale"),
+                                                                testing::HasSubstr("gconv")))));
+}
+
 }  // namespace

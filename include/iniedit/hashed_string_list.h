@@ -4,7 +4,9 @@
 // With MatchCase set, texts compare byte for byte; without it, both sides are
 // upper-cased by the process's locale first, through a mapping that the list
 // opens at its first such lookup and keeps until the locale's character set
-// changes (which also makes both indexes stale).
+// changes (which also makes both indexes stale). The list uses the locale the
+// program selected with setlocale ("C" when it selected none) and never selects
+// one itself.
 //
 // Each index is a TStringHash of 256 slots, absent until the first lookup of its
 // kind, built from all lines then, and kept until the list changes: every change
