@@ -21,7 +21,8 @@ class TRecordingSink final : public TTextSink {
 };
 
 // Pieces are handed on in full buffers, in order, split wherever the buffer fills,
-// and the rest at the end; nothing is handed on empty.
+// and the rest at the end; a piece at least as large as the buffer goes whole,
+// uncopied, after what the buffer holds; nothing is handed on empty.
 TEST(TTextSinkTest, HandsOnFullBuffersThenTheRest) {
   struct TCase {
     const char* Name;
@@ -34,8 +35,9 @@ TEST(TTextSinkTest, HandsOnFullBuffersThenTheRest) {
       {"less than a buffer", {"ab", "c"}, {"abc"}},
       {"exactly a buffer", {"ab", "cd"}, {"abcd"}},
       {"a byte into a full buffer", {"abcd", "e"}, {"abcd", "e"}},
-      {"a piece across buffers", {"a", "bcdefghij", "k"}, {"abcd", "efgh", "ijk"}},
-      {"a piece of whole buffers", {"abcdefgh"}, {"abcd", "efgh"}},
+      {"a piece across two buffers", {"abc", "de"}, {"abcd", "e"}},
+      {"a piece larger than the buffer", {"a", "bcdefghij", "k"}, {"a", "bcdefghij", "k"}},
+      {"a piece of the buffer's size", {"abcd", "efgh"}, {"abcd", "efgh"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
