@@ -21,8 +21,8 @@
 // instead: the new text goes over the old bytes before the file is cut to its new
 // length, so until the cut the file is never shorter than its old content, and a
 // failed write can put the old bytes back: those after the bytes that the caller
-// knows to be unchanged are read from the file just before, and only those are
-// written over. An edit near the end of a large file therefore writes, keeps and
+// knows to be unchanged are kept just before (files/kept_bytes.h), and only those
+// are written over. An edit near the end of a large file therefore writes, keeps and
 // flushes a few pages rather than the whole file.
 //
 // The text is written in chunks as it is rendered, so a save needs memory for one
@@ -43,6 +43,7 @@
 #include "files/file_lock.h"
 #include "files/file_names.h"
 #include "files/final_links.h"
+#include "files/kept_bytes.h"
 #include "files/replacement_file.h"
 #include "files/save_signal_guard.h"
 #include "files/text_sink.h"
@@ -133,12 +134,12 @@ bool ReserveGrowth(int32_t handle, int64_t oldSize, int64_t newSize) {
   return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
 }
 
-// The size bytes of the file open on handle from offset on, read in one request.
+// The size bytes of the file open on handle, read from its start in one request.
 // Throws EReadError when fewer arrive.
 // Requires: size <= MaxFileSize.
-TByteBuffer ReadAt(int32_t handle, int64_t offset, int64_t size) {
+TByteBuffer ReadFromStart(int32_t handle, int64_t size) {
   THandleStream stream(handle);
-  if (stream.Seek(offset, SeekOrigin::FromBeginning) != offset) throw EReadError();
+  if (stream.Seek(0, SeekOrigin::FromBeginning) != 0) throw EReadError();
   TByteBuffer bytes(static_cast<size_t>(size));
   stream.ReadExactly(bytes.Data(), static_cast<int32_t>(size));
   return bytes;
@@ -180,25 +181,48 @@ class TFileSink final : public TTextSink {
   int64_t Written = 0;
 };
 
-// Compares a text, as it comes, with the bytes that a file holds.
+// Compares a text, as it comes, with the size bytes that the file open on handle
+// holds from offset on, read chunk by chunk alongside.
 class TComparingSink final : public TTextSink {
  public:
-  explicit TComparingSink(std::string_view held)
-      : TTextSink(ChunkCapacity(static_cast<int64_t>(held.size()))), Held(held) {}
+  TComparingSink(int32_t handle, int64_t offset, int64_t size)
+      : TTextSink(ChunkCapacity(size)),
+        Handle(handle),
+        Offset(offset),
+        Size(size),
+        Held(std::make_unique_for_overwrite<char[]>(ChunkCapacity(size))) {}
 
-  // Whether the text so far, once finished, is exactly the held bytes.
-  bool Same() const { return Differs == false && Compared == Held.size(); }
+  // Whether the text so far, once finished, is exactly the held bytes. Throws
+  // EReadError when they cannot be read.
+  bool Same() const { return Differs == false && Compared == Size; }
 
  protected:
   void Flush(std::string_view bytes) override {
-    Differs = Differs || bytes.size() > Held.size() - Compared ||
-              std::memcmp(bytes.data(), Held.data() + Compared, bytes.size()) != 0;
-    if (!Differs) Compared += bytes.size();
+    while (!Differs && !bytes.empty()) {
+      const size_t part = std::min(bytes.size(), ChunkCapacity(Size));
+      if (static_cast<int64_t>(part) > Size - Compared) {
+        Differs = true;
+        return;
+      }
+      for (size_t done = 0; done < part;) {
+        const ssize_t got =
+            pread(Handle, Held.get() + done, part - done, Offset + Compared + done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw EReadError();
+        done += static_cast<size_t>(got);
+      }
+      Differs = std::memcmp(bytes.data(), Held.get(), part) != 0;
+      Compared += static_cast<int64_t>(part);
+      bytes.remove_prefix(part);
+    }
   }
 
  private:
-  std::string_view Held;
-  size_t Compared = 0;  // bytes found equal
+  int32_t Handle;
+  int64_t Offset;
+  int64_t Size;
+  std::unique_ptr<char[]> Held;  // the file's bytes of one chunk
+  int64_t Compared = 0;          // bytes found equal
   bool Differs = false;
 };
 
@@ -249,7 +273,7 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   struct stat named;
   if (stat(Path.c_str(), &named) != 0 || !SameFile(named, opening)) return false;
   if (named.st_size > MaxFileSize) throw EFOpenError(Path);
-  Content = ReadAt(opened.Handle.Get(), 0, named.st_size);
+  Content = ReadFromStart(opened.Handle.Get(), named.st_size);
   Found = true;
   // Loaded for reading only: closing the descriptor lets go of the shared lock.
   if (Access == TAccess::Read) return true;
@@ -280,22 +304,13 @@ void TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& rend
   if (fstat(Handle.Get(), &status) != 0 || status.st_size > MaxFileSize) throw EReadError();
   const int64_t oldSize = status.st_size;
   unchanged = std::clamp<int64_t>(unchanged, 0, std::min(size, oldSize));
-  // The old bytes after the unchanged ones are read only where they serve: to
-  // compare when the sizes agree, and to put back after a failed save in place.
-  std::optional<TByteBuffer> tail;
-  if (size == oldSize) {
-    tail = ReadTail(unchanged, oldSize);
-    if (HoldsAlready(*tail, unchanged, render)) return;
-  }
+  if (size == oldSize && HoldsAlready(oldSize, unchanged, render)) return;
   if (!Writable) throw EFCreateError(Path);
   const TSaveSignalGuard signals;
   TFileHandle replacing;
   try {
     replacing = SaveByReplacing(size, render);
-    if (!replacing.IsOpen()) {
-      if (!tail) tail = ReadTail(unchanged, oldSize);
-      SaveInPlace(size, unchanged, *tail, render);
-    }
+    if (!replacing.IsOpen()) SaveInPlace(size, unchanged, oldSize, render);
   } catch (...) {
     // A file that this run created goes again while signals are still held back,
     // so that no interrupt can leave it behind empty.
@@ -308,13 +323,9 @@ void TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& rend
   if (replacing.IsOpen()) Handle = std::move(replacing);
 }
 
-TByteBuffer TBackingFile::ReadTail(int64_t unchanged, int64_t oldSize) const {
-  return ReadAt(Handle.Get(), unchanged, oldSize - unchanged);
-}
-
-bool TBackingFile::HoldsAlready(const TByteBuffer& tail, int64_t unchanged,
-                                const TRenderText& render) {
-  TComparingSink text(tail.View());
+bool TBackingFile::HoldsAlready(int64_t oldSize, int64_t unchanged,
+                                const TRenderText& render) const {
+  TComparingSink text(Handle.Get(), unchanged, oldSize - unchanged);
   render(text, unchanged);
   text.Finish();
   return text.Same();
@@ -332,9 +343,12 @@ TFileHandle TBackingFile::SaveByReplacing(int64_t size, const TRenderText& rende
   return replacement->TakeHandle();
 }
 
-void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, const TByteBuffer& tail,
+void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
                                const TRenderText& render) {
-  const int64_t oldSize = unchanged + static_cast<int64_t>(tail.Size());
+  // A file that this run created has no old bytes to keep: it goes on a failure.
+  const std::optional<TKeptBytes> old =
+      Created ? std::nullopt
+              : std::make_optional<TKeptBytes>(Handle.Get(), HeldName, unchanged, oldSize - unchanged);
   TFileSink text(Handle.Get(), unchanged, size - unchanged);
   bool cut = false;
   try {
@@ -347,10 +361,7 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, const TByteBuffe
     // reports only now is still a failed save, and the old bytes go back.
     if (ftruncate(Handle.Get(), size) != 0 || fdatasync(Handle.Get()) != 0) throw EWriteError();
   } catch (...) {
-    // A file that this run created has no old bytes: it goes instead.
-    if (!Created) {
-      PutBack(unchanged, tail, cut ? static_cast<int64_t>(tail.Size()) : text.WrittenBytes());
-    }
+    if (old) PutBack(*old, cut ? old->Size() : text.WrittenBytes());
     throw;
   }
 }
@@ -371,18 +382,10 @@ void TBackingFile::SavePlainly(int64_t size, const TRenderText& render) {
 // that fails after bytes were changed, the file holds neither text for sure; with
 // none changed it is whole (on a full copy-on-write file system even a cut to
 // the same length can fail).
-void TBackingFile::PutBack(int64_t unchanged, const TByteBuffer& tail, int64_t changed) {
-  const size_t due = std::min(static_cast<size_t>(changed), tail.Size());
-  size_t done = 0;
-  while (done < due) {
-    const ssize_t stored = pwrite(Handle.Get(), tail.Data() + done, due - done,
-                                  static_cast<off_t>(unchanged + static_cast<int64_t>(done)));
-    if (stored <= 0) break;
-    done += static_cast<size_t>(stored);
-  }
-  const off_t oldSize = static_cast<off_t>(unchanged + static_cast<int64_t>(tail.Size()));
-  const bool restored =
-      done == due && ftruncate(Handle.Get(), oldSize) == 0 && fdatasync(Handle.Get()) == 0;
+void TBackingFile::PutBack(const TKeptBytes& old, int64_t changed) {
+  const bool restored = old.PutBack(Handle.Get(), changed) &&
+                        ftruncate(Handle.Get(), old.Offset() + old.Size()) == 0 &&
+                        fdatasync(Handle.Get()) == 0;
   if (!restored && changed > 0) throw EFRestoreError(Path);
 }
 

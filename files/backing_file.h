@@ -33,6 +33,7 @@
 
 namespace iniedit {
 
+class TKeptBytes;
 class TTextSink;
 
 class TBackingFile {
@@ -85,8 +86,8 @@ class TBackingFile {
   // Where replacing would lose something (another hard link, an attribute that
   // cannot be given to a new file, a directory that takes no new file, a name
   // that cannot be renamed over such as a mounted file) the held file is rewritten
-  // in place, keeping its inode: its bytes after the unchanged ones are kept in
-  // memory for putting back, the space it grows by is reserved first where the
+  // in place, keeping its inode: its bytes after the unchanged ones are kept for
+  // putting back (files/kept_bytes.h), the space it grows by is reserved first where the
   // file system allows, the text after the unchanged bytes is written over the
   // old ones, and the file is cut to the length of text and flushed to the disk.
   // Either way every signal but the four of program faults is held back in the
@@ -114,23 +115,18 @@ class TBackingFile {
  private:
   void Take();
   bool TryTake(std::chrono::steady_clock::time_point deadline);
-  // The held file's bytes from unchanged to its end, the size it has now.
-  // Throws EReadError.
-  TByteBuffer ReadTail(int64_t unchanged, int64_t oldSize) const;
-  // Whether the text that render appends from unchanged on is exactly tail.
-  static bool HoldsAlready(const TByteBuffer& tail, int64_t unchanged,
-                           const TRenderText& render);
+  // Whether the text that render appends from unchanged on is exactly what the
+  // held file, of oldSize bytes, holds from there. Throws EReadError.
+  bool HoldsAlready(int64_t oldSize, int64_t unchanged, const TRenderText& render) const;
   // The replacing file's descriptor, which holds its lock, once the text has
   // replaced the file; not open when replacing is refused, nothing having changed.
   TFileHandle SaveByReplacing(int64_t size, const TRenderText& render);
-  // Writes the text from unchanged on over the held file, whose old bytes from
-  // there on are tail.
-  void SaveInPlace(int64_t size, int64_t unchanged, const TByteBuffer& tail,
-                   const TRenderText& render);
+  // Writes the text from unchanged on over the held file, of oldSize bytes.
+  void SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize, const TRenderText& render);
   void SavePlainly(int64_t size, const TRenderText& render);
-  // Puts tail back at unchanged over the changed bytes after it, and the old
-  // length. Throws EFRestoreError.
-  void PutBack(int64_t unchanged, const TByteBuffer& tail, int64_t changed);
+  // Puts the first changed of the old bytes back, and the old length. Throws
+  // EFRestoreError.
+  void PutBack(const TKeptBytes& old, int64_t changed);
   void Drop();
 
   std::string Path;  // as the caller passed it
