@@ -7,8 +7,11 @@
 #                           flush it, rename it over)        floor: floor-replace
 #   iniedit-link            the same file with a second hard link, which the save
 #                           rewrites in place                floor: floor (in place)
-#   iniedit-same            the key set to the value it has: nothing is written
-#                                                            floor: floor (in place)
+#   iniedit-same            the key set to the value it has; on the generated file
+#                           the save still replaces it with its normal form
+#                                                            floor: floor-replace
+#   iniedit-same-normal     the same on a file in the normal form: nothing is
+#                           written                          floor: floor (in place)
 # each on the generated file (comments, "key = value": not in the normal form) and,
 # as the "-normal" cases, on the same file already in the normal form that iniedit
 # writes. Peers: cp, crudini --set, git config --file.
@@ -33,6 +36,9 @@
 # of a measurement: the exit status is 0 unless the build or the arguments fail.
 set -uo pipefail
 export LC_ALL=C
+# The locale the timed programs run under: a UTF-8 one, as on most systems, so that
+# a program that loads locale data pays for it. The script's own tools keep "C".
+RunLocale=(env -u LC_ALL LANG=C.UTF-8)
 cd "$(dirname "$0")/.." || exit 1
 
 Out=build/bench
@@ -61,7 +67,7 @@ declare -A Program=() Input=() Linked=() Floor=()
 case_is() { Program[$1]=$2; Input[$1]=$3; Linked[$1]=$4; Floor[$1]=${5:-}; }
 case_is iniedit iniedit generated no floor-replace
 case_is iniedit-link iniedit generated yes floor
-case_is iniedit-same iniedit-same generated no floor
+case_is iniedit-same iniedit-same generated no floor-replace
 case_is iniedit-normal iniedit normal no floor-replace-normal
 case_is iniedit-link-normal iniedit normal yes floor-normal
 case_is iniedit-same-normal iniedit-same normal no floor-normal
@@ -128,7 +134,7 @@ run_once() {
   cp "$Work/${Input[$1]}.ini" "$Work/edit.ini" || return
   if [[ ${Linked[$1]} == yes ]]; then ln "$Work/edit.ini" "$Work/link.ini" || return; fi
   set_command "$1"
-  "$Build/bench/timed_run" "$LimitSeconds" "${Command[@]}"
+  "${RunLocale[@]}" "$Build/bench/timed_run" "$LimitSeconds" "${Command[@]}"
 }
 
 # True when the edited copy holds what case $1 must leave: the new value for every
@@ -238,7 +244,7 @@ for input in "${Hostile[@]}"; do
   echo "Measuring memory on $input..." >&2
   hostile "$input" >"$Work/hostile.ini"
   bytes=$(stat -c %s "$Work/hostile.ini")
-  read -r wall peak _ _ status < <("$Build/bench/timed_run" "$LimitSeconds" "$Iniedit" \
+  read -r wall peak _ _ status < <("${RunLocale[@]}" "$Build/bench/timed_run" "$LimitSeconds" "$Iniedit" \
     "$Work/hostile.ini" x k v)
   HostileResult[$input]="$bytes $wall $peak ${status:-none}"
 done
@@ -252,7 +258,7 @@ Machine="$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $
 Version="iniedit $(git describe --always --dirty 2>/dev/null || echo '(no git)')"
 [[ $Iniedit == "$Build/iniedit" ]] || Version="iniedit $Iniedit"
 echo
-echo "One edit (set an existing key in the last section), round-robin over the cases"
+echo "One edit (set an existing key in the last section), round-robin over the cases, under LANG=C.UTF-8"
 echo "Machine: $Machine; load average $LoadBefore before, $(cut -d' ' -f1-3 /proc/loadavg) after"
 echo "$Version; $(cp --version | head -1); $(command -v crudini >/dev/null && crudini --version 2>&1 | head -1);" \
   "$(command -v git >/dev/null && git --version)"
@@ -319,7 +325,10 @@ of the CPU time; peak MB, the median peak resident memory; x size, that over the
 file's size. "-normal" cases start from the file already in the normal form that
 iniedit writes, the others from the generated file; "-link" cases give the file a
 second hard link, so that iniedit saves it in place; "-same" cases set the value
-the key already has.
+the key already has, which on a file in the normal form writes nothing. Unlike the
+floors, iniedit flushes a file that it saves in place to the disk (fdatasync)
+before it lets go of it, so that a late write error can still put the old bytes
+back; on a small file that flush is most of what "-link" cases cost over floor.
 EOF
 
 # The chart: median wall time against the file's size, both logarithmic, a line for

@@ -6,8 +6,8 @@
 //
 // Lookups. A single lookup scans the sections from the last, which costs less than
 // building anything; the second lookup without a change between builds an index,
-// an open-addressing table of the last position of each name, which serves until
-// the next change of positions or names.
+// an open-addressing table of the last position of each name, which takes in the
+// sections appended after it while it has room, and goes stale at a removal.
 #include "ini/section_store.h"
 
 #include <algorithm>
@@ -110,22 +110,20 @@ int32_t TSectionStore::Find(std::string_view name) {
     }
     return -1;
   }
-  for (size_t slot = SlotOf(name, Index.size());; slot = (slot + 1) & (Index.size() - 1)) {
-    const int32_t position = Index[slot];
-    if (position < 0 || IsNamed(position, name)) return position;
-  }
+  return Index[SlotFor(name)];
 }
 
 void TSectionStore::BuildIndex() {
-  // At most half full, so that probes stay short and a free slot always ends them.
-  std::vector<int32_t> index(std::bit_ceil(2 * Spans.Size() + 2), -1);
-  for (int32_t i = 0; i < Count(); ++i) {
-    const std::string_view name = NameAt(i);
-    size_t slot = SlotOf(name, index.size());
-    while (index[slot] >= 0 && !IsNamed(index[slot], name)) slot = (slot + 1) & (index.size() - 1);
-    index[slot] = i;
-  }
-  Index = std::move(index);
+  // At most half full, so that probes stay short and a free slot always ends them;
+  // room to spare, so that sections appended afterwards go in without a rebuild.
+  Index.assign(std::bit_ceil(4 * Spans.Size() + 4), -1);
+  for (int32_t i = 0; i < Count(); ++i) Index[SlotFor(NameAt(i))] = i;
+}
+
+size_t TSectionStore::SlotFor(std::string_view name) const {
+  size_t slot = SlotOf(name, Index.size());
+  while (Index[slot] >= 0 && !IsNamed(Index[slot], name)) slot = (slot + 1) & (Index.size() - 1);
+  return slot;
 }
 
 void TSectionStore::Changed() {
@@ -165,7 +163,12 @@ int32_t TSectionStore::Append(std::string_view name) {
     Listed.pop_back();
     throw;
   }
-  Changed();
+  // The new section is the last of its name: an index with room takes it in.
+  if (!Index.empty() && 2 * Spans.Size() <= Index.size()) {
+    Index[SlotFor(name)] = Count() - 1;
+  } else {
+    Changed();
+  }
   return Count() - 1;
 }
 

@@ -52,7 +52,8 @@ class TSectionStore {
   // Requires, here and below: 0 <= position < Count().
   std::string_view NameAt(int32_t position) const;
   // The position of the last section named name, byte for byte, or -1. A run of
-  // lookups without changes between them builds an index at the second.
+  // lookups without changes between them builds an index at the second, which
+  // appends keep up to date and removals make stale.
   int32_t Find(std::string_view name);
   // Calls visit with each stored line of the section at position, in order.
   void ForEachLine(int32_t position, const std::function<void(std::string_view)>& visit) const;
@@ -90,6 +91,8 @@ class TSectionStore {
   int64_t WrittenSizeAt(int32_t position) const;
   // Fills the index, a table of the last position of each name.
   void BuildIndex();
+  // The slot of the index that holds name, or the free one where it would go.
+  size_t SlotFor(std::string_view name) const;
   // Something changed the positions or the names: the index is stale.
   void Changed();
 
