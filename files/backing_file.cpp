@@ -345,14 +345,15 @@ TFileHandle TBackingFile::SaveByReplacing(int64_t size, const TRenderText& rende
 
 void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
                                const TRenderText& render) {
-  // A file that this run created has no old bytes to keep: it goes on a failure.
-  const std::optional<TKeptBytes> old =
-      Created ? std::nullopt
-              : std::make_optional<TKeptBytes>(Handle.Get(), HeldName, unchanged, oldSize - unchanged);
   TFileSink text(Handle.Get(), unchanged, size - unchanged);
+  std::optional<TKeptBytes> old;
   bool cut = false;
   try {
+    // The space comes first, so that keeping the old bytes in a copy beside the
+    // file never takes what the file needs to grow.
     if (!ReserveGrowth(Handle.Get(), oldSize, size)) throw EWriteError();
+    // A file that this run created has no old bytes to keep: it goes on a failure.
+    if (!Created) old.emplace(Handle.Get(), HeldName, unchanged, oldSize - unchanged);
     render(text, unchanged);
     text.Finish();
     if (text.WrittenBytes() != size - unchanged) throw EWriteError();
@@ -361,7 +362,7 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
     // reports only now is still a failed save, and the old bytes go back.
     if (ftruncate(Handle.Get(), size) != 0 || fdatasync(Handle.Get()) != 0) throw EWriteError();
   } catch (...) {
-    if (old) PutBack(*old, cut ? old->Size() : text.WrittenBytes());
+    if (!Created) PutBack(old ? &*old : nullptr, oldSize, cut ? oldSize : text.WrittenBytes());
     throw;
   }
 }
@@ -382,10 +383,9 @@ void TBackingFile::SavePlainly(int64_t size, const TRenderText& render) {
 // that fails after bytes were changed, the file holds neither text for sure; with
 // none changed it is whole (on a full copy-on-write file system even a cut to
 // the same length can fail).
-void TBackingFile::PutBack(const TKeptBytes& old, int64_t changed) {
-  const bool restored = old.PutBack(Handle.Get(), changed) &&
-                        ftruncate(Handle.Get(), old.Offset() + old.Size()) == 0 &&
-                        fdatasync(Handle.Get()) == 0;
+void TBackingFile::PutBack(const TKeptBytes* old, int64_t oldSize, int64_t changed) {
+  const bool restored = (changed == 0 || old->PutBack(Handle.Get(), changed)) &&
+                        ftruncate(Handle.Get(), oldSize) == 0 && fdatasync(Handle.Get()) == 0;
   if (!restored && changed > 0) throw EFRestoreError(Path);
 }
 

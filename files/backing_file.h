@@ -124,9 +124,9 @@ class TBackingFile {
   // Writes the text from unchanged on over the held file, of oldSize bytes.
   void SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize, const TRenderText& render);
   void SavePlainly(int64_t size, const TRenderText& render);
-  // Puts the first changed of the old bytes back, and the old length. Throws
-  // EFRestoreError.
-  void PutBack(const TKeptBytes& old, int64_t changed);
+  // Puts the first changed of the old bytes (kept in old; none when none changed)
+  // back, and the file's old length. Throws EFRestoreError.
+  void PutBack(const TKeptBytes* old, int64_t oldSize, int64_t changed);
   void Drop();
 
   std::string Path;  // as the caller passed it

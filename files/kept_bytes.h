@@ -26,16 +26,13 @@ class TKeptBytes {
   TKeptBytes(const TKeptBytes&) = delete;
   TKeptBytes& operator=(const TKeptBytes&) = delete;
 
-  // Where the kept bytes start in the file, and how many there are.
-  int64_t Offset() const { return Start; }
-  int64_t Size() const { return Bytes; }
   // Writes the first count of the kept bytes back into the file open on handle at
   // the offset they came from. False when that fails part-way.
   bool PutBack(int32_t handle, int64_t count) const;
 
  private:
-  int64_t Start;
-  int64_t Bytes;
+  int64_t Start;  // where the kept bytes came from in the file
+  int64_t Bytes;  // how many there are
   TFileHandle Copy;    // the unnamed copy; not open when they are kept in memory
   TByteBuffer Memory;  // the bytes, when they are kept in memory
 };

@@ -24,7 +24,8 @@
 // In memory, the document keeps the file's bytes, reworked in place into the text
 // it writes, plus 12 bytes a section; a section whose entry list was made costs
 // about 24 bytes a line more. WriteBack needs a further 256 KiB, and a save in
-// place the file's bytes after the first one that it changes.
+// place whose directory takes no copy of the old bytes the file's bytes after the
+// first one that it changes.
 #pragma once
 
 #include <memory>
