@@ -145,6 +145,11 @@ std::string TMemIniFile::GetValue(std::string_view section, std::string_view key
   const int32_t position = Sections->Find(section);
   std::string value(defaultValue);
   if (position < 0) return value;
+  if (THashedStringList* entries = Sections->ListForLookups(position)) {
+    const int32_t line = entries->IndexOfKey(key);
+    if (line >= 0) value.assign(entries->LineAt(line).substr(key.size() + 1));
+    return value;
+  }
   // The last entry with the key wins; a bare line has no key.
   Sections->ForEachLine(position, [&](std::string_view line) {
     if (KeyOfLine(line) == key) value.assign(line.substr(key.size() + 1));

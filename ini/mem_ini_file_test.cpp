@@ -171,7 +171,7 @@ TEST(TMemIniFileTest, GetValueReadsTheLastMatch) {
   const std::string path = dir.PathOf("f.ini");
   WriteFileBytes(path,
                  "[S]\nk=1\nlate=0\n[S]\nk = 3\nk = 4\ne =\nbare\nm = a = b\n[T]\n = rootless\n");
-  TMemIniFile document(path);
+  TMemIniFile document(path, TIniAccess::Read);
   struct TCase {
     const char* Section;
     const char* Key;
@@ -185,8 +185,13 @@ TEST(TMemIniFileTest, GetValueReadsTheLastMatch) {
       {"S", "K", "default"},    {"s", "k", "default"},    {"U", "k", "default"},
       {"T", "", "rootless"},
   };
+  // Each case twice in a document of its own: the first lookup in a section scans its
+  // lines, the second goes through the section's list and its key index.
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Section) + "/" + c.Key);
+    TMemIniFile fresh(path, TIniAccess::Read);
+    EXPECT_EQ(fresh.GetValue(c.Section, c.Key, "default"), c.Value);
+    EXPECT_EQ(fresh.GetValue(c.Section, c.Key, "default"), c.Value);
     EXPECT_EQ(document.GetValue(c.Section, c.Key, "default"), c.Value);
   }
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "files/text_sink.h"
 #include "ini/ini_line.h"
@@ -60,30 +61,48 @@ std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes, size_t off
 }
 
 std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines) {
-  auto store = std::make_unique<TSectionStore>();
-  THashedStringList* current = nullptr;
-  std::string stored;
+  // Every stored line is copied into one buffer, sized by a first pass, which the
+  // sections' lists share: a line costs no allocation of its own.
   const int32_t count = lines.LineCount();
+  size_t storedBytes = 0;
   for (int32_t i = 0; i < count; ++i) {
     const TIniLine read = ReadIniLine(lines.LineAt(i));
-    switch (read.Kind) {
-      case TIniLineKind::Skipped:
-        break;
-      case TIniLineKind::Header:
-        current = &store->Entries(store->Append(read.Text));
-        break;
-      case TIniLineKind::Bare:
-        if (current != nullptr) current->AppendLine(read.Text);
-        break;
-      case TIniLineKind::Entry:
-        if (current == nullptr) break;
-        stored.assign(read.Key);
-        stored.push_back('=');
-        stored.append(read.Value);
-        current->AppendLine(stored);
-        break;
+    if (read.Kind == TIniLineKind::Bare || read.Kind == TIniLineKind::Entry) {
+      storedBytes += read.StoredSize();
     }
   }
+  auto store = std::make_unique<TSectionStore>();
+  const auto buffer = std::make_shared<TByteBuffer>(storedBytes);
+  char* cursor = buffer->Data();
+  int32_t current = -1;
+  std::vector<std::string_view> sectionLines;
+  const auto endSection = [&] {
+    if (current >= 0) store->Entries(current).AppendSharedLines(sectionLines, buffer);
+    sectionLines.clear();
+  };
+  const auto keep = [&](std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), cursor);
+    cursor += bytes.size();
+  };
+  for (int32_t i = 0; i < count; ++i) {
+    const TIniLine read = ReadIniLine(lines.LineAt(i));
+    if (read.Kind == TIniLineKind::Header) {
+      endSection();
+      current = store->Append(read.Text);
+      continue;
+    }
+    if (current < 0 || read.Kind == TIniLineKind::Skipped) continue;
+    char* const start = cursor;
+    if (read.Kind == TIniLineKind::Entry) {
+      keep(read.Key);
+      keep("=");
+      keep(read.Value);
+    } else {
+      keep(read.Text);
+    }
+    sectionLines.emplace_back(start, static_cast<size_t>(cursor - start));
+  }
+  endSection();
   return store;
 }
 
@@ -129,6 +148,7 @@ size_t TSectionStore::SlotFor(std::string_view name) const {
 void TSectionStore::Changed() {
   Index.clear();
   Lookups = 0;
+  LastAsked = -1;
 }
 
 void TSectionStore::ForEachLine(int32_t position,
@@ -152,6 +172,12 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
   Listed.push_back(std::move(section));
   span = {static_cast<uint32_t>(Listed.size() - 1), span.NameSize, TSectionSpan::Listed};
   return Listed.back()->Entries;
+}
+
+THashedStringList* TSectionStore::ListForLookups(int32_t position) {
+  const bool askedBefore = std::exchange(LastAsked, position) == position;
+  if (!Spans[position].IsListed() && !askedBefore) return nullptr;
+  return &Entries(position);
 }
 
 int32_t TSectionStore::Append(std::string_view name) {

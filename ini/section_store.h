@@ -60,6 +60,12 @@ class TSectionStore {
   // The entry list of the section at position, which becomes listed if it is not.
   // The store owns the list. Throws std::bad_alloc, the section as it was.
   THashedStringList& Entries(int32_t position);
+  // The entry list of the section at position when looking keys up through its
+  // index pays: the section is listed, or it is the one the previous call asked
+  // about, so that a run of lookups in one section makes its list once and finds
+  // every later key at once. Otherwise none, and the caller scans the section's
+  // lines (ForEachLine). Throws std::bad_alloc.
+  THashedStringList* ListForLookups(int32_t position);
   // Adds an empty listed section named name after all others and returns its
   // position. Throws std::bad_alloc, the store as it was.
   int32_t Append(std::string_view name);
@@ -104,6 +110,7 @@ class TSectionStore {
   int32_t FirstMoved = INT32_MAX;  // the first section moved since the load or the save
   std::vector<int32_t> Index;     // open addressing, -1 for a free slot; empty when stale
   int32_t Lookups = 0;            // lookups since the last change
+  int32_t LastAsked = -1;         // the section of the last ListForLookups
 };
 
 }  // namespace iniedit

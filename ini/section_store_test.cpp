@@ -148,6 +148,23 @@ TEST(TSectionStoreTest, FindsTheLastSectionOfAName) {
   EXPECT_EQ(store->NameAt(3), "a");
 }
 
+// A section gets its list for key lookups at the second lookup in a row, and keeps
+// it; a removal forgets which section was asked about.
+TEST(TSectionStoreTest, ListForLookupsAtTheSecondLookupInARow) {
+  auto store = Loaded("[a]\nk=1\n\n[b]\nk=2\n\n[c]\n\n");
+  EXPECT_EQ(store->ListForLookups(0), nullptr);
+  EXPECT_EQ(store->ListForLookups(1), nullptr);
+  THashedStringList* entries = store->ListForLookups(1);
+  ASSERT_NE(entries, nullptr);
+  EXPECT_EQ(entries->LineAt(entries->IndexOfKey("k")), "k=2");
+  EXPECT_EQ(store->ListForLookups(0), nullptr);
+  EXPECT_EQ(store->ListForLookups(1), entries);
+  EXPECT_EQ(store->ListForLookups(2), nullptr);
+  store->Remove(0);
+  EXPECT_EQ(store->ListForLookups(1), nullptr);
+  EXPECT_EQ(store->ListForLookups(0), entries);
+}
+
 }  // namespace
 
 }  // namespace iniedit
