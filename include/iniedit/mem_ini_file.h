@@ -5,7 +5,8 @@
 // The document is a list of sections in document order, each with a name and its
 // stored lines: entries "key=value" and bare lines without "=". Names may repeat;
 // every lookup finds the last match. A section's entry list (a THashedStringList)
-// is made when something needs it: a change, AppendSection, ListSections.
+// is made when something needs it: a change, AppendSection, ListSections, or a
+// second key lookup in a row in that section, which its key index then serves.
 //
 // Calling sequence: construct with the path; any operations; WriteBack to save;
 // destroy (which never writes).
