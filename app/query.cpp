@@ -40,23 +40,30 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   if (!PathExists(path)) ReportMissing("Error: Missing Ini File ", path);
   const std::unique_ptr<TIniFile> document = LoadDocument(path, TIniAccess::Read, ErrorChannel);
 
-  TNameList sections;
-  document->ListSections(sections);
   if (section.empty()) {
+    TStringList sections;
+    document->ListSectionNames(sections);
     EmitDistinct(sections, [](std::string_view name) { return std::optional(name); });
     EndProcess();
   }
-  if (sections.IndexOfLine(section) < 0) ReportMissing("Error: Missing Section ", section);
 
+  // One lookup of the section; a second only where no line came back, which is
+  // also what a missing section gives.
   TNameList lines;
   document->ListSectionLines(section, lines);
+  if (lines.LineCount() == 0 && !document->HasSection(section)) {
+    ReportMissing("Error: Missing Section ", section);
+  }
   if (key.empty()) {
     // A line without "=" has no key, and is not listed.
     EmitDistinct(lines, KeyOfLine);
     EndProcess();
   }
-  if (lines.IndexOfKey(key) < 0) ReportMissing("Error: Missing Key ", key);
-  EmitLine(document->GetValue(section, key, {}));
+  const int32_t found = lines.IndexOfKey(key);
+  if (found < 0) ReportMissing("Error: Missing Key ", key);
+  // The value as GetValue reads it: everything after the key's "=" in the last line
+  // with that key.
+  EmitLine(lines.LineAt(found).substr(key.size() + 1));
   EndProcess();
 }
 

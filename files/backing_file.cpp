@@ -182,15 +182,17 @@ class TFileSink final : public TTextSink {
 };
 
 // Compares a text, as it comes, with the size bytes that the file open on handle
-// holds from offset on, read chunk by chunk alongside.
+// holds from offset on, read chunk by chunk alongside. Throws EReadError when the
+// file cannot be read from there.
 class TComparingSink final : public TTextSink {
  public:
   TComparingSink(int32_t handle, int64_t offset, int64_t size)
       : TTextSink(ChunkCapacity(size)),
-        Handle(handle),
-        Offset(offset),
+        File(handle),
         Size(size),
-        Held(std::make_unique_for_overwrite<char[]>(ChunkCapacity(size))) {}
+        Held(std::make_unique_for_overwrite<char[]>(ChunkCapacity(size))) {
+    if (File.Seek(offset, SeekOrigin::FromBeginning) != offset) throw EReadError();
+  }
 
   // Whether the text so far, once finished, is exactly the held bytes. Throws
   // EReadError when they cannot be read.
@@ -204,13 +206,7 @@ class TComparingSink final : public TTextSink {
         Differs = true;
         return;
       }
-      for (size_t done = 0; done < part;) {
-        const ssize_t got =
-            pread(Handle, Held.get() + done, part - done, Offset + Compared + done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) throw EReadError();
-        done += static_cast<size_t>(got);
-      }
+      File.ReadExactly(Held.get(), static_cast<int32_t>(part));
       Differs = std::memcmp(bytes.data(), Held.get(), part) != 0;
       Compared += static_cast<int64_t>(part);
       bytes.remove_prefix(part);
@@ -218,8 +214,7 @@ class TComparingSink final : public TTextSink {
   }
 
  private:
-  int32_t Handle;
-  int64_t Offset;
+  THandleStream File;  // at the next byte to compare
   int64_t Size;
   std::unique_ptr<char[]> Held;  // the file's bytes of one chunk
   int64_t Compared = 0;          // bytes found equal

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "files/file_names.h"
+#include "iniedit/stream.h"
 #include "iniedit/stream_errors.h"
 
 namespace iniedit {
@@ -69,13 +70,9 @@ TKeptBytes::TKeptBytes(int32_t handle, const std::string& name, int64_t offset, 
   if (Copy.IsOpen() && CopyBytes(handle, offset, Copy.Get(), 0, size)) return;
   Copy.Close();
   Memory = TByteBuffer(static_cast<size_t>(size));
-  for (size_t done = 0; done < Memory.Size();) {
-    const ssize_t got = pread(handle, Memory.Data() + done, Memory.Size() - done,
-                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw EReadError();
-    done += static_cast<size_t>(got);
-  }
+  THandleStream file(handle);
+  if (file.Seek(offset, SeekOrigin::FromBeginning) != offset) throw EReadError();
+  file.ReadExactly(Memory.Data(), static_cast<int32_t>(size));
 }
 
 bool TKeptBytes::PutBack(int32_t handle, int64_t count) const {

@@ -22,6 +22,7 @@ class TKeptBytes {
   // Keeps the size bytes that the file open on handle holds from offset on; name
   // is the file's, for the directory of the unnamed copy. Throws EReadError when
   // they can be neither copied nor read.
+  // Requires: size <= MaxFileSize.
   TKeptBytes(int32_t handle, const std::string& name, int64_t offset, int64_t size);
   TKeptBytes(const TKeptBytes&) = delete;
   TKeptBytes& operator=(const TKeptBytes&) = delete;

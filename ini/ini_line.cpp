@@ -1,5 +1,7 @@
 #include "ini/ini_line.h"
 
+#include <cstring>
+
 #include "ini/trim.h"
 
 namespace iniedit {
@@ -25,6 +27,21 @@ TIniLine ReadIniLine(std::string_view line) {
   read.Key = TrimRight(line.substr(0, equals));
   read.Value = TrimLeft(line.substr(equals + 1));
   return read;
+}
+
+char* TIniLine::StoreAt(char* destination) const {
+  const auto put = [&](std::string_view bytes) {
+    std::memmove(destination, bytes.data(), bytes.size());
+    destination += bytes.size();
+  };
+  if (Kind == TIniLineKind::Entry) {
+    put(Key);
+    *destination++ = '=';
+    put(Value);
+  } else {
+    put(Text);
+  }
+  return destination;
 }
 
 }  // namespace iniedit

@@ -31,6 +31,11 @@ struct TIniLine {
   size_t StoredSize() const {
     return Kind == TIniLineKind::Entry ? Key.size() + 1 + Value.size() : Text.size();
   }
+  // Writes the line as it is stored (StoredSize bytes) to destination and returns
+  // where they end. destination may overlap the line, as long as it does not lie
+  // after the line's first byte, so that a line can be stored over itself.
+  // Requires: Kind is Bare or Entry.
+  char* StoreAt(char* destination) const;
 };
 
 // What line, a line of the file without its line break, is by the reading rules.

@@ -106,8 +106,12 @@ void TMemIniFile::WriteBack() {
   const int64_t size = markSize + Sections->TextSize();
   // The file's first bytes are the written text's only while both begin alike.
   const int64_t unchanged = mark == MarkInFile ? markSize + Sections->UnchangedSize() : 0;
-  // After a reload that failed, the file is no longer held: take it again.
-  if (!BackingFile) BackingFile = TakeBackingFile();
+  // After a reload that failed, the file is no longer held: take it again. The
+  // bytes it reads are not this document's, and go at once.
+  if (!BackingFile) {
+    BackingFile = TakeBackingFile();
+    BackingFile->TakeContent();
+  }
   try {
     BackingFile->Save(size, unchanged,
                       [&](TTextSink& sink, int64_t from) { AppendText(sink, from); });
@@ -190,6 +194,14 @@ void TMemIniFile::ListSections(TStrings& target) {
     target.AppendLineWithObject(Sections->NameAt(i), &Sections->Entries(i));
   }
 }
+
+void TMemIniFile::ListSectionNames(TStrings& target) {
+  TUpdateBracket bracket(target);
+  target.RemoveAllLines();
+  for (int32_t i = 0; i < Sections->Count(); ++i) target.AppendLine(Sections->NameAt(i));
+}
+
+bool TMemIniFile::HasSection(std::string_view name) { return Sections->Find(name) >= 0; }
 
 void TMemIniFile::ListSectionLines(std::string_view section, TStrings& target) {
   TUpdateBracket bracket(target);

@@ -204,6 +204,13 @@ TEST(TMemIniFileTest, ListsSectionsKeysAndLinesOfTheLastMatch) {
   TStringList target;
 
   target.AppendLine("stale");
+  document.ListSectionNames(target);
+  EXPECT_EQ(LinesOf(target), (std::vector<std::string>{"S", "T", "S"}));
+  EXPECT_EQ(target.ObjectAt(2), nullptr);
+  EXPECT_TRUE(document.HasSection("T"));
+  EXPECT_FALSE(document.HasSection("s"));
+
+  target.AppendLine("stale");
   document.ListSections(target);
   EXPECT_EQ(LinesOf(target), (std::vector<std::string>{"S", "T", "S"}));
   // Each name carries its section's entry list, which stays the document's.

@@ -72,17 +72,9 @@ class TSectionReader {
     if (Separated) DifferAt(SeparatorAt);
     const size_t stored = read.StoredSize();
     if (!(line.size() == stored && lineFeed)) DifferAt(start);
-    if (Write != start || stored != line.size()) {
-      if (read.Kind == TIniLineKind::Entry) {
-        Put(read.Key);
-        Buffer[Write++] = '=';
-        Put(read.Value);
-      } else {
-        Put(read.Text);
-      }
-    } else {
-      Write += stored;
-    }
+    // A line that stands where it is stored, as it is stored, stays untouched.
+    if (Write != start || stored != line.size()) read.StoreAt(Buffer + Write);
+    Write += stored;
     Buffer[Write++] = '\n';
     Spans.Back().TextSize += static_cast<uint32_t>(stored + 1);
   }

@@ -80,10 +80,6 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines) {
     if (current >= 0) store->Entries(current).AppendSharedLines(sectionLines, buffer);
     sectionLines.clear();
   };
-  const auto keep = [&](std::string_view bytes) {
-    std::copy(bytes.begin(), bytes.end(), cursor);
-    cursor += bytes.size();
-  };
   for (int32_t i = 0; i < count; ++i) {
     const TIniLine read = ReadIniLine(lines.LineAt(i));
     if (read.Kind == TIniLineKind::Header) {
@@ -92,15 +88,8 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines) {
       continue;
     }
     if (current < 0 || read.Kind == TIniLineKind::Skipped) continue;
-    char* const start = cursor;
-    if (read.Kind == TIniLineKind::Entry) {
-      keep(read.Key);
-      keep("=");
-      keep(read.Value);
-    } else {
-      keep(read.Text);
-    }
-    sectionLines.emplace_back(start, static_cast<size_t>(cursor - start));
+    sectionLines.emplace_back(cursor, read.StoredSize());
+    cursor = read.StoreAt(cursor);
   }
   endSection();
   return store;

@@ -102,6 +102,12 @@ class TMemIniFile : public TCustomIniFile {
   // emptied first.
   void RenderLines(TStrings& target);
 
+  // Empties target, then lists every section name, in order, without the entry
+  // lists that ListSections makes for every section.
+  void ListSectionNames(TStrings& target);
+  // Whether a section named name exists.
+  bool HasSection(std::string_view name);
+
   // Always true: names and keys compare exactly.
   bool MatchCase() const;
   // Whether the loaded file began with a UTF-8 byte-order mark.
