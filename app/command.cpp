@@ -12,7 +12,7 @@
 #include "app/query.h"
 #include "app/run_frame.h"
 #include "app/text_channel.h"
-#include "ini/trim.h"
+#include "ini/read_back.h"
 #include "iniedit/ini_file.h"
 
 namespace iniedit {
@@ -25,16 +25,36 @@ std::string NewValue;
 // The document; released only after a successful write-back.
 std::unique_ptr<TIniFile> IniDocument;
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
-
-// A name that the next load would read without its blanks, and so never find again.
-bool HasSurroundingBlanks(std::string_view name) { return Trim(name).size() != name.size(); }
-
 [[noreturn]] void EmitRefusal(const TRefusal& refusal) {
   EmitMessage(OutputChannel, refusal.Message, refusal.Status, refusal.Subject);
 }
 
 TRefusal Refused(std::string_view message) { return TRefusal{message, UsageExitStatus, {}}; }
+
+// The refusal of a name or line that would not read back as asked, or none.
+std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
+  switch (fault) {
+    case TReadBackFault::None:
+      return std::nullopt;
+    case TReadBackFault::SectionLineBreak:
+      return Refused("Error: Section name contains a line break");
+    case TReadBackFault::SectionBlanks:
+      return Refused("Error: Section name has surrounding blanks");
+    case TReadBackFault::KeyLineBreak:
+      return Refused("Error: Key name contains a line break");
+    case TReadBackFault::KeyBlanks:
+      return Refused("Error: Key name has surrounding blanks");
+    case TReadBackFault::ValueLineBreak:
+      return Refused("Error: Value contains a line break");
+    case TReadBackFault::KeyHoldsEquals:
+      return Refused("Error: Key name contains \"=\"");
+    case TReadBackFault::KeyStartsComment:
+      return Refused("Error: Key name starts a comment");
+    case TReadBackFault::ReadsAsHeader:
+      return Refused("Error: Key and value read as a section header");
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 std::optional<TRefusal> CheckPath(std::string_view path) {
@@ -46,20 +66,9 @@ std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view s
                                        std::string_view key, std::string_view value) {
   if (auto refusal = CheckPath(path)) return refusal;
   if (section.empty()) return Refused("Error: Section name is empty");
-  if (HasLineBreak(section)) return Refused("Error: Section name contains a line break");
-  if (HasSurroundingBlanks(section)) return Refused("Error: Section name has surrounding blanks");
+  if (auto refusal = RefusalOf(ReadBackSection(section))) return refusal;
   if (key.empty()) return std::nullopt;
-  if (HasLineBreak(key)) return Refused("Error: Key name contains a line break");
-  if (HasSurroundingBlanks(key)) return Refused("Error: Key name has surrounding blanks");
-  if (HasLineBreak(value)) return Refused("Error: Value contains a line break");
-  if (key.find('=') != key.npos) return Refused("Error: Key name contains \"=\"");
-  if (key.starts_with(';')) return Refused("Error: Key name starts a comment");
-  const std::string line = std::string(key) + "=" + std::string(value);
-  const std::string_view written = Trim(line);
-  if (written.starts_with('[') && written.ends_with(']')) {
-    return Refused("Error: Key and value read as a section header");
-  }
-  return std::nullopt;
+  return RefusalOf(ReadBackEntry(key, value));
 }
 
 void RunCommand() {

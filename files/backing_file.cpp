@@ -287,19 +287,16 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
 
 TByteBuffer TBackingFile::TakeContent() { return std::exchange(Content, TByteBuffer()); }
 
-void TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& render) {
+bool TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& render) {
   if (Access == TAccess::Read) throw EFCreateError(Path);
   if (size > MaxFileSize) throw EWriteError();
   if (!Handle.IsOpen()) Take();
-  if (!Handle.IsOpen()) {
-    SavePlainly(size, render);
-    return;
-  }
+  if (!Handle.IsOpen()) return SavePlainly(size, render);
   struct stat status;
   if (fstat(Handle.Get(), &status) != 0 || status.st_size > MaxFileSize) throw EReadError();
   const int64_t oldSize = status.st_size;
   unchanged = std::clamp<int64_t>(unchanged, 0, std::min(size, oldSize));
-  if (size == oldSize && HoldsAlready(oldSize, unchanged, render)) return;
+  if (size == oldSize && HoldsAlready(oldSize, unchanged, render)) return false;
   if (!Writable) throw EFCreateError(Path);
   const TSaveSignalGuard signals;
   TFileHandle replacing;
@@ -316,6 +313,7 @@ void TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& rend
   Created.reset();
   // Letting go of the old file lets a run waiting for it go on, to find the new one.
   if (replacing.IsOpen()) Handle = std::move(replacing);
+  return true;
 }
 
 bool TBackingFile::HoldsAlready(int64_t oldSize, int64_t unchanged,
@@ -362,15 +360,16 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
   }
 }
 
-void TBackingFile::SavePlainly(int64_t size, const TRenderText& render) {
+bool TBackingFile::SavePlainly(int64_t size, const TRenderText& render) {
   // Nothing at the path and nothing to write: there is nothing to create.
-  if (!Found && size == 0) return;
+  if (!Found && size == 0) return false;
   TStringSink text(size);
   render(text, 0);
   text.Finish();
   if (static_cast<int64_t>(text.Text.size()) != size) throw EWriteError();
   CreateForWriting(Path)->WriteExactly(text.Text.data(), static_cast<int32_t>(size));
   Found = true;
+  return true;
 }
 
 // Puts the first changed bytes of the old ones back, and the old length, which

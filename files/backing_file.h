@@ -110,7 +110,9 @@ class TBackingFile {
   // cannot be held is written plainly, as CreateForWriting and one WriteExactly do
   // (EFCreateError, EWriteError; after a failed write the file keeps what it
   // stored), except that an empty text creates no file where there is none.
-  void Save(int64_t size, int64_t unchanged, const TRenderText& render);
+  // Returns whether anything was written: false when the file held the text
+  // already, or an empty text would have created a file.
+  bool Save(int64_t size, int64_t unchanged, const TRenderText& render);
 
  private:
   void Take();
@@ -123,7 +125,7 @@ class TBackingFile {
   TFileHandle SaveByReplacing(int64_t size, const TRenderText& render);
   // Writes the text from unchanged on over the held file, of oldSize bytes.
   void SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize, const TRenderText& render);
-  void SavePlainly(int64_t size, const TRenderText& render);
+  bool SavePlainly(int64_t size, const TRenderText& render);
   // Puts the first changed of the old bytes (kept in old; none when none changed)
   // back, and the file's old length. Throws EFRestoreError.
   void PutBack(const TKeptBytes* old, int64_t oldSize, int64_t changed);

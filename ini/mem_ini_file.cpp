@@ -43,8 +43,11 @@ class TStreamSink final : public TTextSink {
 };
 }  // namespace
 
-TMemIniFile::TMemIniFile(std::string path, TIniAccess access)
-    : TCustomIniFile(std::move(path)), Sections(std::make_unique<TSectionStore>()), Access(access) {
+TMemIniFile::TMemIniFile(std::string path, TIniAccess access, TIniLayout layout)
+    : TCustomIniFile(std::move(path)),
+      Sections(std::make_unique<TSectionStore>()),
+      Access(access),
+      Layout(layout) {
   LoadFromBackingFile();
 }
 
@@ -78,6 +81,7 @@ void TMemIniFile::LoadFromBackingFile() {
   MarkInFile = false;
   BackingFile = TakeBackingFile();
   TByteBuffer content = BackingFile->TakeContent();
+  FileSize = static_cast<int64_t>(content.Size());
   const bool mark = content.View().starts_with(ByteOrderMarkBytes);
   Sections = TSectionStore::Load(std::move(content), mark ? ByteOrderMarkBytes.size() : 0);
   ByteOrderMark = mark;
@@ -113,8 +117,8 @@ void TMemIniFile::WriteBack() {
     BackingFile->TakeContent();
   }
   try {
-    BackingFile->Save(size, unchanged,
-                      [&](TTextSink& sink, int64_t from) { AppendText(sink, from); });
+    Wrote = BackingFile->Save(size, unchanged,
+                              [&](TTextSink& sink, int64_t from) { AppendText(sink, from); });
   } catch (...) {
     Sections->MarkUnknown();
     MarkInFile = false;
@@ -122,6 +126,14 @@ void TMemIniFile::WriteBack() {
   }
   Sections->MarkSaved();
   MarkInFile = mark;
+  FileSize = size;
+}
+
+bool TMemIniFile::DiffersFromFile() const {
+  const bool mark = WritesByteOrderMark();
+  const int64_t markSize = mark ? static_cast<int64_t>(ByteOrderMarkBytes.size()) : 0;
+  const int64_t size = markSize + Sections->TextSize();
+  return mark != MarkInFile || size != FileSize || Sections->UnchangedSize() + markSize != size;
 }
 
 void TMemIniFile::WriteToStream(TStream& stream) const {

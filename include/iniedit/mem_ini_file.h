@@ -48,13 +48,20 @@ enum class TIniAccess {
   Read   // load it and let it go; WriteBack is refused
 };
 
+// How a changed document is written. Both read alike: only the bytes differ.
+enum class TIniLayout {
+  Normal,  // the whole file in the normal form (the default)
+  Keep     // the file as it was, but for the lines that the changes concern
+};
+
 class TMemIniFile : public TCustomIniFile {
  public:
   // Stores path and loads the document from it (LoadFromBackingFile). A missing
   // file, or the empty path, gives an empty document. Throws whatever loading
   // throws (EFLockError, EFOpenError, EReadError, ...); nothing is left behind
   // then.
-  explicit TMemIniFile(std::string path, TIniAccess access = TIniAccess::Edit);
+  explicit TMemIniFile(std::string path, TIniAccess access = TIniAccess::Edit,
+                       TIniLayout layout = TIniLayout::Normal);
   // Releases every entry list and the section table; never writes the file.
   ~TMemIniFile() override;
 
@@ -81,6 +88,12 @@ class TMemIniFile : public TCustomIniFile {
   // EWriteError when the stream stores fewer bytes than it is given (what it stored
   // stays).
   void WriteToStream(TStream& stream) const;
+  // Whether the text that WriteBack would write differs from the bytes of the file
+  // as loaded (or last saved).
+  bool DiffersFromFile() const;
+  // Whether the last WriteBack wrote to the file; false when it held the text
+  // already, and before any WriteBack.
+  bool WroteFile() const { return Wrote; }
 
   // Adds an empty section named name after all others; returns its entry list,
   // which the document owns.
@@ -128,6 +141,9 @@ class TMemIniFile : public TCustomIniFile {
   bool ByteOrderMark = false;  // the backing file began with EF BB BF
   bool MarkInFile = false;     // the file, as last loaded or saved, begins with the mark
   TIniAccess Access;
+  TIniLayout Layout;
+  int64_t FileSize = 0;  // of the file as last loaded or saved
+  bool Wrote = false;    // the last WriteBack wrote to the file
   // The held backing file; none only after a reload failed.
   std::unique_ptr<TBackingFile> BackingFile;
 };

@@ -1,0 +1,39 @@
+#include "ini/read_back.h"
+
+#include <string>
+
+#include "ini/ini_line.h"
+#include "ini/trim.h"
+
+namespace iniedit {
+
+namespace {
+// A line break of the text form: the written line would be split there.
+bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+
+bool HasSurroundingBlanks(std::string_view name) { return Trim(name).size() != name.size(); }
+}  // namespace
+
+TReadBackFault ReadBackSection(std::string_view name) {
+  if (HasLineBreak(name)) return TReadBackFault::SectionLineBreak;
+  const std::string header = "[" + std::string(name) + "]";
+  const TIniLine read = ReadIniLine(header);
+  if (read.Kind != TIniLineKind::Header || read.Text != name) return TReadBackFault::SectionBlanks;
+  return TReadBackFault::None;
+}
+
+TReadBackFault ReadBackEntry(std::string_view key, std::string_view value) {
+  if (HasLineBreak(key)) return TReadBackFault::KeyLineBreak;
+  if (HasSurroundingBlanks(key)) return TReadBackFault::KeyBlanks;
+  if (HasLineBreak(value)) return TReadBackFault::ValueLineBreak;
+  const std::string line = std::string(key) + "=" + std::string(value);
+  const TIniLine read = ReadIniLine(line);
+  if (read.Kind == TIniLineKind::Entry && read.Key == key) return TReadBackFault::None;
+  // An entry is split at its first "=", so a key holding one would read back as a
+  // shorter key, whatever it starts with.
+  if (key.find('=') != key.npos) return TReadBackFault::KeyHoldsEquals;
+  if (read.Kind == TIniLineKind::Skipped) return TReadBackFault::KeyStartsComment;
+  return TReadBackFault::ReadsAsHeader;
+}
+
+}  // namespace iniedit

@@ -1,0 +1,36 @@
+// Whether the lines that a change writes read back as what was asked: a section
+// name must come back from its header "[name]", and a key and value from their
+// entry line "key=value", by the reading rules (ini/ini_line.h). A name or line
+// that would not is refused before anything is changed, since the next load would
+// find another section or key, or none.
+//
+// The answer names the first fault, in this order: for a section, a line break,
+// then blanks at either end; for an entry, a line break in the key, blanks at
+// either end of the key, a line break in the value, then a line that reads as an
+// entry of another key ("=" in the key), as a comment, or as a section header.
+#pragma once
+
+#include <string_view>
+
+namespace iniedit {
+
+enum class TReadBackFault {
+  None,
+  SectionLineBreak,
+  SectionBlanks,
+  KeyLineBreak,
+  KeyBlanks,
+  ValueLineBreak,
+  KeyHoldsEquals,
+  KeyStartsComment,
+  ReadsAsHeader,
+};
+
+// How the header of a section named name reads back.
+// Requires: name is not empty.
+TReadBackFault ReadBackSection(std::string_view name);
+// How the entry line key=value reads back.
+// Requires: key is not empty.
+TReadBackFault ReadBackEntry(std::string_view key, std::string_view value);
+
+}  // namespace iniedit
