@@ -1,17 +1,13 @@
-// Reading rules: ini/ini_line.h, for a file (ini/section_reader.h) and for a list
-// of lines (ApplyLines) alike. A file's sections are read into a section store of
-// their own, which replaces the document's once all are read: a file refused
-// half-way (at a NUL byte) or a failure to obtain memory leaves the content as it
-// was.
+// Reading rules: ini/ini_line.h, for a file (ini/section_scan.h) and for a list
+// of lines (ApplyLines) alike. A file's sections are found in a store of their
+// own, which replaces the document's once all are found: a file refused half-way
+// (at a NUL byte) or a failure to obtain memory leaves the content as it was.
 //
-// Writing rules (TSectionStore::AppendText, for WriteBack and WriteToStream, and
-// RenderLines). Each section gives its header "[name]", its stored lines exactly
-// as stored, then one empty line; the last section too. Comments, blank lines and
-// lines before the first header are therefore not written back. A UTF-8 byte-order
-// mark that the file began with goes back in front of the first line.
+// Writing rules: ini/section_text.cpp, for WriteBack and WriteToStream in the
+// document's layout; RenderLines gives the lines of the normal form.
 //
 // Saving. WriteBack sizes the text, tells the backing file how much of its start
-// the file holds already, and hands it the text in chunks, never whole.
+// is the file's bytes as loaded, and hands it the text in chunks, never whole.
 #include "iniedit/mem_ini_file.h"
 
 #include "files/backing_file.h"
@@ -41,6 +37,26 @@ class TStreamSink final : public TTextSink {
 
   TStream& Stream;
 };
+
+// A sink that compares a text, as it comes, with the bytes it is given.
+class TComparingSink final : public TTextSink {
+ public:
+  explicit TComparingSink(std::string_view bytes) : TTextSink(ChunkSize), Bytes(bytes) {}
+
+  // Whether the text, once finished, is exactly the bytes.
+  bool Same() const { return !Differs && Bytes.empty(); }
+
+ private:
+  static constexpr size_t ChunkSize = 64 * 1024;
+
+  void Flush(std::string_view text) override {
+    Differs = Differs || !Bytes.starts_with(text);
+    if (!Differs) Bytes.remove_prefix(text.size());
+  }
+
+  std::string_view Bytes;  // those not compared yet
+  bool Differs = false;
+};
 }  // namespace
 
 TMemIniFile::TMemIniFile(std::string path, TIniAccess access, TIniLayout layout)
@@ -61,11 +77,6 @@ std::unique_ptr<TBackingFile> TMemIniFile::TakeBackingFile() const {
                                                                    : TBackingFile::TAccess::Edit);
 }
 
-THashedStringList* TMemIniFile::FindSection(std::string_view name) {
-  const int32_t position = Sections->Find(name);
-  return position < 0 ? nullptr : &Sections->Entries(position);
-}
-
 THashedStringList* TMemIniFile::AppendSection(std::string_view name) {
   return &Sections->Entries(Sections->Append(name));
 }
@@ -74,18 +85,16 @@ void TMemIniFile::DropAll() { Sections = std::make_unique<TSectionStore>(); }
 
 void TMemIniFile::LoadFromBackingFile() {
   // Let go of the file first: taking it again while holding it would wait for
-  // this document's own lock. Once it is let go, others may change it, so none of
-  // it counts as the document's text any more, even if the reload fails.
+  // this document's own lock. Once it is let go, others may change it, so what it
+  // holds is not known until it is loaded again.
   BackingFile.reset();
-  Sections->MarkUnknown();
-  MarkInFile = false;
+  FileUnknown = true;
   BackingFile = TakeBackingFile();
   TByteBuffer content = BackingFile->TakeContent();
-  FileSize = static_cast<int64_t>(content.Size());
   const bool mark = content.View().starts_with(ByteOrderMarkBytes);
   Sections = TSectionStore::Load(std::move(content), mark ? ByteOrderMarkBytes.size() : 0);
   ByteOrderMark = mark;
-  MarkInFile = mark;
+  FileUnknown = false;
 }
 
 void TMemIniFile::ApplyLines(const TStrings& lines) { Sections = TSectionStore::Parse(lines); }
@@ -94,6 +103,7 @@ void TMemIniFile::RenderLines(TStrings& target) {
   TUpdateBracket bracket(target);
   std::string line;
   for (int32_t i = 0; i < Sections->Count(); ++i) {
+    if (!Sections->IsLive(i)) continue;
     line.clear();
     line.push_back('[');
     line.append(Sections->NameAt(i));
@@ -105,87 +115,51 @@ void TMemIniFile::RenderLines(TStrings& target) {
 }
 
 void TMemIniFile::WriteBack() {
-  const bool mark = WritesByteOrderMark();
-  const int64_t markSize = mark ? static_cast<int64_t>(ByteOrderMarkBytes.size()) : 0;
-  const int64_t size = markSize + Sections->TextSize();
-  // The file's first bytes are the written text's only while both begin alike.
-  const int64_t unchanged = mark == MarkInFile ? markSize + Sections->UnchangedSize() : 0;
   // After a reload that failed, the file is no longer held: take it again. The
   // bytes it reads are not this document's, and go at once.
   if (!BackingFile) {
     BackingFile = TakeBackingFile();
     BackingFile->TakeContent();
   }
-  try {
-    Wrote = BackingFile->Save(size, unchanged,
-                              [&](TTextSink& sink, int64_t from) { AppendText(sink, from); });
-  } catch (...) {
-    Sections->MarkUnknown();
-    MarkInFile = false;
-    throw;
-  }
-  Sections->MarkSaved();
-  MarkInFile = mark;
-  FileSize = size;
-}
-
-bool TMemIniFile::DiffersFromFile() const {
-  const bool mark = WritesByteOrderMark();
-  const int64_t markSize = mark ? static_cast<int64_t>(ByteOrderMarkBytes.size()) : 0;
-  const int64_t size = markSize + Sections->TextSize();
-  return mark != MarkInFile || size != FileSize || Sections->UnchangedSize() + markSize != size;
+  const int64_t unchanged = FileUnknown ? 0 : Sections->UnchangedSize(Layout);
+  Wrote = BackingFile->Save(Sections->TextSize(Layout), unchanged,
+                            [&](TTextSink& sink, int64_t from) {
+                              Sections->AppendText(sink, from, Layout);
+                            });
 }
 
 void TMemIniFile::WriteToStream(TStream& stream) const {
   TStreamSink sink(stream);
-  AppendText(sink, 0);
+  Sections->AppendText(sink, 0, Layout);
   sink.Finish();
 }
 
-bool TMemIniFile::WritesByteOrderMark() const {
-  // A document without sections has no line, and stays an empty file.
-  return ByteOrderMark && Sections->Count() > 0;
-}
+bool TMemIniFile::Changed() const { return Sections->Changed(); }
 
-void TMemIniFile::AppendText(TTextSink& sink, int64_t from) const {
-  int64_t markSize = 0;
-  if (WritesByteOrderMark()) {
-    markSize = static_cast<int64_t>(ByteOrderMarkBytes.size());
-    if (from < markSize) sink.Append(ByteOrderMarkBytes.substr(static_cast<size_t>(from)));
-  }
-  Sections->AppendText(sink, std::max<int64_t>(from - markSize, 0));
+bool TMemIniFile::DiffersFromFile() const {
+  if (!Sections->Changed()) return false;
+  const std::string_view loaded = Sections->LoadedBytes();
+  if (Sections->TextSize(Layout) != static_cast<int64_t>(loaded.size())) return true;
+  const int64_t unchanged = Sections->UnchangedSize(Layout);
+  TComparingSink text(loaded.substr(static_cast<size_t>(unchanged)));
+  Sections->AppendText(text, unchanged, Layout);
+  text.Finish();
+  return !text.Same();
 }
 
 std::string TMemIniFile::GetValue(std::string_view section, std::string_view key,
                                   std::string_view defaultValue) {
   const int32_t position = Sections->Find(section);
-  std::string value(defaultValue);
-  if (position < 0) return value;
-  if (THashedStringList* entries = Sections->ListForLookups(position)) {
-    const int32_t line = entries->IndexOfKey(key);
-    if (line >= 0) value.assign(entries->LineAt(line).substr(key.size() + 1));
-    return value;
-  }
-  // The last entry with the key wins; a bare line has no key.
-  Sections->ForEachLine(position, [&](std::string_view line) {
-    if (KeyOfLine(line) == key) value.assign(line.substr(key.size() + 1));
-  });
-  return value;
+  const std::optional<std::string_view> value =
+      position < 0 ? std::nullopt : Sections->ValueOf(position, key);
+  return std::string(value.value_or(defaultValue));
 }
 
 void TMemIniFile::PutValue(std::string_view section, std::string_view key,
                            std::string_view value) {
-  THashedStringList* entries = FindSection(section);
-  if (entries == nullptr) entries = AppendSection(section);
-  std::string line(key);
-  line.push_back('=');
-  line.append(value);
-  const int32_t position = entries->IndexOfKey(key);
-  if (position >= 0) {
-    entries->ReplaceLineAt(position, line);
-  } else {
-    entries->AppendLine(line);
-  }
+  int32_t position = Sections->Find(section);
+  if (position < 0) position = Sections->Append(section);
+  Sections->SetValue(position, key, value);
 }
 
 void TMemIniFile::ListKeys(std::string_view section, TStrings& target) {
@@ -203,14 +177,16 @@ void TMemIniFile::ListSections(TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
   for (int32_t i = 0; i < Sections->Count(); ++i) {
-    target.AppendLineWithObject(Sections->NameAt(i), &Sections->Entries(i));
+    if (Sections->IsLive(i)) target.AppendLineWithObject(Sections->NameAt(i), &Sections->Entries(i));
   }
 }
 
 void TMemIniFile::ListSectionNames(TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
-  for (int32_t i = 0; i < Sections->Count(); ++i) target.AppendLine(Sections->NameAt(i));
+  for (int32_t i = 0; i < Sections->Count(); ++i) {
+    if (Sections->IsLive(i)) target.AppendLine(Sections->NameAt(i));
+  }
 }
 
 bool TMemIniFile::HasSection(std::string_view name) { return Sections->Find(name) >= 0; }
@@ -230,10 +206,8 @@ void TMemIniFile::DropSection(std::string_view section) {
 }
 
 void TMemIniFile::DropKey(std::string_view section, std::string_view key) {
-  THashedStringList* entries = FindSection(section);
-  if (entries == nullptr) return;
-  const int32_t position = entries->IndexOfKey(key);
-  if (position >= 0) entries->RemoveLineAt(position);
+  const int32_t position = Sections->Find(section);
+  if (position >= 0) Sections->RemoveKey(position, key);
 }
 
 }  // namespace iniedit

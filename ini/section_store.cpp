@@ -1,62 +1,44 @@
-// Written text. A section that is not listed is written from its bytes as they
-// stand. Where such sections follow one another in the bytes, each text followed
-// by a line feed that can serve as its empty line (as in a file already in the
-// written form), the run goes to the sink as one piece, which a file sink writes
-// without copying it. A listed section is written line by line.
+// Lookups. A key is found by scanning the section's lines in the bytes, reading
+// each by the reading rules, with the changed and removed lines taken from the
+// section's record (by where they start) and the added entries, which come after
+// all of them, looked at first. A section asked about twice in a row gets an index
+// of its keys, kept until one of its lines is removed. Sections are found by a
+// scan from the last, which costs less than building anything; the second lookup
+// without a change between builds an index of the last position of each name,
+// which sections appended afterwards join and a removal makes stale.
 //
-// Lookups. A single lookup scans the sections from the last, which costs less than
-// building anything; the second lookup without a change between builds an index,
-// an open-addressing table of the last position of each name, which takes in the
-// sections appended after it while it has room, and goes stale at a removal.
+// Writing: section_text.cpp.
 #include "ini/section_store.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstring>
 #include <utility>
 
-#include "files/text_sink.h"
 #include "ini/ini_line.h"
-#include "ini/section_reader.h"
+#include "ini/section_changes.h"
+#include "ini/section_scan.h"
 #include "iniedit/hashed_string_list.h"
 #include "iniedit/strings.h"
+#include "lines/line_splitter.h"
 
 namespace iniedit {
 
-struct TSectionStore::TListedSection {
-  std::string Name;
-  THashedStringList Entries;
-
-  explicit TListedSection(std::string_view name) : Name(name) { Entries.SetMatchCase(true); }
+struct TSectionStore::TFoundKey {
+  THashedStringList* List = nullptr;  // the list that holds the entry, or none for a line
+  int32_t ListPosition = -1;          // of the entry in List
+  uint32_t LineStart = 0;             // of the line in the bytes, when List is none
+  std::string_view Value;             // as it stands now
 };
-
-namespace {
-constexpr std::string_view LineFeed = "\n";
-// The bytes of a section's text before its lines: "[", "]" and the line feed.
-constexpr uint32_t HeaderBytes = 3;
-
-// Calls visit with each line of text, in which every line ends with a line feed.
-void ForEachStoredLine(std::string_view text,
-                       const std::function<void(std::string_view)>& visit) {
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    visit(text.substr(0, end));
-    text.remove_prefix(end + 1);
-  }
-}
-
-size_t SlotOf(std::string_view name, size_t slots) {
-  return std::hash<std::string_view>()(name) & (slots - 1);
-}
-}  // namespace
 
 TSectionStore::TSectionStore() = default;
 TSectionStore::~TSectionStore() = default;
 
 std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes, size_t offset) {
   auto store = std::make_unique<TSectionStore>();
+  TScannedSections scanned = ScanSections(bytes.View(), offset);
   store->Bytes = std::make_shared<TByteBuffer>(std::move(bytes));
-  store->SameSize = ReadSections(store->Bytes->Data(), offset, store->Bytes->Size(), store->Spans);
+  store->Offset = offset;
+  store->SameUpTo = scanned.SameUpTo;
+  store->AllSame = scanned.AllSame;
+  store->Starts = std::move(scanned.Starts);
   return store;
 }
 
@@ -95,180 +77,229 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines) {
   return store;
 }
 
+bool TSectionStore::IsLive(int32_t position) const {
+  return !IsRead(position) || (Starts[position] & RemovedBit) == 0;
+}
+
+size_t TSectionStore::HeaderStart(int32_t position) const {
+  return Starts[position] & ~RemovedBit;
+}
+
+size_t TSectionStore::SectionEnd(int32_t position) const {
+  const size_t next = static_cast<size_t>(position) + 1;
+  return next < Starts.size() ? Starts[next] & ~RemovedBit : Bytes->Size();
+}
+
+size_t TSectionStore::BodyStart(int32_t position) const {
+  const std::string_view bytes = Bytes->View();
+  const size_t start = HeaderStart(position);
+  const size_t stop = start + LineFrom(bytes, start).size();
+  return stop + BreakSize(bytes, stop);
+}
+
 std::string_view TSectionStore::NameAt(int32_t position) const {
-  const TSectionSpan& span = Spans[position];
-  if (span.IsListed()) return Listed[span.Start]->Name;
-  return {Bytes->Data() + span.Start + 1, span.NameSize};
+  if (!IsRead(position)) return Added[position - Starts.size()]->Name;
+  return ReadIniLine(LineFrom(Bytes->View(), HeaderStart(position))).Text;
 }
 
-bool TSectionStore::IsNamed(int32_t position, std::string_view name) const {
-  return Spans[position].NameSize == name.size() && NameAt(position) == name;
+THashedStringList* TSectionStore::ListOf(int32_t position) const {
+  if (!IsRead(position)) return &Added[position - Starts.size()]->Entries;
+  const TSectionChanges* changes = FindChanges(position);
+  return changes ? changes->List.get() : nullptr;
 }
 
-std::string_view TSectionStore::LinesOf(const TSectionSpan& span) const {
-  const uint32_t header = span.NameSize + HeaderBytes;
-  return {Bytes->Data() + span.Start + header, span.TextSize - header};
+const TSectionChanges* TSectionStore::FindChanges(int32_t position) const {
+  const auto found = Changes.find(position);
+  return found == Changes.end() ? nullptr : found->second.get();
+}
+
+TSectionChanges& TSectionStore::ChangesOf(int32_t position) {
+  std::unique_ptr<TSectionChanges>& changes = Changes[position];
+  if (!changes) changes = std::make_unique<TSectionChanges>();
+  return *changes;
+}
+
+void TSectionStore::ForEachBodyLine(
+    int32_t position, const std::function<void(std::string_view, size_t, size_t)>& visit) const {
+  const std::string_view bytes = Bytes->View();
+  const size_t start = BodyStart(position);
+  TLineSplitter lines(bytes.substr(start, SectionEnd(position) - start));
+  std::string_view line;
+  while (lines.Next(line)) {
+    const size_t at = static_cast<size_t>(line.data() - bytes.data());
+    visit(line, at, BreakSize(bytes, at + line.size()));
+  }
 }
 
 int32_t TSectionStore::Find(std::string_view name) {
   if (Index.empty() && ++Lookups >= 2) BuildIndex();
-  if (Index.empty()) {
-    for (int32_t i = Count() - 1; i >= 0; --i) {
-      if (IsNamed(i, name)) return i;
-    }
-    return -1;
+  if (!Index.empty()) {
+    const auto found = Index.find(name);
+    return found == Index.end() ? -1 : found->second;
   }
-  return Index[SlotFor(name)];
+  for (int32_t i = Count() - 1; i >= 0; --i) {
+    if (IsLive(i) && NameAt(i) == name) return i;
+  }
+  return -1;
 }
 
 void TSectionStore::BuildIndex() {
-  // At most half full, so that probes stay short and a free slot always ends them;
-  // room to spare, so that sections appended afterwards go in without a rebuild.
-  Index.assign(std::bit_ceil(4 * Spans.Size() + 4), -1);
-  for (int32_t i = 0; i < Count(); ++i) Index[SlotFor(NameAt(i))] = i;
-}
-
-size_t TSectionStore::SlotFor(std::string_view name) const {
-  size_t slot = SlotOf(name, Index.size());
-  while (Index[slot] >= 0 && !IsNamed(Index[slot], name)) slot = (slot + 1) & (Index.size() - 1);
-  return slot;
-}
-
-void TSectionStore::Changed() {
-  Index.clear();
-  Lookups = 0;
-  LastAsked = -1;
+  Index.reserve(static_cast<size_t>(Count()));
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (IsLive(i)) Index[NameAt(i)] = i;
+  }
 }
 
 void TSectionStore::ForEachLine(int32_t position,
                                 const std::function<void(std::string_view)>& visit) const {
-  const TSectionSpan& span = Spans[position];
-  if (!span.IsListed()) {
-    ForEachStoredLine(LinesOf(span), visit);
+  if (const THashedStringList* list = ListOf(position)) {
+    for (int32_t i = 0; i < list->LineCount(); ++i) visit(list->LineAt(i));
     return;
   }
-  const THashedStringList& entries = Listed[span.Start]->Entries;
-  for (int32_t i = 0; i < entries.LineCount(); ++i) visit(entries.LineAt(i));
+  const TSectionChanges* changes = FindChanges(position);
+  std::string stored;
+  ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+    const TIniLine read = ReadIniLine(line);
+    if (read.Kind == TIniLineKind::Skipped) return;
+    const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
+    if (change && change->Removed) return;
+    if (read.Kind == TIniLineKind::Bare) {
+      visit(read.Text);
+      return;
+    }
+    stored.assign(read.Key);
+    stored.push_back('=');
+    stored.append(change ? std::string_view(change->Value) : read.Value);
+    visit(stored);
+  });
+  if (changes) {
+    for (int32_t i = 0; i < changes->Added.LineCount(); ++i) visit(changes->Added.LineAt(i));
+  }
+}
+
+std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
+                                                               std::string_view key) {
+  const bool askedBefore = std::exchange(LastAsked, position) == position;
+  if (THashedStringList* list = ListOf(position)) {
+    const int32_t at = list->IndexOfKey(key);
+    if (at < 0) return std::nullopt;
+    return TFoundKey{list, at, 0, list->LineAt(at).substr(key.size() + 1)};
+  }
+  const auto record = Changes.find(position);
+  TSectionChanges* changes = record == Changes.end() ? nullptr : record->second.get();
+  // Added entries come after every line of the section.
+  if (changes && changes->Added.LineCount() > 0) {
+    const int32_t at = changes->Added.IndexOfKey(key);
+    if (at >= 0) return TFoundKey{&changes->Added, at, 0, changes->Added.LineAt(at).substr(key.size() + 1)};
+  }
+  const std::string_view bytes = Bytes->View();
+  const auto valueAt = [&](uint32_t start, std::string_view value) {
+    const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
+    return TFoundKey{nullptr, -1, start, change ? std::string_view(change->Value) : value};
+  };
+  if (askedBefore && !KeyIndexFresh) {
+    KeyIndex.clear();
+    ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+      const TIniLine read = ReadIniLine(line);
+      const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
+      if (read.Kind == TIniLineKind::Entry && !(change && change->Removed)) {
+        KeyIndex[read.Key] = static_cast<uint32_t>(start);
+      }
+    });
+    KeyIndexFresh = true;
+  }
+  if (askedBefore && KeyIndexFresh) {
+    const auto found = KeyIndex.find(key);
+    if (found == KeyIndex.end()) return std::nullopt;
+    return valueAt(found->second, ReadIniLine(LineFrom(bytes, found->second)).Value);
+  }
+  std::optional<TFoundKey> last;
+  ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+    const TIniLine read = ReadIniLine(line);
+    if (read.Kind != TIniLineKind::Entry || read.Key != key) return;
+    const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
+    if (!(change && change->Removed)) last = valueAt(static_cast<uint32_t>(start), read.Value);
+  });
+  return last;
+}
+
+std::optional<std::string_view> TSectionStore::ValueOf(int32_t position, std::string_view key) {
+  const std::optional<TFoundKey> found = FindKey(position, key);
+  if (!found) return std::nullopt;
+  return found->Value;
+}
+
+bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string_view value) {
+  const std::optional<TFoundKey> found = FindKey(position, key);
+  if (found && found->Value == value) return false;
+  std::string line(key);
+  line.push_back('=');
+  line.append(value);
+  if (found && found->List) {
+    found->List->ReplaceLineAt(found->ListPosition, line);
+  } else if (found) {
+    ChangesOf(position).Lines[found->LineStart] = TLineChange{false, std::string(value)};
+  } else if (THashedStringList* list = ListOf(position)) {
+    list->AppendLine(line);
+  } else {
+    ChangesOf(position).Added.AppendLine(line);
+  }
+  Modified = true;
+  return true;
+}
+
+bool TSectionStore::RemoveKey(int32_t position, std::string_view key) {
+  const std::optional<TFoundKey> found = FindKey(position, key);
+  if (!found) return false;
+  if (found->List) {
+    found->List->RemoveLineAt(found->ListPosition);
+  } else {
+    ChangesOf(position).Lines[found->LineStart] = TLineChange{true, {}};
+    // An earlier line with the key is the last one now.
+    KeyIndexFresh = false;
+  }
+  Modified = true;
+  return true;
 }
 
 THashedStringList& TSectionStore::Entries(int32_t position) {
-  TSectionSpan& span = Spans[position];
-  if (span.IsListed()) return Listed[span.Start]->Entries;
-  auto section = std::make_unique<TListedSection>(NameAt(position));
-  std::vector<std::string_view> lines;
-  ForEachStoredLine(LinesOf(span), [&](std::string_view line) { lines.push_back(line); });
-  section->Entries.AppendSharedLines(lines, Bytes);
-  Listed.push_back(std::move(section));
-  span = {static_cast<uint32_t>(Listed.size() - 1), span.NameSize, TSectionSpan::Listed};
-  return Listed.back()->Entries;
-}
-
-THashedStringList* TSectionStore::ListForLookups(int32_t position) {
-  const bool askedBefore = std::exchange(LastAsked, position) == position;
-  if (!Spans[position].IsListed() && !askedBefore) return nullptr;
-  return &Entries(position);
+  Modified = true;
+  if (THashedStringList* list = ListOf(position)) return *list;
+  auto list = std::make_unique<THashedStringList>();
+  list->SetMatchCase(true);
+  ForEachLine(position, [&](std::string_view line) { list->AppendLine(line); });
+  TSectionChanges& changes = ChangesOf(position);
+  changes.Lines.clear();
+  changes.Added.RemoveAllLines();
+  changes.List = std::move(list);
+  if (LastAsked == position) KeyIndexFresh = false;
+  return *changes.List;
 }
 
 int32_t TSectionStore::Append(std::string_view name) {
-  Listed.push_back(std::make_unique<TListedSection>(name));
-  try {
-    Spans.PushBack({static_cast<uint32_t>(Listed.size() - 1), static_cast<uint32_t>(name.size()),
-                    TSectionSpan::Listed});
-  } catch (...) {
-    Listed.pop_back();
-    throw;
-  }
-  // The new section is the last of its name: an index with room takes it in.
-  if (!Index.empty() && 2 * Spans.Size() <= Index.size()) {
-    Index[SlotFor(name)] = Count() - 1;
-  } else {
-    Changed();
-  }
-  return Count() - 1;
+  // Every step that can fail comes before the first change.
+  auto section = std::make_unique<TAddedSection>(name);
+  Added.reserve(Added.size() + 1);
+  const int32_t position = Count();
+  // The new section is the last of its name: an index takes it in.
+  if (!Index.empty()) Index.insert_or_assign(section->Name, position);
+  Added.push_back(std::move(section));
+  Modified = true;
+  return position;
 }
 
 void TSectionStore::Remove(int32_t position) {
-  const TSectionSpan& span = Spans[position];
-  if (span.IsListed()) Listed[span.Start].reset();
-  Spans.Erase(static_cast<size_t>(position));
-  FirstMoved = std::min(FirstMoved, position);
-  Changed();
-}
-
-int64_t TSectionStore::WrittenSizeAt(int32_t position) const {
-  const TSectionSpan& span = Spans[position];
-  if (!span.IsListed()) return int64_t{span.TextSize} + 1;
-  int64_t size = int64_t{span.NameSize} + HeaderBytes + 1;
-  const THashedStringList& entries = Listed[span.Start]->Entries;
-  for (int32_t i = 0; i < entries.LineCount(); ++i) {
-    size += static_cast<int64_t>(entries.LineAt(i).size()) + 1;
+  if (IsRead(position)) {
+    Starts[position] |= RemovedBit;
+    Changes.erase(position);
+  } else {
+    Added.erase(Added.begin() + (position - static_cast<int32_t>(Starts.size())));
   }
-  return size;
-}
-
-int64_t TSectionStore::TextSize() const {
-  int64_t size = 0;
-  for (int32_t i = 0; i < Count(); ++i) size += WrittenSizeAt(i);
-  return size;
-}
-
-int64_t TSectionStore::UnchangedSize() const {
-  int64_t size = 0;
-  for (int32_t i = 0; i < Count() && i < FirstMoved && !Spans[i].IsListed(); ++i) {
-    size += WrittenSizeAt(i);
-  }
-  return std::min(size, SameSize);
-}
-
-void TSectionStore::MarkSaved() {
-  SameSize = INT64_MAX;
-  FirstMoved = INT32_MAX;
-}
-
-void TSectionStore::MarkUnknown() { SameSize = 0; }
-
-void TSectionStore::AppendText(TTextSink& sink, int64_t from) const {
-  int64_t at = 0;  // where in the text the next piece goes
-  const auto put = [&](std::string_view piece) {
-    const int64_t end = at + static_cast<int64_t>(piece.size());
-    if (end > from) {
-      if (at < from) piece.remove_prefix(static_cast<size_t>(from - at));
-      sink.Append(piece);
-    }
-    at = end;
-  };
-  const char* bytes = Bytes ? Bytes->Data() : nullptr;
-  const size_t byteCount = Bytes ? Bytes->Size() : 0;
-  for (int32_t i = 0; i < Count();) {
-    const TSectionSpan& first = Spans[i];
-    if (first.IsListed()) {
-      const TListedSection& section = *Listed[first.Start];
-      put("[");
-      put(section.Name);
-      put("]\n");
-      for (int32_t j = 0; j < section.Entries.LineCount(); ++j) {
-        put(section.Entries.LineAt(j));
-        put(LineFeed);
-      }
-      put(LineFeed);
-      ++i;
-      continue;
-    }
-    size_t stop = first.Start + first.TextSize;
-    for (++i;; ++i) {
-      if (stop >= byteCount || bytes[stop] != '\n') {
-        put({bytes + first.Start, stop - first.Start});
-        put(LineFeed);
-        break;
-      }
-      ++stop;
-      if (i == Count() || Spans[i].IsListed() || Spans[i].Start != stop) {
-        put({bytes + first.Start, stop - first.Start});
-        break;
-      }
-      stop += Spans[i].TextSize;
-    }
-  }
+  Modified = true;
+  Index.clear();
+  Lookups = 0;
+  LastAsked = -1;
+  KeyIndexFresh = false;
 }
 
 }  // namespace iniedit

@@ -1,116 +1,153 @@
-// TSectionStore: the sections of an INI document, in order, each in one of two
-// forms. A section read from a file stays where the load left it, as the text it
-// is written as inside the file's bytes (ini/section_reader.h): it costs a span
-// of twelve bytes, and its lines nothing. A section becomes a listed one, a name
-// and an entry list (THashedStringList) of its own whose lines share those bytes,
-// once something needs its list: a change, or a caller that is handed the list.
-// Sections added, and those parsed from a list of lines, are listed from the
-// start. Reading a section's lines or its name never makes it listed.
+// TSectionStore: the sections of an INI document, and what changed since the load.
+// A section read from a file stays in the file's bytes, which are kept exactly as
+// loaded: the store knows where its header line starts (four bytes a section), and
+// reads its name and its lines from the bytes whenever it is asked (ini/ini_line.h).
+// The changes are recorded beside the bytes: a removed section is marked; a section
+// whose lines changed has a record of the lines whose value was set or that were
+// removed, by where they start, and of the entries added after its lines. Sections
+// added, and those of a parsed list of lines, hold their lines in an entry list
+// (THashedStringList). A read section gets such a list, which then stands for all
+// its lines, only when a caller is handed the list (Entries): setting, removing or
+// reading a key scans the section's bytes and makes no record per line.
 //
-// The store also knows how much of the text it writes is the file's already: the
-// part that the load found repeated, up to the first section that is listed or
-// that moved because one before it was removed. A save leaves that part alone.
+// The text is written in either layout (TIniLayout): the normal form, or the bytes
+// as loaded with the changed lines written anew.
 //
-// Calling sequence: construct empty; Load or Parse; any operations; AppendText to
-// write, then MarkSaved (or MarkUnknown when the save failed).
+// Calling sequence: Load or Parse; any lookups and changes; TextSize, then
+// AppendText, to write.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "files/byte_buffer.h"
-#include "ini/section_spans.h"
+#include "iniedit/mem_ini_file.h"
 
 namespace iniedit {
 
 class THashedStringList;
 class TStrings;
 class TTextSink;
+struct TAddedSection;
+struct TSectionChanges;
 
 class TSectionStore {
  public:
-  // No sections.
+  // No sections and no bytes: written as the empty text.
   TSectionStore();
   ~TSectionStore();
   TSectionStore(const TSectionStore&) = delete;
   TSectionStore& operator=(const TSectionStore&) = delete;
 
-  // A store of the sections that bytes hold from offset on, by the reading rules;
-  // the store keeps bytes, reworked in place. Their written text is taken to be
-  // the file's from offset on. Throws ENulByteError when they hold a NUL byte,
-  // std::bad_alloc.
+  // A store of the sections that bytes hold from offset on (what comes before, a
+  // byte-order mark, is written back in front of the text), keeping the bytes.
+  // Throws ENulByteError when they hold a NUL byte, std::bad_alloc.
   static std::unique_ptr<TSectionStore> Load(TByteBuffer bytes, size_t offset);
-  // A store of the sections that lines hold by the reading rules, all listed.
-  // Nothing of its text is taken to be the file's. Throws std::bad_alloc.
+  // A store of the sections that lines hold by the reading rules, all added ones.
+  // Its text is always written anew. Throws std::bad_alloc.
   static std::unique_ptr<TSectionStore> Parse(const TStrings& lines);
 
-  int32_t Count() const { return static_cast<int32_t>(Spans.Size()); }
-  // Requires, here and below: 0 <= position < Count().
+  // Positions run from 0 to Count() - 1 in document order. A read section that was
+  // removed keeps its position and is not live; every other position is.
+  int32_t Count() const { return static_cast<int32_t>(Starts.size() + Added.size()); }
+  bool IsLive(int32_t position) const;
+  // Requires, here and below: 0 <= position < Count() and the position is live.
   std::string_view NameAt(int32_t position) const;
-  // The position of the last section named name, byte for byte, or -1. A run of
-  // lookups without changes between them builds an index at the second, which
+  // The position of the last live section named name, byte for byte, or -1. A run
+  // of lookups without changes between them builds an index at the second, which
   // appends keep up to date and removals make stale.
   int32_t Find(std::string_view name);
-  // Calls visit with each stored line of the section at position, in order.
+  // Calls visit with each stored line of the section at position, in order, as
+  // the normal form writes it.
   void ForEachLine(int32_t position, const std::function<void(std::string_view)>& visit) const;
-  // The entry list of the section at position, which becomes listed if it is not.
-  // The store owns the list. Throws std::bad_alloc, the section as it was.
+
+  // The value of the last entry with key in the section at position, or none.
+  // Asked twice in a row about one section, the store indexes that section's keys,
+  // so that a run of lookups there costs one scan. The view lasts until the next
+  // change. Throws std::bad_alloc.
+  std::optional<std::string_view> ValueOf(int32_t position, std::string_view key);
+  // Sets the last entry with key in the section at position to value, or adds the
+  // entry key=value after the section's lines. Returns false, changing nothing,
+  // when the entry holds value already. Throws std::bad_alloc, the store as it was.
+  bool SetValue(int32_t position, std::string_view key, std::string_view value);
+  // Removes the last entry with key from the section at position; false when there
+  // is none.
+  bool RemoveKey(int32_t position, std::string_view key);
+  // The entry list of the section at position, which the store owns and which
+  // stands for the section's lines from then on: the caller may change it. Counts
+  // as a change. Throws std::bad_alloc, the section as it was.
   THashedStringList& Entries(int32_t position);
-  // The entry list of the section at position when looking keys up through its
-  // index pays: the section is listed, or it is the one the previous call asked
-  // about, so that a run of lookups in one section makes its list once and finds
-  // every later key at once. Otherwise none, and the caller scans the section's
-  // lines (ForEachLine). Throws std::bad_alloc.
-  THashedStringList* ListForLookups(int32_t position);
-  // Adds an empty listed section named name after all others and returns its
-  // position. Throws std::bad_alloc, the store as it was.
+  // Adds an empty section named name after all others and returns its position.
+  // Throws std::bad_alloc, the store as it was.
   int32_t Append(std::string_view name);
-  // Removes the section at position, releasing its list.
+  // Removes the section at position.
   void Remove(int32_t position);
 
-  // The size of the written text: each section's header "[name]", its stored
-  // lines and an empty line, each followed by a line feed.
-  int64_t TextSize() const;
-  // Appends the written text from position from on to sink. Throws what the sink
+  // The bytes as loaded; none for a store that loaded none.
+  std::string_view LoadedBytes() const { return Bytes ? Bytes->View() : std::string_view(); }
+  // Whether anything changed since the load; always true for a store of no bytes.
+  bool Changed() const { return Modified || !Bytes; }
+  // The size of the text in layout.
+  int64_t TextSize(TIniLayout layout) const;
+  // Appends the text in layout from position from on to sink. Throws what the sink
   // throws.
-  void AppendText(TTextSink& sink, int64_t from) const;
-  // How many of the first bytes of the written text are the file's already.
-  int64_t UnchangedSize() const;
-  // The file now holds the written text.
-  void MarkSaved();
-  // What the file holds is not known (a save failed): none of it counts as
-  // unchanged.
-  void MarkUnknown();
+  void AppendText(TTextSink& sink, int64_t from, TIniLayout layout) const;
+  // How many of the first bytes of the text in layout are those loaded, at most.
+  int64_t UnchangedSize(TIniLayout layout) const;
 
  private:
-  struct TListedSection;
+  struct TFoundKey;
+  class TWriter;
 
-  // Whether the section at position is named name.
-  bool IsNamed(int32_t position, std::string_view name) const;
-  // The stored lines of a section that is not listed: its text after the header.
-  std::string_view LinesOf(const TSectionSpan& span) const;
-  // The size of the written text of the section at position, empty line included.
-  int64_t WrittenSizeAt(int32_t position) const;
+  // Where the bytes of the read section at position start and end: its header
+  // line, the lines after it, up to the next header or the end of the bytes.
+  size_t HeaderStart(int32_t position) const;
+  size_t SectionEnd(int32_t position) const;
+  // Where the lines after the header of the read section at position start.
+  size_t BodyStart(int32_t position) const;
+  // Whether position is that of a read section (as against an added one).
+  bool IsRead(int32_t position) const { return position < static_cast<int32_t>(Starts.size()); }
+  // The entry list that stands for the section's lines, or none when its lines
+  // are those of the bytes.
+  THashedStringList* ListOf(int32_t position) const;
+  // The changes of the read section at position, made when missing.
+  TSectionChanges& ChangesOf(int32_t position);
+  const TSectionChanges* FindChanges(int32_t position) const;
+  // The last live entry with key in the section at position.
+  std::optional<TFoundKey> FindKey(int32_t position, std::string_view key);
+  // Calls visit(line, start, breakSize) for each line after the header of the read
+  // section at position; start is where the line starts in the bytes.
+  void ForEachBodyLine(int32_t position,
+                       const std::function<void(std::string_view, size_t, size_t)>& visit) const;
   // Fills the index, a table of the last position of each name.
   void BuildIndex();
-  // The slot of the index that holds name, or the free one where it would go.
-  size_t SlotFor(std::string_view name) const;
-  // Something changed the positions or the names: the index is stale.
-  void Changed();
+  // Something changed the text: lookups built since are stale, and so is the
+  // index when positions or names changed.
+  void Change(bool positions);
 
-  std::shared_ptr<TByteBuffer> Bytes;  // the file's bytes, reworked; the listed lines share them
-  TSectionSpans Spans;                 // one per section, in order
-  std::vector<std::unique_ptr<TListedSection>> Listed;  // by TSectionSpan::Start
-  int64_t SameSize = 0;           // bytes of the written text that the file holds already,
-                                  // as far as the sections that were not listed or moved go
-  int32_t FirstMoved = INT32_MAX;  // the first section moved since the load or the save
-  std::vector<int32_t> Index;     // open addressing, -1 for a free slot; empty when stale
-  int32_t Lookups = 0;            // lookups since the last change
-  int32_t LastAsked = -1;         // the section of the last ListForLookups
+  std::shared_ptr<TByteBuffer> Bytes;  // as loaded; none for a store that loaded none
+  size_t Offset = 0;                   // where the text after a byte-order mark starts
+  size_t SameUpTo = 0;                 // the normal form repeats the bytes up to here
+  bool AllSame = false;                // the bytes are in the normal form
+  // Where each read section's header starts, with RemovedBit set once it is removed.
+  std::vector<uint32_t> Starts;
+  static constexpr uint32_t RemovedBit = 0x80000000U;
+  std::vector<std::unique_ptr<TAddedSection>> Added;  // after the read sections
+  std::unordered_map<int32_t, std::unique_ptr<TSectionChanges>> Changes;  // by position
+  bool Modified = false;
+  std::unordered_map<std::string_view, int32_t> Index;  // empty when stale
+  int32_t Lookups = 0;    // lookups since the last change of positions or names
+  int32_t LastAsked = -1;  // the section of the last key lookup
+  // The key index of LastAsked, once it was asked about twice in a row: where the
+  // last line with each key starts.
+  std::unordered_map<std::string_view, uint32_t> KeyIndex;
+  bool KeyIndexFresh = false;
 };
 
 }  // namespace iniedit

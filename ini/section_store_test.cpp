@@ -1,4 +1,4 @@
-// The section store: what a file's bytes are written as once loaded, how much of
+// The section store: what a file's bytes are written as once changed, how much of
 // that text the store takes to be the file's already (a save leaves that part
 // alone, so it must never be claimed beyond the first difference), and the
 // lookups, whether by scan or by index.
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,14 @@ std::unique_ptr<TSectionStore> Loaded(std::string_view bytes) {
   return TSectionStore::Load(TByteBuffer(bytes), 0);
 }
 
-std::string TextOf(const TSectionStore& store, int64_t from = 0) {
+std::string TextOf(const TSectionStore& store, int64_t from = 0,
+                   TIniLayout layout = TIniLayout::Normal) {
   TStringSink sink;
-  store.AppendText(sink, from);
+  store.AppendText(sink, from, layout);
   sink.Finish();
   return sink.Text;
 }
+
 
 size_t CommonPrefix(std::string_view a, std::string_view b) {
   return static_cast<size_t>(std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()),
@@ -44,7 +47,7 @@ size_t CommonPrefix(std::string_view a, std::string_view b) {
                              a.begin());
 }
 
-TEST(TSectionStoreTest, WrittenTextRepeatsTheFileUpToTheFirstDifference) {
+TEST(TSectionStoreTest, NormalFormRepeatsTheFileUpToTheFirstDifference) {
   const struct {
     const char* Name;
     std::string File;
@@ -74,39 +77,51 @@ TEST(TSectionStoreTest, WrittenTextRepeatsTheFileUpToTheFirstDifference) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     const auto store = Loaded(row.File);
+    EXPECT_FALSE(store->Changed());
     const std::string written = TextOf(*store);
     EXPECT_EQ(written, row.Written);
-    EXPECT_EQ(store->TextSize(), static_cast<int64_t>(written.size()));
-    EXPECT_EQ(store->UnchangedSize(), row.Unchanged);
-    EXPECT_LE(static_cast<size_t>(store->UnchangedSize()), CommonPrefix(written, row.File));
+    EXPECT_EQ(store->TextSize(TIniLayout::Normal), static_cast<int64_t>(written.size()));
+    EXPECT_EQ(store->UnchangedSize(TIniLayout::Normal), row.Unchanged);
+    EXPECT_LE(static_cast<size_t>(row.Unchanged), CommonPrefix(written, row.File));
     for (int64_t from = 0; from <= static_cast<int64_t>(written.size()); ++from) {
       EXPECT_EQ(TextOf(*store, from), written.substr(static_cast<size_t>(from))) << from;
     }
+    EXPECT_EQ(TextOf(*store, 0, TIniLayout::Keep), row.File) << "kept";
+    EXPECT_EQ(store->UnchangedSize(TIniLayout::Keep), static_cast<int64_t>(row.File.size()));
   }
 }
 
-// A section whose list is made, or which moves because one before it goes, ends
-// the part taken to be the file's; after a save only listed sections do.
+// Each change ends the part taken to be the file's at the first byte it concerns,
+// in either layout; the normal form ends it where the file leaves that form too.
 TEST(TSectionStoreTest, ChangesEndTheUnchangedPart) {
-  const std::string file = "[a]\nk=v\n\n[b]\nk=v\n\n[c]\n\n";
-  auto store = Loaded(file);
-  store->Entries(1);
-  EXPECT_EQ(store->UnchangedSize(), 9);
-  EXPECT_EQ(TextOf(*store), file);
-  store->Entries(1).AppendLine("x=y");
-  store->MarkSaved();
-  EXPECT_EQ(store->UnchangedSize(), 9);
-  store->Remove(0);
-  EXPECT_EQ(store->UnchangedSize(), 0);
-  EXPECT_EQ(TextOf(*store), "[b]\nk=v\nx=y\n\n[c]\n\n");
-  store->MarkSaved();
-  EXPECT_EQ(store->UnchangedSize(), 0);
-
-  store = Loaded(file);
-  store->Append("d");
-  EXPECT_EQ(store->UnchangedSize(), static_cast<int64_t>(file.size()));
-  store->MarkUnknown();
-  EXPECT_EQ(store->UnchangedSize(), 0);
+  const std::string file = "[a]\nk=v\n\n[b]\nk=v\n\n[c]\nx = 1\n\n";
+  const struct {
+    const char* Name;
+    std::function<void(TSectionStore&)> Change;
+    int64_t Normal;
+    int64_t Kept;
+  } rows[] = {
+      {"a value", [](TSectionStore& s) { s.SetValue(1, "k", "w"); }, 13, 13},
+      {"the same value", [](TSectionStore& s) { s.SetValue(1, "k", "v"); }, 22, 29},
+      {"a removed entry", [](TSectionStore& s) { s.RemoveKey(0, "k"); }, 4, 4},
+      {"an added entry", [](TSectionStore& s) { s.SetValue(0, "x", "1"); }, 8, 8},
+      {"a listed section", [](TSectionStore& s) { s.Entries(1); }, 9, 9},
+      {"a removed section", [](TSectionStore& s) { s.Remove(1); }, 9, 9},
+      {"an added section", [](TSectionStore& s) { s.Append("d"); }, 22, 29},
+      {"a change past the normal form", [](TSectionStore& s) { s.SetValue(2, "x", "2"); }, 22, 22},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto store = Loaded(file);
+    row.Change(*store);
+    EXPECT_EQ(store->UnchangedSize(TIniLayout::Normal), row.Normal);
+    EXPECT_EQ(store->UnchangedSize(TIniLayout::Keep), row.Kept);
+    for (const TIniLayout layout : {TIniLayout::Normal, TIniLayout::Keep}) {
+      const std::string text = TextOf(*store, 0, layout);
+      EXPECT_LE(static_cast<size_t>(store->UnchangedSize(layout)), CommonPrefix(text, file));
+      EXPECT_EQ(store->TextSize(layout), static_cast<int64_t>(text.size()));
+    }
+  }
 }
 
 // Listing every section of a file, whose lines then share the file's bytes,
@@ -128,7 +143,8 @@ TEST(TSectionStoreTest, ListedSectionsKeepTheirLines) {
 }
 
 // Lookups find the last section of a name, by scan at first and by index from
-// the second lookup on, and both follow appends and removals.
+// the second lookup on, and both follow appends and removals. A removed section
+// read from the file keeps its position.
 TEST(TSectionStoreTest, FindsTheLastSectionOfAName) {
   auto store = Loaded("[a]\n\n[b]\n\n[a]\n\n[c]\n\n");
   const auto expectFinds = [&](std::string_view name, int32_t position) {
@@ -139,30 +155,42 @@ TEST(TSectionStoreTest, FindsTheLastSectionOfAName) {
   expectFinds("missing", -1);
   expectFinds("", -1);
   store->Remove(2);
+  EXPECT_FALSE(store->IsLive(2));
   expectFinds("a", 0);
-  expectFinds("c", 2);
-  EXPECT_EQ(store->Append("a"), 3);
-  expectFinds("a", 3);
-  EXPECT_EQ(store->Append(""), 4);
+  expectFinds("c", 3);
+  EXPECT_EQ(store->Append("a"), 4);
+  expectFinds("a", 4);
+  EXPECT_EQ(store->Append(""), 5);
+  expectFinds("", 5);
+  EXPECT_EQ(store->NameAt(4), "a");
+  store->Remove(4);
+  expectFinds("a", 0);
   expectFinds("", 4);
-  EXPECT_EQ(store->NameAt(3), "a");
 }
 
-// A section gets its list for key lookups at the second lookup in a row, and keeps
-// it; a removal forgets which section was asked about.
-TEST(TSectionStoreTest, ListForLookupsAtTheSecondLookupInARow) {
-  auto store = Loaded("[a]\nk=1\n\n[b]\nk=2\n\n[c]\n\n");
-  EXPECT_EQ(store->ListForLookups(0), nullptr);
-  EXPECT_EQ(store->ListForLookups(1), nullptr);
-  THashedStringList* entries = store->ListForLookups(1);
-  ASSERT_NE(entries, nullptr);
-  EXPECT_EQ(entries->LineAt(entries->IndexOfKey("k")), "k=2");
-  EXPECT_EQ(store->ListForLookups(0), nullptr);
-  EXPECT_EQ(store->ListForLookups(1), entries);
-  EXPECT_EQ(store->ListForLookups(2), nullptr);
-  store->Remove(0);
-  EXPECT_EQ(store->ListForLookups(1), nullptr);
-  EXPECT_EQ(store->ListForLookups(0), entries);
+// Key lookups find the last live entry, whether by scan or, from the second lookup
+// in a row in one section, by that section's key index, and follow changes.
+TEST(TSectionStoreTest, FindsTheLastEntryOfAKey) {
+  auto store = Loaded("[a]\nk=1\n; c\n k = 2 \nx=y\n\n[b]\nk=3\n");
+  for (int lookup = 0; lookup < 3; ++lookup) {
+    EXPECT_EQ(store->ValueOf(0, "k"), "2") << lookup;
+    EXPECT_EQ(store->ValueOf(0, "x"), "y") << lookup;
+    EXPECT_EQ(store->ValueOf(0, "none"), std::nullopt) << lookup;
+  }
+  EXPECT_TRUE(store->RemoveKey(0, "k"));
+  EXPECT_EQ(store->ValueOf(0, "k"), "1");
+  EXPECT_EQ(store->ValueOf(0, "k"), "1");
+  EXPECT_TRUE(store->SetValue(0, "k", "4"));
+  EXPECT_FALSE(store->SetValue(0, "k", "4"));
+  EXPECT_EQ(store->ValueOf(0, "k"), "4");
+  EXPECT_TRUE(store->SetValue(0, "n", "5"));
+  EXPECT_EQ(store->ValueOf(0, "n"), "5");
+  EXPECT_TRUE(store->RemoveKey(0, "k"));
+  EXPECT_TRUE(store->RemoveKey(0, "n"));
+  EXPECT_FALSE(store->RemoveKey(0, "k"));
+  EXPECT_EQ(store->ValueOf(1, "k"), "3");
+  EXPECT_EQ(TextOf(*store), "[a]\nx=y\n\n[b]\nk=3\n\n");
+  EXPECT_EQ(TextOf(*store, 0, TIniLayout::Keep), "[a]\n; c\nx=y\n\n[b]\nk=3\n");
 }
 
 }  // namespace

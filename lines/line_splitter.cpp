@@ -45,6 +45,17 @@ size_t LineLength(std::string_view text) {
 }
 }  // namespace
 
+std::string_view LineFrom(std::string_view text, size_t start) {
+  text.remove_prefix(start);
+  return text.substr(0, LineLength(text));
+}
+
+size_t BreakSize(std::string_view text, size_t stop) {
+  if (stop >= text.size()) return 0;
+  if (text[stop] == '\r') return stop + 1 < text.size() && text[stop + 1] == '\n' ? 2 : 1;
+  return text[stop] == '\n' ? 1 : 0;
+}
+
 bool TLineSplitter::Next(std::string_view& line) {
   if (Rest.empty()) return false;
   // The first NUL ends the text; the part of its line before it was given already.
@@ -52,11 +63,8 @@ bool TLineSplitter::Next(std::string_view& line) {
     NulFound = true;
     return false;
   }
-  const size_t length = LineLength(Rest);
-  line = Rest.substr(0, length);
-  Rest.remove_prefix(length);
-  if (Rest.starts_with('\r')) Rest.remove_prefix(1);
-  if (Rest.starts_with('\n')) Rest.remove_prefix(1);
+  line = LineFrom(Rest, 0);
+  Rest.remove_prefix(line.size() + BreakSize(Rest, line.size()));
   return true;
 }
 

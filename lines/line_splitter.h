@@ -28,4 +28,11 @@ class TLineSplitter {
   bool NulFound = false;
 };
 
+// The line of text that starts at start, without its break: the bytes up to the
+// first LF, CR or NUL, or to the end.
+std::string_view LineFrom(std::string_view text, size_t start);
+// The size of the line break at stop in text: 2 for CR LF, 1 for a lone CR or LF,
+// 0 for none (the end of the text, or a NUL).
+size_t BreakSize(std::string_view text, size_t stop);
+
 }  // namespace iniedit

@@ -4,9 +4,11 @@
 //
 // The document is a list of sections in document order, each with a name and its
 // stored lines: entries "key=value" and bare lines without "=". Names may repeat;
-// every lookup finds the last match. A section's entry list (a THashedStringList)
-// is made when something needs it: a change, AppendSection, ListSections, or a
-// second key lookup in a row in that section, which its key index then serves.
+// every lookup finds the last match. A document read from a file keeps the file's
+// bytes as loaded and records its changes beside them, so that it can be written
+// in either layout (TIniLayout): the normal form, the default, or the file as it
+// was with only the changed lines written anew. A document that nothing changed
+// writes the bytes it loaded, in either layout: a save then writes nothing.
 //
 // Calling sequence: construct with the path; any operations; WriteBack to save;
 // destroy (which never writes).
@@ -22,11 +24,13 @@
 // A document opened for reading only (TIniAccess::Read) holds nothing: it loads
 // the file under a shared lock, which it lets go at once, never creates a missing
 // file, and cannot be written back.
-// In memory, the document keeps the file's bytes, reworked in place into the text
-// it writes, plus 12 bytes a section; a section whose entry list was made costs
-// about 24 bytes a line more. WriteBack needs a further 256 KiB, and a save in
-// place whose directory takes no copy of the old bytes the file's bytes after the
-// first one that it changes.
+// In memory, the document keeps the file's bytes plus 4 bytes a section, and what
+// changed; a section whose entry list was handed out (ListSections,
+// AppendSection) costs about 24 bytes a line more. Setting, removing or reading a
+// key scans its section's bytes and makes no record per line. WriteBack needs a
+// further 512 KiB (a chunk of the text and one of the file's bytes, to compare
+// them), and a save in place whose directory takes no copy of the old bytes the
+// file's bytes after the first one that it changes.
 #pragma once
 
 #include <memory>
@@ -56,8 +60,8 @@ enum class TIniLayout {
 
 class TMemIniFile : public TCustomIniFile {
  public:
-  // Stores path and loads the document from it (LoadFromBackingFile). A missing
-  // file, or the empty path, gives an empty document. Throws whatever loading
+  // Stores path and loads the document from it (LoadFromBackingFile), to be
+  // written in layout. A missing file, or the empty path, gives an empty document. Throws whatever loading
   // throws (EFLockError, EFOpenError, EReadError, ...); nothing is left behind
   // then.
   explicit TMemIniFile(std::string path, TIniAccess access = TIniAccess::Edit,
@@ -74,7 +78,8 @@ class TMemIniFile : public TCustomIniFile {
   void DropSection(std::string_view section) override;
   void DropKey(std::string_view section, std::string_view key) override;
   // Saves through the held file (TBackingFile::Save): writes nothing when the file
-  // holds the text already; otherwise replaces the file with a new one that has
+  // holds the text already (as it does when nothing changed and nobody else wrote
+  // to it); otherwise replaces the file with a new one that has
   // its owner, mode and attributes, or, where that would lose something (a hard
   // link), rewrites it in place. On a failure the file keeps its old bytes
   // (EWriteError; EFRestoreError when putting them back failed too), or a file
@@ -83,31 +88,37 @@ class TMemIniFile : public TCustomIniFile {
   // for reading only.
   void WriteBack() override;
   // Writes to stream, at its position, the bytes that WriteBack would write to the
-  // file (a remembered byte-order mark included), in chunks, so that the text is
+  // file (a byte-order mark that the file began with included), in chunks, so that the text is
   // never whole in memory. Any document may do so; the file is not touched. Throws
   // EWriteError when the stream stores fewer bytes than it is given (what it stored
   // stays).
   void WriteToStream(TStream& stream) const;
-  // Whether the text that WriteBack would write differs from the bytes of the file
-  // as loaded (or last saved).
+  // Whether an operation changed the content since it was loaded: a value set to
+  // another, an entry or section added or removed, an entry list handed out. A
+  // document that did not change has nothing to save.
+  bool Changed() const;
+  // Whether the document changed and the text that WriteBack would write differs
+  // from the bytes of the file as loaded.
   bool DiffersFromFile() const;
   // Whether the last WriteBack wrote to the file; false when it held the text
   // already, and before any WriteBack.
   bool WroteFile() const { return Wrote; }
 
   // Adds an empty section named name after all others; returns its entry list,
-  // which the document owns.
+  // which the document owns and which stands for the section's lines.
   THashedStringList* AppendSection(std::string_view name);
   // Removes every section.
   void DropAll();
   // Fills the document from BackingPath when it names an existing object,
-  // otherwise empties it. A UTF-8 byte-order mark at the start of the file is
-  // not part of the content; it is remembered and written back by WriteBack.
+  // otherwise empties it; nothing counts as changed then. A UTF-8 byte-order mark
+  // at the start of the file is not part of the content, and is written back in
+  // front of it.
   // The file is let go and taken again, lock included. Throws as construction
   // does (ENulByteError when the file holds a NUL byte); the content is then
   // unchanged, and the next WriteBack takes the file.
   void LoadFromBackingFile();
-  // Replaces the whole content by parsing lines with the reading rules. The new
+  // Replaces the whole content by parsing lines with the reading rules; the
+  // document is written anew from them, in the normal form in either layout. The new
   // content is complete before the old is released, so a failure (std::bad_alloc)
   // leaves the content unchanged; lines may be one of this document's own lists.
   void ApplyLines(const TStrings& lines);
@@ -115,8 +126,8 @@ class TMemIniFile : public TCustomIniFile {
   // emptied first.
   void RenderLines(TStrings& target);
 
-  // Empties target, then lists every section name, in order, without the entry
-  // lists that ListSections makes for every section.
+  // Empties target, then lists every section name, in order, without handing out
+  // the entry lists as ListSections does.
   void ListSectionNames(TStrings& target);
   // Whether a section named name exists.
   bool HasSection(std::string_view name);
@@ -127,25 +138,19 @@ class TMemIniFile : public TCustomIniFile {
   bool HasByteOrderMark() const { return ByteOrderMark; }
 
  private:
-  // The entry list of the last section named name, or none.
-  THashedStringList* FindSection(std::string_view name);
   // The backing file at BackingPath, taken for Access (TBackingFile's failures).
   std::unique_ptr<TBackingFile> TakeBackingFile() const;
-  // Whether the written text begins with the byte-order mark: the loaded file did,
-  // and the text is not empty.
-  bool WritesByteOrderMark() const;
-  // Appends the written text, mark included, from position from on to sink.
-  void AppendText(TTextSink& sink, int64_t from) const;
 
   std::unique_ptr<TSectionStore> Sections;
-  bool ByteOrderMark = false;  // the backing file began with EF BB BF
-  bool MarkInFile = false;     // the file, as last loaded or saved, begins with the mark
+  bool ByteOrderMark = false;  // the loaded file began with EF BB BF
   TIniAccess Access;
   TIniLayout Layout;
-  int64_t FileSize = 0;  // of the file as last loaded or saved
-  bool Wrote = false;    // the last WriteBack wrote to the file
+  bool Wrote = false;  // the last WriteBack wrote to the file
   // The held backing file; none only after a reload failed.
   std::unique_ptr<TBackingFile> BackingFile;
+  // The held file's bytes are not those that the document loaded (it was taken
+  // again after a failed reload).
+  bool FileUnknown = false;
 };
 
 }  // namespace iniedit

@@ -1,0 +1,87 @@
+// The normal form repeats the file as long as every line is stored exactly as it
+// stands, ended by a single line feed, and each section is followed by exactly one
+// empty line. The first place where that fails is a safe lower bound for where the
+// two differ, and that is all a save needs.
+#include "ini/section_scan.h"
+
+#include "ini/ini_line.h"
+#include "iniedit/stream_errors.h"
+#include "lines/line_splitter.h"
+
+namespace iniedit {
+
+namespace {
+class TSectionScan {
+ public:
+  TSectionScan(std::string_view bytes, size_t offset) : Bytes(bytes), Offset(offset) {}
+
+  TScannedSections Scan() {
+    TLineSplitter lines(Bytes.substr(Offset));
+    std::string_view line;
+    while (lines.Next(line)) ScanLine(line);
+    // A NUL byte at the start of a line ends the lines.
+    if (lines.EndsAtNul()) throw ENulByteError();
+    EndSection(Bytes.size());
+    Result.SameUpTo = Differs ? SameUpTo : Bytes.size();
+    Result.AllSame = !Differs;
+    return std::move(Result);
+  }
+
+ private:
+  void ScanLine(std::string_view line) {
+    const size_t start = static_cast<size_t>(line.data() - Bytes.data());
+    const size_t stop = start + line.size();
+    // A line cut short by a NUL byte: the file is refused.
+    if (stop < Bytes.size() && Bytes[stop] == '\0') throw ENulByteError();
+    // Ended by a lone line feed, as every line of the normal form is.
+    const bool lineFeed = stop < Bytes.size() && Bytes[stop] == '\n';
+    const TIniLine read = ReadIniLine(line);
+    const bool inSection = !Result.Starts.empty();
+    if (read.Kind == TIniLineKind::Header) {
+      EndSection(start);
+      Result.Starts.push_back(static_cast<uint32_t>(start));
+      Separated = false;
+      if (!(line.size() == read.Text.size() + 2 && lineFeed)) DifferAt(start);
+      return;
+    }
+    if (read.Kind == TIniLineKind::Skipped || !inSection) {
+      // The first empty line after a section's lines may be the one written after it.
+      if (line.empty() && lineFeed && inSection && !Separated) {
+        Separated = true;
+        SeparatorAt = start;
+      } else {
+        // What the normal form puts after that empty line is not known yet.
+        DifferAt(Separated ? SeparatorAt : start);
+      }
+      return;
+    }
+    if (Separated) DifferAt(SeparatorAt);
+    if (!(line.size() == read.StoredSize() && lineFeed)) DifferAt(start);
+  }
+
+  // The current section, if any, ends where the line at next starts.
+  void EndSection(size_t next) {
+    if (!Result.Starts.empty() && !Separated) DifferAt(next);
+  }
+
+  void DifferAt(size_t position) {
+    if (Differs) return;
+    Differs = true;
+    SameUpTo = position;
+  }
+
+  std::string_view Bytes;
+  size_t Offset;  // where the text starts
+  TScannedSections Result;
+  bool Separated = false;  // an empty line has followed the current section's lines
+  size_t SeparatorAt = 0;  // where it starts
+  bool Differs = false;    // the normal form differs from the bytes from SameUpTo on
+  size_t SameUpTo = 0;
+};
+}  // namespace
+
+TScannedSections ScanSections(std::string_view bytes, size_t offset) {
+  return TSectionScan(bytes, offset).Scan();
+}
+
+}  // namespace iniedit

@@ -1,0 +1,334 @@
+// Writing a section store's text, in either layout; one writer serves for sizing
+// (no sink), for writing from a position on, and for finding what stays as loaded.
+//
+// The normal form: a byte-order mark that the file began with, when there is a
+// section; then for each section its header "[name]", its stored lines (comments,
+// blank lines and lines before the first header are not stored), and one empty
+// line, each ended by a line feed. Sections that the load found in the normal form
+// already and that did not change go out as the run of bytes they are.
+//
+// The kept layout: the bytes as loaded, except
+//   a changed value     replaces the value as the reading rules trim it, in its line;
+//   a removed entry     its line goes, with its break;
+//   added entries       go right after the section's last line that is neither
+//                       blank nor a comment, each ended by that line's break (a line
+//                       feed, where that line is the file's last and has none, and
+//                       then gets one);
+//   a removed section   its header and the lines after it go, up to the next header,
+//                       except the comments and blank lines right before that header;
+//   a section whose list was handed out: its header line stays, the list's lines
+//                       follow it, then the comments and blank lines that ended it;
+//   an added section    goes at the end, after a blank line unless the text is empty
+//                       or ends with one, its lines ended by the file's first line
+//                       break (a line feed in a file without one).
+#include <algorithm>
+
+#include "files/text_sink.h"
+#include "ini/ini_line.h"
+#include "ini/section_changes.h"
+#include "ini/section_store.h"
+#include "ini/trim.h"
+#include "iniedit/hashed_string_list.h"
+#include "lines/line_splitter.h"
+
+namespace iniedit {
+
+namespace {
+constexpr std::string_view LineFeed = "\n";
+
+bool IsBreak(char c) { return c == '\n' || c == '\r'; }
+
+// Whether text holds blanks only, by the reading rules, or nothing.
+bool AllBlank(std::string_view text) { return TrimLeft(text).empty(); }
+
+bool IsContent(TIniLineKind kind) {
+  return kind == TIniLineKind::Bare || kind == TIniLineKind::Entry;
+}
+
+// What the end of a text looks like, kept up to date piece by piece, looking only
+// at each piece's last two lines.
+class TTextEnd {
+ public:
+  void Update(std::string_view piece) {
+    if (piece.empty()) return;
+    Empty = false;
+    size_t end = piece.size();
+    while (end > 0 && !IsBreak(piece[end - 1])) --end;
+    if (end == 0) {
+      OpenLineBlank = OpenLineBlank && AllBlank(piece);
+      EndsWithBreak = false;
+      return;
+    }
+    const std::string_view open = piece.substr(end);
+    // The break before the open line, CR LF taken together.
+    size_t lineEnd = end - 1;
+    if (piece[lineEnd] == '\n' && lineEnd > 0 && piece[lineEnd - 1] == '\r') --lineEnd;
+    size_t lineStart = lineEnd;
+    while (lineStart > 0 && !IsBreak(piece[lineStart - 1])) --lineStart;
+    const std::string_view last = piece.substr(lineStart, lineEnd - lineStart);
+    LastLineBlank = AllBlank(last) && (lineStart > 0 || OpenLineBlank);
+    OpenLineBlank = AllBlank(open);
+    EndsWithBreak = open.empty();
+  }
+
+  bool Empty = true;
+  bool EndsWithBreak = false;  // the text ends with a line break
+  bool LastLineBlank = false;  // the last line that a break ends is blank
+  bool OpenLineBlank = true;   // the bytes after the last break are blanks, or none
+};
+}  // namespace
+
+class TSectionStore::TWriter {
+ public:
+  // Writes to sink, when given, the text from position from on.
+  TWriter(const TSectionStore& store, TTextSink* sink, int64_t from)
+      : Store(store), Sink(sink), From(from) {
+    if (Store.Bytes) Bytes = Store.Bytes->View();
+  }
+
+  void Write(TIniLayout layout) {
+    if (layout == TIniLayout::Keep) {
+      WriteKept();
+    } else {
+      WriteNormal();
+    }
+  }
+
+  // The size of the text written so far.
+  int64_t Size() const { return At; }
+
+ private:
+  void Put(std::string_view piece) {
+    if (TrackEnd) End.Update(piece);
+    const int64_t end = At + static_cast<int64_t>(piece.size());
+    if (Sink && end > From) {
+      if (At < From) piece.remove_prefix(static_cast<size_t>(From - At));
+      Sink->Append(piece);
+    }
+    At = end;
+  }
+
+  void PutLine(std::string_view line, std::string_view lineBreak) {
+    Put(line);
+    Put(lineBreak);
+  }
+
+  void PutList(const THashedStringList& list, std::string_view lineBreak) {
+    for (int32_t i = 0; i < list.LineCount(); ++i) PutLine(list.LineAt(i), lineBreak);
+  }
+
+  void PutHeader(std::string_view name, std::string_view lineBreak) {
+    Put("[");
+    Put(name);
+    Put("]");
+    Put(lineBreak);
+  }
+
+  int32_t ReadCount() const { return static_cast<int32_t>(Store.Starts.size()); }
+
+  void WriteNormal() {
+    bool anySection = !Store.Added.empty();
+    for (int32_t i = 0; i < ReadCount() && !anySection; ++i) anySection = Store.IsLive(i);
+    if (anySection) Put(Bytes.substr(0, Store.Offset));
+    // A run of sections whose bytes are their normal form already.
+    size_t runStart = 0;
+    size_t runEnd = 0;
+    const auto endRun = [&] {
+      if (runEnd > runStart) Put(Bytes.substr(runStart, runEnd - runStart));
+      runStart = runEnd = 0;
+    };
+    for (int32_t i = 0; i < ReadCount(); ++i) {
+      if (!Store.IsLive(i)) continue;
+      const TSectionChanges* changes = Store.FindChanges(i);
+      // A section that the next one's header follows at once differs where that
+      // header starts, so a section whose bytes repeat its normal form ends before
+      // the first difference, unless there is none.
+      if (!changes && (Store.SectionEnd(i) < Store.SameUpTo || Store.AllSame)) {
+        if (runEnd != Store.HeaderStart(i)) {
+          endRun();
+          runStart = Store.HeaderStart(i);
+        }
+        runEnd = Store.SectionEnd(i);
+        continue;
+      }
+      endRun();
+      PutHeader(Store.NameAt(i), LineFeed);
+      if (changes && changes->List) {
+        PutList(*changes->List, LineFeed);
+      } else {
+        PutNormalLines(i, changes);
+      }
+      Put(LineFeed);
+    }
+    endRun();
+    for (const auto& section : Store.Added) {
+      PutHeader(section->Name, LineFeed);
+      PutList(section->Entries, LineFeed);
+      Put(LineFeed);
+    }
+  }
+
+  void PutNormalLines(int32_t position, const TSectionChanges* changes) {
+    Store.ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+      const TIniLine read = ReadIniLine(line);
+      if (!IsContent(read.Kind)) return;
+      const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
+      if (change && change->Removed) return;
+      if (read.Kind == TIniLineKind::Bare) {
+        PutLine(read.Text, LineFeed);
+        return;
+      }
+      Put(read.Key);
+      Put("=");
+      PutLine(change ? std::string_view(change->Value) : read.Value, LineFeed);
+    });
+    if (changes) PutList(changes->Added, LineFeed);
+  }
+
+  // Writes the loaded bytes up to to that are not written yet.
+  void PutBytesTo(size_t to) {
+    if (to > Cursor) Put(Bytes.substr(Cursor, to - Cursor));
+    Cursor = std::max(Cursor, to);
+  }
+
+  void WriteKept() {
+    TrackEnd = !Store.Added.empty();
+    for (int32_t i = 0; i < ReadCount(); ++i) {
+      if (!Store.IsLive(i)) {
+        PutBytesTo(Store.HeaderStart(i));
+        // The comments and blank lines before the next header are that section's.
+        Cursor = i + 1 < ReadCount() ? TrailingNotes(i) : Store.SectionEnd(i);
+        continue;
+      }
+      const TSectionChanges* changes = Store.FindChanges(i);
+      if (!changes) continue;
+      if (changes->List) {
+        PutLinesAfter(Store.BodyStart(i), HeaderBreak(i), *changes->List);
+        Cursor = std::max(Cursor, TrailingNotes(i));
+      } else {
+        PutKeptLines(i, *changes);
+      }
+    }
+    PutBytesTo(Bytes.size());
+    if (Store.Added.empty()) return;
+    const std::string_view lineBreak = FirstLineBreak();
+    for (const auto& section : Store.Added) {
+      if (!End.Empty && !End.EndsWithBreak) Put(lineBreak);
+      if (!End.Empty && !End.LastLineBlank) Put(lineBreak);
+      PutHeader(section->Name, lineBreak);
+      PutList(section->Entries, lineBreak);
+    }
+  }
+
+  void PutKeptLines(int32_t position, const TSectionChanges& changes) {
+    // The last line that is neither blank nor a comment, the header to begin with.
+    size_t anchorEnd = Store.BodyStart(position);
+    std::string_view anchorBreak = HeaderBreak(position);
+    Store.ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t breakSize) {
+      const TIniLine read = ReadIniLine(line);
+      if (!IsContent(read.Kind)) return;
+      anchorEnd = start + line.size() + breakSize;
+      anchorBreak = Bytes.substr(start + line.size(), breakSize);
+      const TLineChange* change = changes.LineAt(start);
+      if (!change) return;
+      PutBytesTo(start);
+      if (change->Removed) {
+        Cursor = anchorEnd;
+        return;
+      }
+      const size_t valueStart = static_cast<size_t>(read.Value.data() - Bytes.data());
+      PutBytesTo(valueStart);
+      Put(change->Value);
+      Cursor = valueStart + read.Value.size();
+    });
+    PutLinesAfter(anchorEnd, anchorBreak, changes.Added);
+  }
+
+  // Writes the bytes up to anchorEnd, where a line ended by anchorBreak ends, then
+  // the lines of list, each ended by that break.
+  void PutLinesAfter(size_t anchorEnd, std::string_view anchorBreak,
+                     const THashedStringList& list) {
+    PutBytesTo(anchorEnd);
+    if (list.LineCount() == 0) return;
+    if (anchorBreak.empty()) {
+      // The file's last line, which has no break: it gets one, as the new lines do.
+      anchorBreak = LineFeed;
+      Put(anchorBreak);
+    }
+    PutList(list, anchorBreak);
+  }
+
+  // The break that ends the header line of the read section at position; none
+  // where the header is the file's last line without one.
+  std::string_view HeaderBreak(int32_t position) const {
+    const size_t stop = Store.HeaderStart(position) +
+                        LineFrom(Bytes, Store.HeaderStart(position)).size();
+    return Bytes.substr(stop, BreakSize(Bytes, stop));
+  }
+
+  // Where the comments and blank lines that end the read section at position
+  // start, or its end when its last line is neither.
+  size_t TrailingNotes(int32_t position) const {
+    size_t notes = Store.SectionEnd(position);
+    bool inNotes = false;
+    Store.ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+      const bool note = !IsContent(ReadIniLine(line).Kind);
+      if (note && !inNotes) notes = start;
+      inNotes = note;
+    });
+    return inNotes ? notes : Store.SectionEnd(position);
+  }
+
+  // The first line break of the bytes, or a line feed.
+  std::string_view FirstLineBreak() const {
+    const size_t stop = Bytes.find_first_of("\r\n");
+    if (stop == Bytes.npos) return LineFeed;
+    return Bytes.substr(stop, BreakSize(Bytes, stop));
+  }
+
+  const TSectionStore& Store;
+  TTextSink* Sink;
+  int64_t From;
+  std::string_view Bytes;  // as loaded
+  int64_t At = 0;          // the size of the text so far
+  size_t Cursor = 0;       // the kept layout: the loaded bytes before this are written or left out
+  bool TrackEnd = false;   // End is wanted
+  TTextEnd End;            // what the text so far ends with
+};
+
+int64_t TSectionStore::TextSize(TIniLayout layout) const {
+  TWriter writer(*this, nullptr, 0);
+  writer.Write(layout);
+  return writer.Size();
+}
+
+void TSectionStore::AppendText(TTextSink& sink, int64_t from, TIniLayout layout) const {
+  TWriter(*this, &sink, from).Write(layout);
+}
+
+int64_t TSectionStore::UnchangedSize(TIniLayout layout) const {
+  if (!Bytes) return 0;
+  // The first loaded byte that a change concerns, in a text that repeats the bytes
+  // up to there.
+  size_t first = Bytes->Size();
+  for (int32_t i = 0; i < static_cast<int32_t>(Starts.size()) && first == Bytes->Size(); ++i) {
+    const TSectionChanges* changes = FindChanges(i);
+    if (!IsLive(i) || (changes && changes->List)) {
+      first = HeaderStart(i);
+    } else if (changes) {
+      if (!changes->Lines.empty()) first = changes->Lines.begin()->first;
+      if (changes->Added.LineCount() > 0) {
+        // Added entries go after the last line that is neither blank nor a comment.
+        size_t anchorEnd = BodyStart(i);
+        ForEachBodyLine(i, [&](std::string_view line, size_t start, size_t breakSize) {
+          if (IsContent(ReadIniLine(line).Kind)) anchorEnd = start + line.size() + breakSize;
+        });
+        first = std::min(first, anchorEnd);
+      }
+    }
+  }
+  if (layout == TIniLayout::Keep) return static_cast<int64_t>(first);
+  return static_cast<int64_t>(std::min(first, SameUpTo));
+}
+
+}  // namespace iniedit
