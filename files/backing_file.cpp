@@ -270,6 +270,7 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   if (named.st_size > MaxFileSize) throw EFOpenError(Path);
   Content = ReadFromStart(opened.Handle.Get(), named.st_size);
   Found = true;
+  LoadedIntact = fstat(opened.Handle.Get(), &Loaded) == 0;
   // Loaded for reading only: closing the descriptor lets go of the shared lock.
   if (Access == TAccess::Read) return true;
 
@@ -290,11 +291,24 @@ TByteBuffer TBackingFile::TakeContent() { return std::exchange(Content, TByteBuf
 bool TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& render) {
   if (Access == TAccess::Read) throw EFCreateError(Path);
   if (size > MaxFileSize) throw EWriteError();
-  if (!Handle.IsOpen()) Take();
+  // A program that ignores the lock may have put another file at the path, or
+  // removed it: the text goes to whatever the path names now, taken in turn.
+  if (Handle.IsOpen() && !StillNamed()) Drop();
+  if (!Handle.IsOpen()) {
+    // What it holds now is not what the caller loaded.
+    Take();
+    Content = TByteBuffer();
+    LoadedIntact = false;
+  }
   if (!Handle.IsOpen()) return SavePlainly(size, render);
   struct stat status;
   if (fstat(Handle.Get(), &status) != 0 || status.st_size > MaxFileSize) throw EReadError();
   const int64_t oldSize = status.st_size;
+  // What the caller knows of the file is what it loaded: it holds only while the
+  // file is that one, not written since by this object or by anyone else (as far
+  // as its size and times tell).
+  LoadedIntact = LoadedIntact && SameState(status, Loaded);
+  if (!LoadedIntact) unchanged = 0;
   unchanged = std::clamp<int64_t>(unchanged, 0, std::min(size, oldSize));
   if (size == oldSize && HoldsAlready(oldSize, unchanged, render)) return false;
   if (!Writable) throw EFCreateError(Path);
@@ -309,6 +323,7 @@ bool TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& rend
     if (Created) Drop();
     throw;
   }
+  LoadedIntact = false;
   if (Created) Created->Keep();
   Created.reset();
   // Letting go of the old file lets a run waiting for it go on, to find the new one.
@@ -355,7 +370,12 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
     // reports only now is still a failed save, and the old bytes go back.
     if (ftruncate(Handle.Get(), size) != 0 || fdatasync(Handle.Get()) != 0) throw EWriteError();
   } catch (...) {
-    if (!Created) PutBack(old ? &*old : nullptr, oldSize, cut ? oldSize : text.WrittenBytes());
+    if (!Created) {
+      PutBack(old ? &*old : nullptr, oldSize, cut ? oldSize : text.WrittenBytes());
+      // Its old bytes are back, so a file that was as loaded is so again, with
+      // other times.
+      if (LoadedIntact) LoadedIntact = fstat(Handle.Get(), &Loaded) == 0;
+    }
     throw;
   }
 }
@@ -372,6 +392,15 @@ bool TBackingFile::SavePlainly(int64_t size, const TRenderText& render) {
   return true;
 }
 
+// The same file, of the same size, not written to or changed since: identity,
+// size, and modification and change times to the nanosecond.
+bool TBackingFile::SameState(const struct stat& now, const struct stat& then) {
+  return SameFile(now, then) && now.st_size == then.st_size &&
+         now.st_mtim.tv_sec == then.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == then.st_mtim.tv_nsec &&
+         now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec == then.st_ctim.tv_nsec;
+}
+
 // Puts the first changed bytes of the old ones back, and the old length, which
 // also frees blocks reserved beyond it, and flushes them to the disk. When any of
 // that fails after bytes were changed, the file holds neither text for sure; with
@@ -383,13 +412,21 @@ void TBackingFile::PutBack(const TKeptBytes* old, int64_t oldSize, int64_t chang
   if (!restored && changed > 0) throw EFRestoreError(Path);
 }
 
-// Removes the file that this object created and lets go of it: the path names
-// nothing again, and a later save takes it anew.
+// Lets go of the held file, first removing it when this object created it and
+// the path still names it: a later save takes the path anew.
 void TBackingFile::Drop() {
   Created.reset();
   Handle.Close();
   Writable = false;
   Found = false;
+  LoadedIntact = false;
+}
+
+bool TBackingFile::StillNamed() const {
+  struct stat named;
+  struct stat held;
+  return stat(Path.c_str(), &named) == 0 && fstat(Handle.Get(), &held) == 0 &&
+         SameFile(named, held);
 }
 
 }  // namespace iniedit

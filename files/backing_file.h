@@ -27,6 +27,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "files/byte_buffer.h"
 #include "files/created_file.h"
 #include "files/file_handle.h"
@@ -71,8 +73,13 @@ class TBackingFile {
   // Makes the file hold exactly the text of size bytes that render appends to the
   // sink it is given, which writes it chunk by chunk as it comes, so that the text
   // is never whole in memory (except when written plainly). unchanged says how
-  // many of its first bytes the caller knows to be the file's already (as it last
-  // loaded or saved them); it may be 0, never more than the truth.
+  // many of its first bytes are those of the file as loaded (TakeContent); it may
+  // be 0, never more than the truth. It is taken only while the file is the one
+  // loaded, of the same size and times, and not saved since: otherwise the whole
+  // text is compared and written. Where the path no longer names the held file
+  // (another program replaced or removed it, ignoring the lock), what it names
+  // now is taken first, as construction takes it, so that after a successful Save
+  // the path holds exactly the text.
   // Nothing is written when the file holds the text already: when its size is
   // that of the text and its bytes after the unchanged ones equal the text's
   // (and a file this object created empty stays pending removal).
@@ -130,6 +137,9 @@ class TBackingFile {
   // back, and the file's old length. Throws EFRestoreError.
   void PutBack(const TKeptBytes* old, int64_t oldSize, int64_t changed);
   void Drop();
+  // Whether the path still names the held file.
+  bool StillNamed() const;
+  static bool SameState(const struct stat& now, const struct stat& then);
 
   std::string Path;  // as the caller passed it
   std::chrono::milliseconds LockWait;
@@ -143,6 +153,8 @@ class TBackingFile {
                                           // before Handle, which it needs for removal
   bool Found = false;   // the path names something: the file, or what was read plainly
   TByteBuffer Content;  // as loaded, until handed over
+  struct stat Loaded {};      // the held file's status once loaded
+  bool LoadedIntact = false;  // no save has written to it since
 };
 
 }  // namespace iniedit

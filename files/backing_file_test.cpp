@@ -444,8 +444,8 @@ TEST_F(TBackingFileTest, SavesInPlaceOnlyAfterTheUnchangedBytes) {
     file.Save(static_cast<int64_t>(kept.size() + rest.size()), static_cast<int64_t>(kept.size()),
               Pieces({std::string(kept.size(), '#'), rest}));
   };
-  TBackingFile file(Path);
   const struct stat before = StatusLongUnchanged(Path);
+  TBackingFile file(Path);
   save(file, "[B]\nk=v\n\n");
   ExpectUnwritten(Path, before);
   {

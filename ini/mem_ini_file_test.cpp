@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -314,6 +315,48 @@ TEST(TMemIniFileTest, FailedReloadKeepsTheContent) {
   EXPECT_EQ(document.GetValue("T", "t", "none"), "none");
   document.WriteBack();
   EXPECT_EQ(ReadFileBytes(path), "[S]\nk=v\n\n");
+}
+
+// A program that ignores the lock changes the file between the load and the save:
+// the save still leaves exactly the document's text at the path, whether it
+// replaces the file or, with a second hard link, writes it in place.
+TEST(TMemIniFileTest, WriteBackPutsTheWholeTextWhereTheFileChangedBehindIt) {
+  const std::string loaded = "[A]\na=1\n\n[S]\nk=v\n\n";
+  const std::string others = "[A]\na=2\n\n[S]\nk=w\n\n";
+  const struct {
+    const char* Name;
+    std::function<void(const std::string& path)> Change;
+  } rows[] = {
+      {"same length, in place, the same change after the first difference",
+       [&](const std::string& path) {
+         std::FILE* file = std::fopen(path.c_str(), "r+");
+         ASSERT_NE(file, nullptr);
+         std::fwrite(others.data(), 1, others.size(), file);
+         std::fclose(file);
+       }},
+      {"another file renamed over the path",
+       [&](const std::string& path) {
+         WriteFileBytes(path + ".other", others);
+         ASSERT_EQ(std::rename((path + ".other").c_str(), path.c_str()), 0);
+       }},
+      {"the path removed", [](const std::string& path) { std::remove(path.c_str()); }},
+  };
+  for (const bool linked : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.Name) + (linked ? ", linked" : ""));
+      TTempDir dir;
+      const std::string path = dir.PathOf("f.ini");
+      WriteFileBytes(path, loaded);
+      if (linked) std::filesystem::create_hard_link(path, dir.PathOf("link.ini"));
+      // Times far back, so that any write shows in them.
+      StatusLongUnchanged(path);
+      TMemIniFile document(path);
+      document.PutValue("S", "k", "w");
+      row.Change(path);
+      document.WriteBack();
+      EXPECT_EQ(ReadFileBytes(path), loaded.substr(0, 13) + "k=w\n\n");
+    }
+  }
 }
 
 TEST(TMemIniFileTest, DestructionNeverWrites) {
