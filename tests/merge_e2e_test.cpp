@@ -1,12 +1,19 @@
 // --merge: the entries of an INI text on standard input set in one file in one
 // save, and the fragments it refuses, which leave the file as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/process.h"
 #include "tests/run_table.h"
+#include "tests/temp_dir.h"
 
 using namespace std::string_literals;
 
@@ -107,6 +114,39 @@ TEST(MergeE2ETest, RefusesAFragmentWholeAndChangesNothing) {
                .Unprivileged = true,
                .Mode = 0000,
                .Stdin = "[A]\nx=9\n"}});
+}
+
+// Whether the process is blocked in a read of its standard input.
+bool ReadingStandardInput(pid_t pid) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string descriptor;
+  call >> number >> descriptor;
+  return number == SYS_read && descriptor == "0x0";
+}
+
+// Ctrl-C while a merge waits for the rest of its fragment ends the run by the
+// signal, the file untouched: what came until then is not taken for the whole.
+TEST(MergeE2ETest, AnInterruptWhileTheFragmentIsReadChangesNothing) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  WriteFileBytes(path, Twice);
+  int input[2];
+  ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+  ASSERT_EQ(write(input[1], "[A]\nx=9\n", 8), 8);
+  TRunOptions options;
+  options.BeforeExec = [&] { dup2(input[0], 0); };
+  TRunningIniedit run = StartIniedit({"--merge", path}, options);
+  close(input[0]);
+  for (int tries = 0; tries < 10000 && !ReadingStandardInput(run.Pid()); ++tries) usleep(1000);
+  kill(run.Pid(), SIGINT);
+  const TRunResult result = run.Wait();
+  close(input[1]);
+  EXPECT_EQ(result.Stdout, "");
+  EXPECT_TRUE(result.Stderr.starts_with("Exception EControlC in module "));
+  EXPECT_TRUE(result.Stderr.ends_with("\nControl-C hit.\n")) << result.Stderr;
+  EXPECT_EQ(result.TermSignal, SIGINT);
+  EXPECT_EQ(ReadFileBytes(path), Twice);
 }
 
 }  // namespace
