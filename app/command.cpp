@@ -1,5 +1,7 @@
 #include "app/command.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "app/argument_vector.h"
 #include "app/channel_stream.h"
 #include "app/command_steps.h"
+#include "app/fragment.h"
 #include "app/interrupts.h"
 #include "app/output_check.h"
 #include "app/query.h"
@@ -55,6 +58,16 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
   }
   return std::nullopt;
 }
+
+// The refusal of the operands of line's form, or none. Listing the sections, and
+// merging a fragment without a section, need only the path; the shell format
+// needs a section.
+std::optional<TRefusal> CheckOperands(const TCommandLine& line) {
+  const bool pathOnly = SectionName.empty() && KeyName.empty() &&
+                        ((line.Form == TCommandForm::Get && line.Format != TListFormat::Shell) ||
+                         line.Form == TCommandForm::Merge);
+  return pathOnly ? CheckPath(IniPath) : CheckArguments(IniPath, SectionName, KeyName, NewValue);
+}
 }  // namespace
 
 std::optional<TRefusal> CheckPath(std::string_view path) {
@@ -93,26 +106,32 @@ void RunCommand() {
   }
 
   // 3. Refuse a command line that cannot be run, and arguments that are missing or
-  //    would not read back as asked, before the file is touched. A query of the
-  //    sections needs only the path.
+  //    would not read back as asked, before the file is touched.
   if (line.Refusal) EmitRefusal(*line.Refusal);
-  const bool sectionsQuery =
-      line.Form == TCommandForm::Get && SectionName.empty() && KeyName.empty();
-  if (const auto refusal = sectionsQuery
-                               ? CheckPath(IniPath)
-                               : CheckArguments(IniPath, SectionName, KeyName, NewValue)) {
-    EmitRefusal(*refusal);
+  if (const auto refusal = CheckOperands(line)) EmitRefusal(*refusal);
+  if (line.Form == TCommandForm::Get) RunQuery(IniPath, SectionName, KeyName, line.Format);
+
+  // 4. A merge reads its whole fragment, and refuses it, before the file is
+  //    touched, so that a refused fragment changes nothing and standard input is
+  //    not awaited while the file is held.
+  TFragment fragment;
+  if (line.Form == TCommandForm::Merge) {
+    THandleStream input(STDIN_FILENO);
+    fragment = ReadFragment(input, IniPath, SectionName);
+    if (fragment.Refusal) EmitRefusal(*fragment.Refusal);
   }
-  if (line.Form == TCommandForm::Get) RunQuery(IniPath, SectionName, KeyName);
 
-  // 4. Build the document. A dry run only reads the file, and its standard output
+  // 5. Build the document. A dry run only reads the file, and its standard output
   //    carries the text, so its messages go to standard error.
-  IniDocument = line.DryRun ? LoadDocument(IniPath, TIniAccess::Read, ErrorChannel)
-                            : LoadDocument(IniPath, TIniAccess::Edit, OutputChannel);
+  const TIniLayout layout = line.KeepLayout ? TIniLayout::Keep : TIniLayout::Normal;
+  IniDocument = line.DryRun ? LoadDocument(IniPath, TIniAccess::Read, ErrorChannel, layout)
+                            : LoadDocument(IniPath, TIniAccess::Edit, OutputChannel, layout);
 
-  // 5. Make the one change: set the key or remove it, or remove the section when
-  //    there is no key.
-  if (KeyName.empty()) {
+  // 6. Make the change: merge the fragment, or set the key or remove it, or remove
+  //    the section when there is no key.
+  if (line.Form == TCommandForm::Merge) {
+    MergeFragment(fragment, *IniDocument);
+  } else if (KeyName.empty()) {
     IniDocument->DropSection(SectionName);
   } else if (line.Form == TCommandForm::Delete) {
     IniDocument->DropKey(SectionName, KeyName);
@@ -120,22 +139,30 @@ void RunCommand() {
     IniDocument->PutValue(SectionName, KeyName, NewValue);
   }
 
-  // 6. A dry run prints the text that the write-back would write, and ends.
+  // 7. A dry run prints the text that the write-back would write, and ends.
   if (line.DryRun) {
     TChannelStream output(OutputChannel);
     IniDocument->WriteToStream(output);
     FlushChannel(OutputChannel);
     CheckOutput();
+    if (line.Verbose) {
+      ReportOutcome(IniPath, IniDocument->DiffersFromFile() ? TChangeOutcome::WouldChange
+                                                            : TChangeOutcome::WouldNotChange);
+    }
     EndProcess();
   }
 
-  // 7. Write the whole document back, release it and end. An interrupt is raised
+  // 8. Write the whole document back, release it and end. An interrupt is raised
   //    before the write-back starts, never once the file is being written; one
   //    that arrives then is held off until the file is complete and raised before
-  //    the end.
+  //    the end, after the verbose line, which tells what became of the file.
   RaisePendingInterrupt();
   IniDocument->WriteBack();
+  const bool wrote = IniDocument->WroteFile();
   IniDocument.reset();
+  if (line.Verbose) {
+    ReportOutcome(IniPath, wrote ? TChangeOutcome::Changed : TChangeOutcome::Unchanged);
+  }
   RaisePendingInterrupt();
   EndProcess();
 }

@@ -1,7 +1,8 @@
 // The command: iniedit [OPTIONS] FILE SECTION [KEY [VALUE]]. It makes one change
 // to one INI file per run (sets KEY to VALUE in SECTION, or removes SECTION when
-// KEY is empty or absent; with --del, removes KEY) and writes the file back; with
-// --dry-run it prints the text it would write instead, and with --get it only
+// KEY is empty or absent; with --del, removes KEY; with --merge, sets every entry
+// of the INI text on standard input, app/fragment.h) and writes the file back;
+// with --dry-run it prints the text it would write instead, and with --get it only
 // reads (app/query.h). The options are those of app/command_line.h.
 //
 // Its own messages are single lines on standard output, except where standard

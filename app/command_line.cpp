@@ -2,37 +2,108 @@
 
 namespace iniedit {
 
-// The lines must stay those of the manual's synopsis, which a test compares.
+// The form lines must stay those of the manual's synopsis, which a test compares.
 const std::string_view UsageText =
-    "Usage: iniedit [-n | --dry-run] file section [key [value]]\n"
-    "       iniedit [-n | --dry-run] --del file section [key]\n"
+    "iniedit sets, reads or removes the keys and sections of an INI file.\n"
+    "Usage: iniedit [-n] [-k] [-v] file section [key [value]]\n"
+    "       iniedit [-n] [-k] [-v] --del file section [key]\n"
+    "       iniedit [-n] [-k] [-v] --merge file [section]\n"
     "       iniedit --get file [section [key]]\n"
+    "       iniedit --get --format=sh file section\n"
+    "       iniedit --get --format=lines file [section]\n"
     "       iniedit -h | --help\n"
     "       iniedit --version\n"
+    "Options:\n"
+    "  -n, --dry-run       print the text that would be written, and write nothing\n"
+    "  -k, --keep-layout   keep the file's layout: write only the lines that change\n"
+    "  -v, --verbose       tell on standard error whether the file changed\n"
+    "      --del           remove the key (without one, the section)\n"
+    "      --merge         merge the INI text on standard input, in one save\n"
+    "      --get           print a value, the keys of a section, or the sections\n"
+    "      --format=sh     with --get: print the section's entries as key='value'\n"
+    "      --format=lines  with --get: print every entry as \"[section] key = value\"\n"
+    "  -h, --help          print this help\n"
+    "      --version       print the version and the licence\n"
     "The manual: man iniedit";
 
-const std::string_view VersionText = "iniedit " INIEDIT_VERSION;
+const std::string_view VersionText = "iniedit " INIEDIT_VERSION "\nLicense: MIT";
 
 namespace {
-// The most operands each form takes: a removal and a query have no value.
-size_t MostOperands(const TCommandLine& line) { return line.Form == TCommandForm::Edit ? 4 : 3; }
+// What the options asked for beyond the fields of TCommandLine.
+struct TOptionsGiven {
+  bool Get = false;
+  bool Del = false;
+  bool Merge = false;
+  // The first option given that only a form that writes takes, as it was given.
+  std::string WriteOnly;
+
+  void Writing(std::string_view arg) {
+    if (WriteOnly.empty()) WriteOnly = arg;
+  }
+};
+
+// The most operands each form takes: only an edit has a value, a merge takes its
+// entries from standard input, and the listings for scripts take no key.
+size_t MostOperands(const TCommandLine& line) {
+  switch (line.Form) {
+    case TCommandForm::Edit:
+      return 4;
+    case TCommandForm::Merge:
+      return 2;
+    case TCommandForm::Get:
+      return line.Format == TListFormat::Plain ? 3 : 2;
+    default:
+      return 3;
+  }
+}
 
 // Reads one option into line; false when arg is none of the options.
-bool ReadOption(std::string_view arg, TCommandLine& line, bool& getGiven, bool& delGiven) {
+bool ReadOption(std::string_view arg, TCommandLine& line, TOptionsGiven& given) {
   if (arg == "-h" || arg == "--help") {
     line.Form = TCommandForm::Help;
   } else if (arg == "--version") {
     line.Form = TCommandForm::Version;
   } else if (arg == "--get") {
-    getGiven = true;
+    given.Get = true;
+  } else if (arg == "--format=sh") {
+    line.Format = TListFormat::Shell;
+  } else if (arg == "--format=lines") {
+    line.Format = TListFormat::Lines;
   } else if (arg == "--del") {
-    delGiven = true;
+    given.Del = true;
+    given.Writing(arg);
+  } else if (arg == "--merge") {
+    given.Merge = true;
+    given.Writing(arg);
   } else if (arg == "-n" || arg == "--dry-run") {
     line.DryRun = true;
+    given.Writing(arg);
+  } else if (arg == "-k" || arg == "--keep-layout") {
+    line.KeepLayout = true;
+    given.Writing(arg);
+  } else if (arg == "-v" || arg == "--verbose") {
+    line.Verbose = true;
+    given.Writing(arg);
   } else {
     return false;
   }
   return true;
+}
+
+// Options that exclude each other, or none. A query writes nothing, so none of
+// the options of a change means anything with it, and a format means nothing
+// without it; refusing says so rather than leave an option unheeded.
+std::optional<TRefusal> Conflict(const TCommandLine& line, const TOptionsGiven& given) {
+  if (given.Get && !given.WriteOnly.empty()) {
+    return TRefusal{"Error: --get cannot be combined with ", UsageExitStatus, given.WriteOnly};
+  }
+  if (given.Del && given.Merge) {
+    return TRefusal{"Error: --del cannot be combined with --merge", UsageExitStatus, {}};
+  }
+  if (!given.Get && line.Format != TListFormat::Plain) {
+    return TRefusal{"Error: --format needs --get", UsageExitStatus, {}};
+  }
+  return std::nullopt;
 }
 }  // namespace
 
@@ -42,8 +113,7 @@ std::string_view TCommandLine::OperandAt(size_t n) const {
 
 TCommandLine ReadCommandLine(std::vector<std::string> args) {
   TCommandLine line;
-  bool getGiven = false;
-  bool delGiven = false;
+  TOptionsGiven given;
   size_t first = 0;
   for (; first < args.size(); ++first) {
     const std::string& arg = args[first];
@@ -52,26 +122,25 @@ TCommandLine ReadCommandLine(std::vector<std::string> args) {
       break;
     }
     if (arg.size() < 2 || arg.front() != '-') break;
-    if (!ReadOption(arg, line, getGiven, delGiven)) {
+    if (!ReadOption(arg, line, given)) {
       line.Refusal = TRefusal{"Error: Unknown option ", UsageExitStatus, arg};
       return line;
     }
     if (line.Form == TCommandForm::Help || line.Form == TCommandForm::Version) return line;
   }
-  if (getGiven) {
+  if (given.Get) {
     line.Form = TCommandForm::Get;
-  } else if (delGiven) {
+  } else if (given.Del) {
     line.Form = TCommandForm::Delete;
+  } else if (given.Merge) {
+    line.Form = TCommandForm::Merge;
   }
   args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(first));
   line.Operands = std::move(args);
   if (line.Operands.size() > MostOperands(line)) {
     line.Refusal = TRefusal{"Error: Too many arguments", UsageExitStatus, {}};
-  } else if (getGiven && (delGiven || line.DryRun)) {
-    // A query writes nothing, so neither a removal nor a preview means anything
-    // with it; refusing says so rather than leave one of them unheeded.
-    line.Refusal =
-        TRefusal{"Error: --get cannot be combined with --del or --dry-run", UsageExitStatus, {}};
+  } else {
+    line.Refusal = Conflict(line, given);
   }
   return line;
 }

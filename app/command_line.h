@@ -32,14 +32,25 @@ struct TRefusal {
 enum class TCommandForm {
   Edit,     // set KEY to VALUE in SECTION, or remove SECTION without a KEY
   Delete,   // --del: remove KEY from SECTION, or SECTION without a KEY
+  Merge,    // --merge: set the entries of an INI text on standard input
   Get,      // --get: print a value, the keys of a section, or the sections
   Help,     // -h, --help: print UsageText
   Version,  // --version: print VersionText
 };
 
+// How --get prints.
+enum class TListFormat {
+  Plain,  // a value, or names, one a line
+  Shell,  // --format=sh: the section's entries as shell assignments
+  Lines,  // --format=lines: every entry as "[section] key = value"
+};
+
 struct TCommandLine {
   TCommandForm Form = TCommandForm::Edit;
-  bool DryRun = false;  // -n, --dry-run: print the text instead of saving it
+  bool DryRun = false;      // -n, --dry-run: print the text instead of saving it
+  bool KeepLayout = false;  // -k, --keep-layout: write only the lines the change concerns
+  bool Verbose = false;     // -v, --verbose: tell on standard error whether the file changed
+  TListFormat Format = TListFormat::Plain;
   // The arguments after the options, empty ones included.
   std::vector<std::string> Operands;
   // Why the command line is refused: an unknown option, more operands than the
@@ -51,10 +62,12 @@ struct TCommandLine {
   std::string_view OperandAt(size_t n) const;
 };
 
-// The usage text: one line per form, then where the manual is; the lines are
-// separated by line feeds, and the last has none.
+// The help text: what the command does, one line per form, one line per option,
+// then where the manual is; the lines are separated by line feeds, and the last
+// has none.
 extern const std::string_view UsageText;
-// "iniedit " and the project's version, without a line end.
+// "iniedit " and the project's version, then a line naming the licence, without a
+// line end.
 extern const std::string_view VersionText;
 
 // Reads args, the arguments after the program's name, as above.

@@ -24,9 +24,9 @@ void EmitMessage(TextChannel& channel, std::string_view message, int32_t status,
 }
 
 std::unique_ptr<TIniFile> LoadDocument(const std::string& path, TIniAccess access,
-                                       TextChannel& messages) {
+                                       TextChannel& messages, TIniLayout layout) {
   try {
-    auto document = std::make_unique<TIniFile>(path, access);
+    auto document = std::make_unique<TIniFile>(path, access, layout);
     RaisePendingInterrupt();
     return document;
   } catch (const EFLockError&) {
@@ -34,6 +34,30 @@ std::unique_ptr<TIniFile> LoadDocument(const std::string& path, TIniAccess acces
   } catch (const std::exception&) {
     EmitMessage(messages, "Error: Open Ini File ", OpenExitStatus, path);
   }
+}
+
+void ReportOutcome(std::string_view path, TChangeOutcome outcome) {
+  std::string_view words;
+  switch (outcome) {
+    case TChangeOutcome::Changed:
+      words = "changed";
+      break;
+    case TChangeOutcome::Unchanged:
+      words = "unchanged";
+      break;
+    case TChangeOutcome::WouldChange:
+      words = "would change";
+      break;
+    case TChangeOutcome::WouldNotChange:
+      words = "would not change";
+      break;
+  }
+  WriteText(ErrorChannel, "iniedit: ");
+  WriteText(ErrorChannel, path);
+  WriteText(ErrorChannel, ": ");
+  WriteText(ErrorChannel, words);
+  WriteLineEnd(ErrorChannel);
+  CheckOutput();
 }
 
 }  // namespace iniedit

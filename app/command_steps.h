@@ -1,6 +1,6 @@
 // The steps that every form of the command shares: printing its lines, a message
-// that ends the run, and loading the document under the one guard that turns a
-// failure to load into a message.
+// that ends the run, loading the document under the one guard that turns a
+// failure to load into a message, and telling whether the file changed.
 //
 // Every line is checked as soon as it is written (CheckOutput), so that a run whose
 // output cannot be written stops at the first line lost and reports it.
@@ -33,13 +33,27 @@ void EmitLine(std::string_view text);
 [[noreturn]] void EmitMessage(TextChannel& channel, std::string_view message, int32_t status,
                               std::string_view subject = {});
 
-// Builds the document for path with access, waiting its turn for the file's lock. A
-// lock that stays taken ends the run with "Error: Lock Ini File " and the path on
-// messages; any other failure whatsoever, out of memory included, ends it with
-// "Error: Open Ini File " and the path. An interrupt that arrived while the document
-// was built is raised before the guard ends, so it too is a failure to load, and
-// ends the process by its signal after the message.
+// Builds the document for path with access and layout, waiting its turn for the
+// file's lock. A lock that stays taken ends the run with "Error: Lock Ini File "
+// and the path on messages; any other failure whatsoever, out of memory included,
+// ends it with "Error: Open Ini File " and the path. An interrupt that arrived
+// while the document was built is raised before the guard ends, so it too is a
+// failure to load, and ends the process by its signal after the message.
 std::unique_ptr<TIniFile> LoadDocument(const std::string& path, TIniAccess access,
-                                       TextChannel& messages);
+                                       TextChannel& messages,
+                                       TIniLayout layout = TIniLayout::Normal);
+
+// What a verbose run tells about its file once the change is done.
+enum class TChangeOutcome {
+  Changed,         // the save wrote to the file
+  Unchanged,       // the file held the text already: nothing was written
+  WouldChange,     // a dry run's text differs from the file
+  WouldNotChange,  // a dry run's text is what the file holds
+};
+
+// Prints "iniedit: ", path, ": " and the outcome ("changed", "unchanged", "would
+// change", "would not change") as one line on standard error, then checks the
+// output as EmitLine does.
+void ReportOutcome(std::string_view path, TChangeOutcome outcome);
 
 }  // namespace iniedit

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "app/command_steps.h"
 #include "app/run_frame.h"
+#include "app/shell_text.h"
 #include "files/file_functions.h"
 #include "iniedit/hashed_string_list.h"
 
@@ -17,15 +19,23 @@ namespace {
   EmitMessage(ErrorChannel, message, MissingExitStatus, name);
 }
 
-// Prints each name once, at its first appearance: a name that repeats stands for
-// the last of its kind, which is the one a query of that name reads.
+// Each name once, at its first appearance: a name that repeats stands for the last
+// of its kind, which is the one a query of that name reads.
 template <typename TName>
-void EmitDistinct(const TStrings& lines, TName nameOf) {
-  std::unordered_set<std::string_view> printed;
+std::vector<std::string_view> DistinctNames(const TStrings& lines, TName nameOf) {
+  std::vector<std::string_view> names;
+  std::unordered_set<std::string_view> seen;
   for (int32_t i = 0; i < lines.LineCount(); ++i) {
     const std::optional<std::string_view> name = nameOf(lines.LineAt(i));
-    if (name && printed.insert(*name).second) EmitLine(*name);
+    if (name && seen.insert(*name).second) names.push_back(*name);
   }
+  return names;
+}
+
+// The value of the entry of key at position: everything after its "=", as
+// GetValue reads it.
+std::string_view ValueAt(const TStrings& lines, int32_t position, std::string_view key) {
+  return lines.LineAt(position).substr(key.size() + 1);
 }
 
 // A list of the document's names, compared exactly, as the document compares them.
@@ -33,17 +43,53 @@ class TNameList : public THashedStringList {
  public:
   TNameList() { SetMatchCase(true); }
 };
+
+// Prints every entry of lines, the lines of section, as "[section] key = value".
+void EmitEntries(std::string_view section, const TStrings& lines) {
+  for (int32_t i = 0; i < lines.LineCount(); ++i) {
+    const std::optional<std::string_view> key = KeyOfLine(lines.LineAt(i));
+    if (!key) continue;
+    EmitLine(std::string("[").append(section).append("] ").append(*key).append(" = ").append(
+        ValueAt(lines, i, *key)));
+  }
+}
+
+// Prints each key of lines once as key='value' for the shell, or, when one of them
+// is no shell name, nothing but the message.
+void EmitAssignments(TNameList& lines) {
+  const std::vector<std::string_view> keys = DistinctNames(lines, KeyOfLine);
+  for (const std::string_view key : keys) {
+    if (!IsShellName(key)) {
+      EmitMessage(ErrorChannel, "Error: Key is not a shell name ", MissingExitStatus, key);
+    }
+  }
+  for (const std::string_view key : keys) {
+    const std::string_view value = ValueAt(lines, lines.IndexOfKey(key), key);
+    EmitLine(std::string(key).append("=").append(ShellQuoted(value)));
+  }
+}
 }  // namespace
 
-void RunQuery(const std::string& path, const std::string& section, const std::string& key) {
+void RunQuery(const std::string& path, const std::string& section, const std::string& key,
+              TListFormat format) {
   // A missing file would load as an empty document: tell it apart first.
   if (!PathExists(path)) ReportMissing("Error: Missing Ini File ", path);
   const std::unique_ptr<TIniFile> document = LoadDocument(path, TIniAccess::Read, ErrorChannel);
 
   if (section.empty()) {
     TStringList sections;
-    document->ListSectionNames(sections);
-    EmitDistinct(sections, [](std::string_view name) { return std::optional(name); });
+    if (format == TListFormat::Lines) {
+      document->ListSections(sections);
+      for (int32_t i = 0; i < sections.LineCount(); ++i) {
+        EmitEntries(sections.LineAt(i), *static_cast<const TStrings*>(sections.ObjectAt(i)));
+      }
+    } else {
+      document->ListSectionNames(sections);
+      for (const std::string_view name :
+           DistinctNames(sections, [](std::string_view name) { return std::optional(name); })) {
+        EmitLine(name);
+      }
+    }
     EndProcess();
   }
 
@@ -54,16 +100,19 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   if (lines.LineCount() == 0 && !document->HasSection(section)) {
     ReportMissing("Error: Missing Section ", section);
   }
-  if (key.empty()) {
+  if (format == TListFormat::Shell) {
+    EmitAssignments(lines);
+  } else if (format == TListFormat::Lines) {
+    EmitEntries(section, lines);
+  } else if (key.empty()) {
     // A line without "=" has no key, and is not listed.
-    EmitDistinct(lines, KeyOfLine);
-    EndProcess();
+    for (const std::string_view name : DistinctNames(lines, KeyOfLine)) EmitLine(name);
+  } else {
+    const int32_t found = lines.IndexOfKey(key);
+    if (found < 0) ReportMissing("Error: Missing Key ", key);
+    // The value of the last line with that key.
+    EmitLine(ValueAt(lines, found, key));
   }
-  const int32_t found = lines.IndexOfKey(key);
-  if (found < 0) ReportMissing("Error: Missing Key ", key);
-  // The value as GetValue reads it: everything after the key's "=" in the last line
-  // with that key.
-  EmitLine(lines.LineAt(found).substr(key.size() + 1));
   EndProcess();
 }
 

@@ -1,6 +1,8 @@
 // The query form: iniedit --get FILE [SECTION [KEY]] prints a value, the keys of a
 // section or the names of the sections, each on a line of its own, and never
-// writes, creates or holds the file.
+// writes, creates or holds the file. For scripts, --format=sh prints a section's
+// entries as shell assignments, and --format=lines prints entries with their
+// section, one a line, for grep.
 //
 // Its standard output carries only that data: what is missing, and a file that
 // cannot be loaded, are told on standard error.
@@ -9,21 +11,33 @@
 #include <cstdint>
 #include <string>
 
+#include "app/command_line.h"
+
 namespace iniedit {
 
-// Exit status of a query whose file, section or key is missing.
+// Exit status of a query whose file, section or key is missing, or whose keys
+// cannot be printed as shell assignments.
 constexpr int32_t MissingExitStatus = 1;
 
 // Loads the file at path for reading only (a shared lock, let go at once) and
-// prints, for a key, its value; for a section alone, each of its keys once, in the
-// order of their first entries; for neither, each section name once, in the order
-// of first appearance. Where names repeat, the last section and the last entry are
-// the ones read, as everywhere. Ends the process: with status 0, MissingExitStatus
-// after "Error: Missing Ini File ", "Error: Missing Section " or "Error: Missing
-// Key " and the name, or with the message of a failed load (command_steps.h). A
-// failure to write the output is not caught.
-// Requires: the arguments passed CheckArguments, or the path alone CheckPath.
+// prints, in the plain format: for a key, its value; for a section alone, each of
+// its keys once, in the order of their first entries; for neither, each section
+// name once, in the order of first appearance. Where names repeat, the last
+// section and the last entry are the ones read, as everywhere.
+// In the shell format, for a section: each of its keys once, in that order, as
+// key='value' with the value that a query of the key prints, quoted for the shell
+// (app/shell_text.h); when a key is no shell name, nothing is printed but "Error:
+// Key is not a shell name " and the key, on standard error, with status
+// MissingExitStatus.
+// In the lines format, for a section: each of its entries, in order, as "[section]
+// key = value"; for none, those of every section, the repeated ones too.
+// Lines without "=" have no key, and no format prints them. Ends the process:
+// with status 0, MissingExitStatus after "Error: Missing Ini File ", "Error:
+// Missing Section " or "Error: Missing Key " and the name, or with the message of
+// a failed load (command_steps.h). A failure to write the output is not caught.
+// Requires: the arguments passed CheckArguments, or the path alone CheckPath; a
+// section in the shell format, and no key in either format of entries.
 [[noreturn]] void RunQuery(const std::string& path, const std::string& section,
-                           const std::string& key);
+                           const std::string& key, TListFormat format);
 
 }  // namespace iniedit

@@ -24,11 +24,26 @@ using namespace std::string_literals;
 namespace {
 
 const std::string Usage =
-    "Usage: iniedit [-n | --dry-run] file section [key [value]]\n"
-    "       iniedit [-n | --dry-run] --del file section [key]\n"
+    "iniedit sets, reads or removes the keys and sections of an INI file.\n"
+    "Usage: iniedit [-n] [-k] [-v] file section [key [value]]\n"
+    "       iniedit [-n] [-k] [-v] --del file section [key]\n"
+    "       iniedit [-n] [-k] [-v] --merge file [section]\n"
     "       iniedit --get file [section [key]]\n"
+    "       iniedit --get --format=sh file section\n"
+    "       iniedit --get --format=lines file [section]\n"
     "       iniedit -h | --help\n"
     "       iniedit --version\n"
+    "Options:\n"
+    "  -n, --dry-run       print the text that would be written, and write nothing\n"
+    "  -k, --keep-layout   keep the file's layout: write only the lines that change\n"
+    "  -v, --verbose       tell on standard error whether the file changed\n"
+    "      --del           remove the key (without one, the section)\n"
+    "      --merge         merge the INI text on standard input, in one save\n"
+    "      --get           print a value, the keys of a section, or the sections\n"
+    "      --format=sh     with --get: print the section's entries as key='value'\n"
+    "      --format=lines  with --get: print every entry as \"[section] key = value\"\n"
+    "  -h, --help          print this help\n"
+    "      --version       print the version and the licence\n"
     "The manual: man iniedit\n";
 const std::string TooMany = "Error: Too many arguments\n";
 const std::string CannotOpen = "Error: Open Ini File f.ini\n";
@@ -50,7 +65,7 @@ TEST(CliE2ETest, OptionsComeBeforeTheFile) {
        std::nullopt,
        {"--version"},
        std::nullopt,
-       "iniedit " INIEDIT_VERSION "\n",
+       "iniedit " INIEDIT_VERSION "\nLicense: MIT\n",
        "",
        0},
       {"unknown option",
@@ -99,14 +114,63 @@ TEST(CliE2ETest, OptionsComeBeforeTheFile) {
        Commented,
        {"--get", "--del", FileName, "S", "k"},
        Commented,
-       "Error: --get cannot be combined with --del or --dry-run\n",
+       "Error: --get cannot be combined with --del\n",
        "",
        2},
-      {"--get and -n exclude each other",
+      {"--get and -n exclude each other, the option named as given",
        Commented,
        {"-n", "--get", FileName},
        Commented,
-       "Error: --get cannot be combined with --del or --dry-run\n",
+       "Error: --get cannot be combined with -n\n",
+       "",
+       2},
+      {"--get and --keep-layout, the first of several named",
+       Commented,
+       {"--get", "--keep-layout", "--verbose", "--merge", FileName, "S"},
+       Commented,
+       "Error: --get cannot be combined with --keep-layout\n",
+       "",
+       2},
+      {"--get and -k",
+       Commented,
+       {"-k", "--get", FileName},
+       Commented,
+       "Error: --get cannot be combined with -k\n",
+       "",
+       2},
+      {"--get and -v",
+       Commented,
+       {"--get", "-v", FileName, "S", "k"},
+       Commented,
+       "Error: --get cannot be combined with -v\n",
+       "",
+       2},
+      {"--del and --merge exclude each other",
+       Commented,
+       {"--merge", "--del", FileName, "S"},
+       Commented,
+       "Error: --del cannot be combined with --merge\n",
+       "",
+       2},
+      {"--format needs --get",
+       Commented,
+       {"--format=sh", FileName, "S"},
+       Commented,
+       "Error: --format needs --get\n",
+       "",
+       2},
+      {"an unknown format is an unknown option",
+       Commented,
+       {"--get", "--format=json", FileName, "S"},
+       Commented,
+       "Error: Unknown option --format=json\n",
+       "",
+       2},
+      {"a format's value is no argument of its own",
+       Commented,
+       {"--get", "--format", "sh", FileName, "S"},
+       Commented,
+       "Error: Unknown option --format\n",
        "",
        2},
   });
@@ -157,6 +221,21 @@ TEST(CliE2ETest, TooManyArgumentsComesFirst) {
       {"four with --get", Commented, {"--get", FileName, "S", "k", "v"}, Commented, TooMany, "", 2},
       {"four with --del", Commented, {"--del", FileName, "S", "k", "v"}, Commented, TooMany, "", 2},
       {"five with -n", Commented, {"-n", FileName, "S", "k", "v", "x"}, Commented, TooMany, "", 2},
+      {"a key with --format=sh",
+       Commented,
+       {"--get", "--format=sh", FileName, "S", "k"},
+       Commented,
+       TooMany,
+       "",
+       2},
+      {"a key with --format=lines",
+       Commented,
+       {"--get", "--format=lines", FileName, "S", "k"},
+       Commented,
+       TooMany,
+       "",
+       2},
+      {"a key with --merge", Commented, {"--merge", FileName, "S", "k"}, Commented, TooMany, "", 2},
   });
 }
 
@@ -464,6 +543,239 @@ TEST(CliE2ETest, TheEditFormsAreUnchanged) {
        Commented,
        {FileName, "S", "k", "-1"},
        "[S]\nk=-1\n\n",
+       "",
+       "",
+       0},
+  });
+}
+
+// Values that a shell would take apart unquoted: quotes, blanks, "$", backslashes.
+const std::string ShellFile =
+    "[S]\nquote = it's\nquotes='a' \"b\"\nblanks = a  b\t c\ndollar = $HOME $(id) `id`\n"
+    "back = \\ \\\\n *\nempty =\nbare\nquote = it's 'twice'\n";
+
+TEST(CliE2ETest, FormatShPrintsEachKeyForTheShell) {
+  ExpectRuns({
+      {"values quoted, each key once with its last value, bare line left out",
+       ShellFile,
+       {"--get", "--format=sh", FileName, "S"},
+       ShellFile,
+       "quote='it'\\''s '\\''twice'\\'''\nquotes=''\\''a'\\'' \"b\"'\nblanks='a  b\t c'\n"
+       "dollar='$HOME $(id) `id`'\nback='\\ \\\\n *'\nempty=''\n",
+       "",
+       0},
+      {"the last section of the name",
+       "[S]\na=1\n[T]\n[S]\nb=2\n",
+       {"--get", "--format=sh", FileName, "S"},
+       "[S]\na=1\n[T]\n[S]\nb=2\n",
+       "b='2'\n",
+       "",
+       0},
+      {"a section without entries prints nothing",
+       "[S]\nbare\n",
+       {"--get", "--format=sh", FileName, "S"},
+       "[S]\nbare\n",
+       "",
+       "",
+       0},
+      {"a key that is no shell name: nothing printed",
+       "[S]\nname=1\nmy-key=2\n",
+       {"--get", "--format=sh", FileName, "S"},
+       "[S]\nname=1\nmy-key=2\n",
+       "",
+       "Error: Key is not a shell name my-key\n",
+       1},
+      {"an empty key is no shell name",
+       "[S]\n=1\n",
+       {"--get", "--format=sh", FileName, "S"},
+       "[S]\n=1\n",
+       "",
+       "Error: Key is not a shell name \n",
+       1},
+      {"a key starting with a digit",
+       "[S]\n1st=1\n",
+       {"--get", "--format=sh", FileName, "S"},
+       "[S]\n1st=1\n",
+       "",
+       "Error: Key is not a shell name 1st\n",
+       1},
+      {"missing section",
+       "[S]\n",
+       {"--get", "--format=sh", FileName, "T"},
+       "[S]\n",
+       "",
+       "Error: Missing Section T\n",
+       1},
+      {"a section is needed",
+       "[S]\n",
+       {"--get", "--format=sh", FileName},
+       "[S]\n",
+       "Error: Section name is empty\n",
+       "",
+       2},
+  });
+}
+
+// What a script gets: the output evaluated by the shell gives back every value's
+// exact bytes.
+TEST(CliE2ETest, FormatShEvaluatesBackToTheValues) {
+  TTempDir dir;
+  WriteFileBytes(dir.PathOf("f.ini"), ShellFile);
+  TRunOptions options;
+  options.WorkDir = dir.Path();
+  options.Wrapper = {"sh", "-c",
+                     "out=$(\"$0\" \"$@\") || exit; eval \"$out\"; "
+                     "printf '<%s>' \"$quote\" \"$quotes\" \"$blanks\" \"$dollar\" \"$back\" "
+                     "\"$empty\""};
+  const TRunResult result = RunIniedit({"--get", "--format=sh", "f.ini", "S"}, options);
+  EXPECT_EQ(result.Stdout, "<it's 'twice'><'a' \"b\"><a  b\t c><$HOME $(id) `id`><\\ \\\\n *><>");
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.ExitStatus, 0);
+}
+
+TEST(CliE2ETest, FormatLinesPrintsEveryEntryWithItsSection) {
+  const std::string file = "; c\nk=0\n[A]\nx = 1\nbare\nx=2\n[B]\n[A]\ny = a = b\n=e\n";
+  ExpectRuns({
+      {"every section, repeats included",
+       file,
+       {"--get", "--format=lines", FileName},
+       file,
+       "[A] x = 1\n[A] x = 2\n[A] y = a = b\n[A]  = e\n",
+       "",
+       0},
+      {"a section: the last of its name",
+       file,
+       {"--get", "--format=lines", FileName, "A"},
+       file,
+       "[A] y = a = b\n[A]  = e\n",
+       "",
+       0},
+      {"a section without entries",
+       file,
+       {"--get", "--format=lines", FileName, "B"},
+       file,
+       "",
+       "",
+       0},
+      {"missing section",
+       file,
+       {"--get", "--format=lines", FileName, "C"},
+       file,
+       "",
+       "Error: Missing Section C\n",
+       1},
+      {"missing file",
+       std::nullopt,
+       {"--get", "--format=lines", FileName},
+       std::nullopt,
+       "",
+       "Error: Missing Ini File f.ini\n",
+       1},
+  });
+}
+
+TEST(CliE2ETest, VerboseTellsWhetherTheFileChanged) {
+  const std::string normal = "[S]\nk=v\n\n";
+  const std::string changed = "iniedit: f.ini: changed\n";
+  const std::string unchanged = "iniedit: f.ini: unchanged\n";
+  ExpectRuns({
+      {"a set that changes",
+       normal,
+       {"-v", FileName, "S", "k", "w"},
+       "[S]\nk=w\n\n",
+       "",
+       changed,
+       0},
+      {"a set of the value the key has",
+       normal,
+       {"--verbose", FileName, "S", "k", "v"},
+       normal,
+       "",
+       unchanged,
+       0},
+      {"the same set on a file that is not in the normal form",
+       Commented,
+       {"-v", FileName, "S", "k", "v"},
+       normal,
+       "",
+       changed,
+       0},
+      {"a missing section removed", normal, {"-v", FileName, "T"}, normal, "", unchanged, 0},
+      {"a missing file with nothing to write: none created",
+       std::nullopt,
+       {"-v", FileName, "T"},
+       std::nullopt,
+       "",
+       unchanged,
+       0},
+      {"a key removed", normal, {"-v", "--del", FileName, "S", "k"}, "[S]\n\n", "", changed, 0},
+      {"a preview that would change",
+       normal,
+       {"-v", "-n", FileName, "S", "k", "w"},
+       normal,
+       "[S]\nk=w\n\n",
+       "iniedit: f.ini: would change\n",
+       0},
+      {"a preview that would not change",
+       normal,
+       {"-n", "--verbose", FileName, "T"},
+       normal,
+       normal,
+       "iniedit: f.ini: would not change\n",
+       0},
+      {"a refusal tells nothing more",
+       normal,
+       {"-v", FileName, "S", " k", "w"},
+       normal,
+       "Error: Key name has surrounding blanks\n",
+       "",
+       2},
+      {"a file that cannot be loaded tells nothing more",
+       normal,
+       {"-v", FileName, "S", "k", "w"},
+       normal,
+       CannotOpen,
+       "",
+       1,
+       true,
+       0000},
+  });
+}
+
+// The layout kept is the document's affair; here only that every form that writes
+// takes the option, on files in the normal form, whose lines either layout writes
+// alike.
+TEST(CliE2ETest, KeepLayoutIsTakenByEveryFormThatWrites) {
+  const std::string normal = "[S]\nk=v\nj=1\n\n";
+  ExpectRuns({
+      {"-k with a set", normal, {"-k", FileName, "S", "k", "w"}, "[S]\nk=w\nj=1\n\n", "", "", 0},
+      {"--keep-layout with --del",
+       normal,
+       {"--keep-layout", "--del", FileName, "S", "k"},
+       "[S]\nj=1\n\n",
+       "",
+       "",
+       0},
+      {"-k removing a missing section", normal, {"-k", FileName, "T"}, normal, "", "", 0},
+      {"-k with a preview",
+       normal,
+       {"-k", "-n", FileName, "S", "j", "2"},
+       normal,
+       "[S]\nk=v\nj=2\n\n",
+       "",
+       0},
+      {.Name = "-k with a merge",
+       .Before = normal,
+       .Args = {"-k", "--merge", FileName},
+       .After = "[S]\nk=w\nj=1\n\n",
+       .Stdout = "",
+       .Stderr = "",
+       .ExitStatus = 0,
+       .Stdin = "[S]\nk=w\n"},
+      {"-k after the file is a section",
+       normal,
+       {FileName, "-k", "k", "w"},
+       normal + "[-k]\nk=w\n\n",
        "",
        "",
        0},

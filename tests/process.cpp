@@ -48,6 +48,20 @@ TRunningIniedit StartIniedit(const std::vector<std::string>& args, const TRunOpt
   if ((options.CaptureStdout && pipe2(outPipe, O_CLOEXEC) != 0) || pipe2(errPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
   }
+  int inPipe[2] = {-1, -1};
+  if (options.Stdin) {
+    // The whole text goes into the pipe before the child starts, so nobody has to
+    // feed it; a text that the pipe cannot hold fails here rather than hang.
+    if (pipe2(inPipe, O_CLOEXEC) != 0 || fcntl(inPipe[1], F_SETFL, O_NONBLOCK) != 0) {
+      throw std::runtime_error("pipe failed");
+    }
+    const ssize_t written = write(inPipe[1], options.Stdin->data(), options.Stdin->size());
+    close(inPipe[1]);
+    if (written != static_cast<ssize_t>(options.Stdin->size())) {
+      close(inPipe[0]);
+      throw std::runtime_error("standard input does not fit in a pipe");
+    }
+  }
   std::vector<char*> argv;
   for (const std::string& arg : options.Wrapper) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(const_cast<char*>(IniEditBinary()));
@@ -63,6 +77,7 @@ TRunningIniedit StartIniedit(const std::vector<std::string>& args, const TRunOpt
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
+    if (options.Stdin) dup2(inPipe[0], 0);
     if (options.CaptureStdout) dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
     // A test runner may ignore or block signals; the child starts from the defaults.
@@ -79,6 +94,7 @@ TRunningIniedit StartIniedit(const std::vector<std::string>& args, const TRunOpt
     execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (options.Stdin) close(inPipe[0]);
   if (options.CaptureStdout) close(outPipe[1]);
   close(errPipe[1]);
   TRunningIniedit running;

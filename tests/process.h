@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct TRunOptions {
   // A program, found in PATH, and its arguments, that runs the binary: the binary
   // and its arguments follow these (strace with its options, say).
   std::vector<std::string> Wrapper;
+  // What the child reads on standard input, through a pipe that holds it whole (at
+  // most 64 KiB); none: the test's own standard input.
+  std::optional<std::string> Stdin;
 };
 
 struct TRunResult {

@@ -42,6 +42,7 @@ void ExpectRuns(const std::vector<TRunCase>& cases, const std::string& fileName)
     TRunOptions options;
     options.WorkDir = dir.Path();
     options.Unprivileged = c.Unprivileged;
+    options.Stdin = c.Stdin;
     const TRunResult result = RunIniedit(c.Args, options);
     EXPECT_EQ(result.Stdout, c.Stdout);
     EXPECT_EQ(MaskAddress(result.Stderr), c.Stderr);

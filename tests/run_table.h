@@ -1,5 +1,5 @@
 // Test support: a table of runs of the built binary, each in a fresh directory:
-// the file before, the arguments, and all that the user sees afterwards (the
+// the file before, the arguments (and standard input), and all that the user sees afterwards (the
 // file's bytes, or that there is none and nothing else was left, standard output,
 // standard error and the exit status).
 #pragma once
@@ -24,6 +24,7 @@ struct TRunCase {
   int ExitStatus;
   bool Unprivileged = false;  // run as user 65534, to whom root's permission bits apply
   mode_t Mode = 0644;         // of the file before the run
+  std::optional<std::string> Stdin = std::nullopt;  // none: the test's own standard input
 };
 
 // Runs every row, on a file named fileName.

@@ -1,0 +1,55 @@
+// The fragment of --merge: an INI text whose entries are all set in one file in
+// one save. It is read whole and checked before the file is touched, so that a
+// fragment that cannot be merged changes nothing.
+//
+// Calling sequence: ReadFragment; unless it refused, load the document, then
+// MergeFragment, then save once.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+
+namespace iniedit {
+
+class TIniFile;
+class TStream;
+
+struct TFragmentEntry {
+  std::string Key;
+  std::string Value;
+};
+
+struct TFragmentSection {
+  std::string Name;
+  std::vector<TFragmentEntry> Entries;  // in the fragment's order
+};
+
+struct TFragment {
+  std::vector<TFragmentSection> Sections;  // in the fragment's order, repeats included
+  // Why the fragment cannot be merged; Sections are then incomplete.
+  std::optional<TRefusal> Refusal;
+};
+
+// Reads the rest of input as INI text, by the reading rules that a file is read
+// by (ini/ini_line.h), for the file at path. The entries before the first header
+// belong to section; without one they are refused. Each name and entry is checked
+// as the command checks a single set (CheckArguments), and an empty key, which
+// would remove a section there, is refused. So is a line without "=" in a
+// section, which no set could write, and a NUL byte anywhere. The first problem
+// in the text is the refusal. Throws what reading input throws (EReadError, an
+// interrupt's failure).
+// Requires: path passed CheckPath, and section, when not empty, CheckArguments.
+TFragment ReadFragment(TStream& input, std::string_view path, std::string_view section);
+
+// Sets every entry of fragment in the section of the same name in document, in the
+// fragment's order, and adds each section that document lacks, an empty one too,
+// after all others. Where a name repeats in document, its last section takes the
+// entries, as for a single set. Throws what PutValue throws.
+// Requires: fragment was not refused.
+void MergeFragment(const TFragment& fragment, TIniFile& document);
+
+}  // namespace iniedit
