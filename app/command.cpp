@@ -139,10 +139,16 @@ void RunCommand() {
     IniDocument->PutValue(SectionName, KeyName, NewValue);
   }
 
-  // 7. A dry run prints the text that the write-back would write, and ends.
+  // 7. A dry run prints the text that the write-back would write, and ends. A
+  //    change that changed nothing writes nothing, so the file stays as it is.
   if (line.DryRun) {
     TChannelStream output(OutputChannel);
-    IniDocument->WriteToStream(output);
+    if (IniDocument->Changed()) {
+      IniDocument->WriteToStream(output);
+    } else {
+      const std::string_view loaded = IniDocument->LoadedBytes();
+      output.WriteExactly(loaded.data(), static_cast<int32_t>(loaded.size()));
+    }
     FlushChannel(OutputChannel);
     CheckOutput();
     if (line.Verbose) {
@@ -152,12 +158,14 @@ void RunCommand() {
     EndProcess();
   }
 
-  // 8. Write the whole document back, release it and end. An interrupt is raised
-  //    before the write-back starts, never once the file is being written; one
-  //    that arrives then is held off until the file is complete and raised before
-  //    the end, after the verbose line, which tells what became of the file.
+  // 8. Write the whole document back, release it and end; a document that the
+  //    change left as it was is not written at all, whatever form the file is in.
+  //    An interrupt is raised before the write-back starts, never once the file is
+  //    being written; one that arrives then is held off until the file is complete
+  //    and raised before the end, after the verbose line, which tells what became
+  //    of the file.
   RaisePendingInterrupt();
-  IniDocument->WriteBack();
+  if (IniDocument->Changed()) IniDocument->WriteBack();
   const bool wrote = IniDocument->WroteFile();
   IniDocument.reset();
   if (line.Verbose) {

@@ -136,6 +136,8 @@ void TMemIniFile::WriteToStream(TStream& stream) const {
 
 bool TMemIniFile::Changed() const { return Sections->Changed(); }
 
+std::string_view TMemIniFile::LoadedBytes() const { return Sections->LoadedBytes(); }
+
 bool TMemIniFile::DiffersFromFile() const {
   if (!Sections->Changed()) return false;
   const std::string_view loaded = Sections->LoadedBytes();

@@ -17,15 +17,20 @@ namespace {
 struct TLayoutCase {
   const char* Name;
   std::string Before;
-  std::vector<std::string> Args;  // after -k and the file
+  std::vector<std::string> Args;  // after -k: options, then the file's place, the rest
   std::string After;
 };
 
 void ExpectKeptLayouts(const std::vector<TLayoutCase>& rows) {
   std::vector<TRunCase> runs;
   for (const TLayoutCase& row : rows) {
-    std::vector<std::string> args = {"-k", FileName};
-    args.insert(args.end(), row.Args.begin(), row.Args.end());
+    std::vector<std::string> args = {"-k"};
+    auto operands = row.Args.begin();
+    for (; operands != row.Args.end() && operands->starts_with("-"); ++operands) {
+      args.push_back(*operands);
+    }
+    args.push_back(FileName);
+    args.insert(args.end(), operands, row.Args.end());
     runs.push_back({row.Name, row.Before, args, row.After, "", "", 0});
   }
   ExpectRuns(runs);

@@ -97,6 +97,9 @@ class TMemIniFile : public TCustomIniFile {
   // another, an entry or section added or removed, an entry list handed out. A
   // document that did not change has nothing to save.
   bool Changed() const;
+  // The bytes of the file as loaded (none for a document of parsed lines); valid
+  // until the next load.
+  std::string_view LoadedBytes() const;
   // Whether the document changed and the text that WriteBack would write differs
   // from the bytes of the file as loaded.
   bool DiffersFromFile() const;
