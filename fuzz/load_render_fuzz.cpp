@@ -12,6 +12,9 @@
 //      (RenderLines): whether it replaces the file or, for the input's file,
 //      which has a second hard link, rewrites it in place from the first byte
 //      that the document takes to differ from the file's.
+//   5. For those arguments, the text written with the file's layout kept reads
+//      back as the same document as the normal form does, and a change that
+//      changes nothing keeps every byte of the file.
 // A broken property prints what broke and aborts, which libFuzzer reports as a
 // finding; so does a failure thrown where none may be.
 //
@@ -39,6 +42,7 @@
 #include "ini/trim.h"
 #include "iniedit/exception.h"
 #include "iniedit/mem_ini_file.h"
+#include "iniedit/memory_stream.h"
 #include "iniedit/string_list.h"
 
 using namespace iniedit;
@@ -177,6 +181,40 @@ void CheckChange(TMemIniFile& document, const TArguments& arguments,
   }
 }
 
+// The text of the document in the file at path, as the normal form writes it.
+std::string ReadBack(const std::string& path, std::string_view bytes) {
+  WriteBytes(path, bytes);
+  TMemIniFile document(path, TIniAccess::Read);
+  return TextOf(document);
+}
+
+// Makes the command's change to the file at path with its layout kept and in the
+// normal form, and checks that both read back alike (through reloadPath).
+void CheckKeptLayout(const std::string& path, const TArguments& arguments,
+                     const std::string& reloadPath) {
+  if (CheckArguments(path, arguments.Section, arguments.Key, arguments.Value)) return;
+  std::string texts[2];
+  bool changed = false;
+  const TIniLayout layouts[] = {TIniLayout::Keep, TIniLayout::Normal};
+  for (int i = 0; i < 2; ++i) {
+    TMemIniFile document(path, TIniAccess::Read, layouts[i]);
+    if (arguments.Key.empty()) {
+      document.DropSection(arguments.Section);
+    } else {
+      document.PutValue(arguments.Section, arguments.Key, arguments.Value);
+    }
+    TMemoryStream stream;
+    document.WriteToStream(stream);
+    texts[i].assign(stream.Bytes().begin(), stream.Bytes().end());
+    changed = document.Changed();
+  }
+  const std::string old = ReadBytes(path);
+  if (!changed && texts[0] != old) Broken("a change that changes nothing keeps the file", old, texts[0]);
+  const std::string kept = ReadBack(reloadPath, texts[0]);
+  const std::string normal = ReadBack(reloadPath, texts[1]);
+  if (kept != normal) Broken("the kept layout reads back as the normal form does", normal, kept);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -196,6 +234,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A file without NUL must load: a failure here escapes and is a finding.
   WriteBytes(inputFile.Path, input.substr(0, nul));
+  if (nul != input.npos) {
+    CheckKeptLayout(inputFile.Path, SplitArguments(input.substr(nul + 1)), reloadFile.Path);
+  }
   TMemIniFile document(inputFile.Path);
   ExpectFixedPoint(document, reloadFile.Path);
   if (nul != input.npos) {
