@@ -5,30 +5,48 @@
 #                          the static libraries, the CMake package iniedit
 #                          (imported targets iniedit::base, ::files, ::lines and
 #                          ::ini) and iniedit.pc.
-# The Debian package (cmake/Packaging.cmake) holds the Runtime component only.
+# The Debian package (cmake/Packaging.cmake) holds the Runtime component and
+# Debian's own files.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(INIEDIT_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/iniedit)
 set(INIEDIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/iniedit)
 
+# iniedit_compressed(TARGET SOURCE NAME): the target TARGET, built by default,
+# writes SOURCE compressed to NAME.gz in the build tree, as Debian's policy wants
+# documentation installed (readers take either form). gzip -n leaves the name and
+# time out, so equal files give equal bytes.
+find_program(INIEDIT_GZIP gzip REQUIRED)
+function(iniedit_compressed target source name)
+  add_custom_command(
+    OUTPUT ${PROJECT_BINARY_DIR}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${PROJECT_BINARY_DIR}/${name}
+    COMMAND ${INIEDIT_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/${name}
+    DEPENDS ${source}
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${PROJECT_BINARY_DIR}/${name}.gz)
+endfunction()
+
 # --- The command and its manual page
 
 install(TARGETS iniedit RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+# A stripped installation (--strip, and so the Debian package) also drops the
+# .comment section, the compilers' version notes, which strip keeps. Like the
+# symbols it is never loaded, so the code keeps the addresses that failure
+# reports give as offsets, those of the build tree's binary.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section .comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:iniedit>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT Runtime)
 
-# Installed compressed, as Debian's policy wants it; man reads either form.
-# gzip -n leaves the name and time out, so equal pages give equal bytes.
-find_program(INIEDIT_GZIP gzip REQUIRED)
-set(INIEDIT_MANUAL_PAGE ${PROJECT_BINARY_DIR}/iniedit.1.gz)
-add_custom_command(
-  OUTPUT ${INIEDIT_MANUAL_PAGE}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/doc/iniedit.1 ${PROJECT_BINARY_DIR}/iniedit.1
-  COMMAND ${INIEDIT_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/iniedit.1
-  DEPENDS ${PROJECT_SOURCE_DIR}/doc/iniedit.1
-  COMMENT "Compressing the manual page"
-  VERBATIM)
-add_custom_target(iniedit_manual_page ALL DEPENDS ${INIEDIT_MANUAL_PAGE})
-install(FILES ${INIEDIT_MANUAL_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+iniedit_compressed(iniedit_manual_page ${PROJECT_SOURCE_DIR}/doc/iniedit.1 iniedit.1)
+install(FILES ${PROJECT_BINARY_DIR}/iniedit.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+  COMPONENT Runtime)
 
 # --- The library
 

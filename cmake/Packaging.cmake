@@ -1,7 +1,10 @@
 # CPack: a Debian package of the command and its manual page (the Runtime
-# component of cmake/Install.cmake), installed under /usr:
+# component of cmake/Install.cmake), with the copyright file and changelog that
+# Debian asks of every package (component Debian), installed under /usr:
 #   cpack --config build/release/CPackConfig.cmake -B build/release/packages
-# The library and its headers stay with `cmake --install`.
+# The library and its headers stay with `cmake --install`. The packager gives the
+# Maintainer field when configuring; the default names no address, which lintian
+# reports as malformed-contact.
 set(INIEDIT_PACKAGE_CONTACT "iniedit maintainers"
   CACHE STRING "Maintainer field of the Debian package, as \"Name <address>\"")
 
@@ -9,17 +12,24 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME iniedit)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${INIEDIT_PACKAGE_CONTACT})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set a key or remove a section in an INI file")
+# The summary is the manual page's NAME line, so the two always agree.
+file(STRINGS ${PROJECT_SOURCE_DIR}/doc/iniedit.1 INIEDIT_NAME_LINE REGEX "^iniedit \\\\- ")
+string(REGEX REPLACE "^iniedit \\\\- " "" CPACK_PACKAGE_DESCRIPTION_SUMMARY "${INIEDIT_NAME_LINE}")
+if(NOT CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+  message(FATAL_ERROR "doc/iniedit.1 has no NAME line \"iniedit \\- ...\"")
+endif()
 # Wrapped by hand: Debian shows the extended description as it stands.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "iniedit FILE SECTION [KEY [VALUE]] makes one change to one INI file per run:"
   "it sets KEY to VALUE in SECTION, adding what is missing, or removes SECTION,"
   "then rewrites the file in a normal form (comments and blank lines are not"
-  "kept). Runs on one file take turns through a file lock, and a failed save"
-  "restores the file.")
-# Only the command and its manual page: the installation of that one component
-# is what the package holds.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};iniedit;Runtime;/")
+  "kept). iniedit --del removes a single key; iniedit --get reads a value, the"
+  "keys of a section or the section names. Runs on one file take turns through"
+  "a file lock, and a failed save restores the file.")
+# The installations of these two components are what the package holds.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${PROJECT_BINARY_DIR};iniedit;Runtime;/"
+  "${PROJECT_BINARY_DIR};iniedit;Debian;/")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -35,6 +45,35 @@ if(INIEDIT_STATIC)
     OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX REPLACE "^glibc " "" INIEDIT_LIBC_VERSION "${INIEDIT_LIBC_VERSION}")
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= ${INIEDIT_LIBC_VERSION})")
+endif()
+
+# --- The files of the Debian component, installed into the package alone
+
+# The licence in Debian's machine-readable copyright format, made from LICENSE:
+# its copyright holder, then its text from the first paragraph after the
+# copyright line, each line indented by one space and an empty line written as
+# " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE INIEDIT_LICENSE)
+if(NOT INIEDIT_LICENSE MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+)$")
+  message(FATAL_ERROR "LICENSE has no line \"Copyright (c) ...\" followed by the licence text")
+endif()
+set(INIEDIT_COPYRIGHT "${CMAKE_MATCH_1}")
+string(STRIP "${CMAKE_MATCH_2}" INIEDIT_LICENSE_TEXT)
+string(REPLACE "\n" "\n " INIEDIT_LICENSE_TEXT " ${INIEDIT_LICENSE_TEXT}")
+string(REPLACE "\n \n" "\n .\n" INIEDIT_LICENSE_TEXT "${INIEDIT_LICENSE_TEXT}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in
+  ${PROJECT_BINARY_DIR}/copyright @ONLY)
+
+iniedit_compressed(iniedit_debian_changelog ${PROJECT_SOURCE_DIR}/cmake/debian/changelog changelog)
+
+install(FILES ${PROJECT_BINARY_DIR}/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/iniedit
+  COMPONENT Debian EXCLUDE_FROM_ALL)
+if(INIEDIT_STATIC)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    RENAME iniedit
+    COMPONENT Debian EXCLUDE_FROM_ALL)
 endif()
 
 include(CPack)
