@@ -194,8 +194,8 @@ class TComparingSink final : public TTextSink {
     if (File.Seek(offset, SeekOrigin::FromBeginning) != offset) throw EReadError();
   }
 
-  // Whether the text so far, once finished, is exactly the held bytes. Throws
-  // EReadError when they cannot be read.
+  // Whether the text so far, once finished, is exactly the held bytes. (Flush
+  // throws EReadError when they cannot be read.)
   bool Same() const { return Differs == false && Compared == Size; }
 
  protected:

@@ -5,7 +5,7 @@
 // second copy in memory; where no such file can be made or filled (a directory
 // that takes no new file, a full disk), they are kept in memory instead.
 //
-// Calling sequence: Keep before the first byte is written; PutBack after a failure;
+// Calling sequence: construct before the first byte is written; PutBack after a failure;
 // release.
 #pragma once
 

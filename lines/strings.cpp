@@ -7,7 +7,8 @@
 // Splitting follows the line breaks of lines/line_splitter.h: CR LF, a lone LF and
 // a lone CR; the first NUL byte ends the text, as it would end a C string.
 //
-// Loading reads the rest of a stream in one request. A file that delivers fewer
+// Loading reads the rest of a stream (ReadRestOfStream): a file of known size in
+// one request, a pipe chunk by chunk to its end. A file that delivers fewer
 // bytes than its size, or that holds a NUL byte, is refused: loading it as text
 // would silently lose what follows, and a save would then write the loss back.
 #include "iniedit/strings.h"

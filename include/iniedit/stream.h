@@ -77,9 +77,8 @@ class THandleStream : public TStream {
 
 // The bytes from the stream's position to its end. A stream that can tell its size
 // is read for that many bytes (EReadError when fewer arrive); one that cannot (a
-// pipe) is read until it ends, and fails with EReadError beyond MaxFileSize bytes.
-// A failed read of the latter counts as its end, as ReadUpTo cannot tell them
-// apart.
+// pipe) is read until it ends, and fails with EReadError beyond MaxFileSize bytes
+// or when a read fails (ReadUpTo gives nothing and sets errno).
 std::string ReadRestOfStream(TStream& stream);
 
 }  // namespace iniedit
