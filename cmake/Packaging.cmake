@@ -12,7 +12,10 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME iniedit)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${INIEDIT_PACKAGE_CONTACT})
-# The summary is the manual page's NAME line, so the two always agree.
+# The summary is the manual page's NAME line, so the two always agree. Read here
+# like LICENSE below, both are watched so that a change configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/doc/iniedit.1 ${PROJECT_SOURCE_DIR}/LICENSE)
 file(STRINGS ${PROJECT_SOURCE_DIR}/doc/iniedit.1 INIEDIT_NAME_LINE REGEX "^iniedit \\\\- ")
 string(REGEX REPLACE "^iniedit \\\\- " "" CPACK_PACKAGE_DESCRIPTION_SUMMARY "${INIEDIT_NAME_LINE}")
 if(NOT CPACK_PACKAGE_DESCRIPTION_SUMMARY)
