@@ -53,7 +53,9 @@ TFragment ReadFragment(TStream& input, std::string_view path, std::string_view s
     return fragment;
   }
   for (int32_t i = 0; i < lines.LineCount(); ++i) {
-    fragment.Refusal = AddLine(fragment, ReadIniLine(lines.LineAt(i)), path, section);
+    std::string_view line = lines.LineAt(i);
+    if (i == 0) line.remove_prefix(ByteOrderMarkSize(line));
+    fragment.Refusal = AddLine(fragment, ReadIniLine(line), path, section);
     if (fragment.Refusal) break;
   }
   return fragment;

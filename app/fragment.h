@@ -35,7 +35,8 @@ struct TFragment {
 };
 
 // Reads the rest of input as INI text, by the reading rules that a file is read
-// by (ini/ini_line.h), for the file at path. The entries before the first header
+// by (ini/ini_line.h), for the file at path, a byte-order mark at its start
+// included. The entries before the first header
 // belong to section; without one they are refused. Each name and entry is checked
 // as the command checks a single set (CheckArguments), and an empty key, which
 // would remove a section there, is refused. So is a line without "=" in a

@@ -7,11 +7,13 @@
 #                           flush it, rename it over)        floor: floor-replace
 #   iniedit-link            the same file with a second hard link, which the save
 #                           rewrites in place                floor: floor (in place)
-#   iniedit-same            the key set to the value it has; on the generated file
-#                           the save still replaces it with its normal form
-#                                                            floor: floor-replace
-#   iniedit-same-normal     the same on a file in the normal form: nothing is
-#                           written                          floor: floor (in place)
+#   iniedit-same            the key set to the value it has: nothing is written
+#                                                            floor: floor (in place)
+#   iniedit-keep            with --keep-layout: only the changed line is written
+#                           anew, by replacing the file      floor: floor-replace
+#   iniedit-keep-link       the same, saved in place         floor: floor (in place)
+#   iniedit-same-normal     a same-value edit of a file in the normal form
+#                                                            floor: floor (in place)
 # each on the generated file (comments, "key = value": not in the normal form) and,
 # as the "-normal" cases, on the same file already in the normal form that iniedit
 # writes. Peers: cp, crudini --set, git config --file.
@@ -20,8 +22,8 @@
 # input made outside the timed part, so that a slow spell of the machine hits all
 # cases alike. Prints min / median / max wall time, the ratios of the median to cp
 # and to the matching floor, CPU time, and peak memory (also as a multiple of the
-# file's size, from 1 MB up); then the peak memory of one edit on three hostile
-# 10 MB inputs. Writes the same figures as CSV and a chart of median wall time
+# file's size, from 1 MB up); then one edit of hostile inputs of about 10 MB, in
+# both layouts: its CPU time and peak memory, against the targets. Writes the same figures as CSV and a chart of median wall time
 # against size (SVG, log-log, one line per case) into the output directory.
 #
 # Usage: bench/whole_process_bench.sh [--out DIR] [--iniedit BINARY] [SIZE...]
@@ -61,13 +63,15 @@ done
 
 # The cases: name, then the program, the input (generated or normal), whether the
 # file gets a second hard link, and the case whose time is its floor.
-Cases=(iniedit iniedit-link iniedit-same iniedit-normal iniedit-link-normal
-  iniedit-same-normal floor floor-normal floor-replace floor-replace-normal cp crudini git)
+Cases=(iniedit iniedit-link iniedit-same iniedit-keep iniedit-keep-link iniedit-normal
+  iniedit-link-normal iniedit-same-normal floor floor-normal floor-replace floor-replace-normal cp crudini git)
 declare -A Program=() Input=() Linked=() Floor=()
 case_is() { Program[$1]=$2; Input[$1]=$3; Linked[$1]=$4; Floor[$1]=${5:-}; }
 case_is iniedit iniedit generated no floor-replace
 case_is iniedit-link iniedit generated yes floor
-case_is iniedit-same iniedit-same generated no floor-replace
+case_is iniedit-same iniedit-same generated no floor
+case_is iniedit-keep iniedit-keep generated no floor-replace
+case_is iniedit-keep-link iniedit-keep generated yes floor
 case_is iniedit-normal iniedit normal no floor-replace-normal
 case_is iniedit-link-normal iniedit normal yes floor-normal
 case_is iniedit-same-normal iniedit-same normal no floor-normal
@@ -119,6 +123,7 @@ set_command() {
   case ${Program[$1]} in
     iniedit) Command=("$Iniedit" "$file" "$Section" "$Key" "$NewValue") ;;
     iniedit-same) Command=("$Iniedit" "$file" "$Section" "$Key" "$OldValue") ;;
+    iniedit-keep) Command=("$Iniedit" -k "$file" "$Section" "$Key" "$NewValue") ;;
     floor) Command=("$Build/bench/floor" "$file") ;;
     floor_replace) Command=("$Build/bench/floor_replace" "$file") ;;
     cp) Command=(cp "$file" "$Work/copy.ini") ;;
@@ -228,25 +233,42 @@ for size in "${Sizes[@]}"; do
   unset Rounds
 done
 
-# Peak memory of one edit on hostile inputs of 10 MB: lines that each cost the
-# document a record of their own.
+# One edit of hostile inputs of about 10 MB, each run HostileRounds times in both
+# layouts: lines that would each cost a record of their own, and a section so
+# large that an edit in it could cost more than one elsewhere. Each row: input,
+# the section edited (a new key is set in it).
 hostile() {
-  local count
   case $1 in
-    empty-headers) count=$((10485760 / 3)); awk -v n="$count" 'BEGIN { for (i = 0; i < n; i++) print "[]" }' ;;
-    bare-lines) count=$((10485760 / 2)); awk -v n="$count" 'BEGIN { print "[s]"; for (i = 0; i < n; i++) print "a" }' ;;
+    empty-headers) awk -v n=$((10485760 / 3)) 'BEGIN { for (i = 0; i < n; i++) print "[]" }' ;;
+    bare-lines) awk -v n=$((10485760 / 2)) 'BEGIN { print "[s]"; for (i = 0; i < n; i++) print "a" }' ;;
     small-sections) awk 'BEGIN { for (i = 0; n < 10485760; i++) { line = "[s" i "]\nk=v"; print line; n += length(line) + 1 } }' ;;
+    large-section) awk 'BEGIN { print "[a]\nk=v\n\n[s]"; for (i = 0; i < 1000000; i++) print "k" i "=v" }' ;;
   esac
 }
-Hostile=(empty-headers bare-lines small-sections)
-declare -A HostileResult=()
-for input in "${Hostile[@]}"; do
-  echo "Measuring memory on $input..." >&2
+Hostile=("empty-headers x" "bare-lines s" "small-sections x" "large-section s" "large-section a")
+HostileRounds=5
+declare -A HostileResult=()  # "input section layout" -> "BYTES WALL_NS PEAK_KB CPU_US"
+for row in "${Hostile[@]}"; do
+  read -r input section <<<"$row"
+  echo "Measuring $input, an edit in [$section]..." >&2
   hostile "$input" >"$Work/hostile.ini"
   bytes=$(stat -c %s "$Work/hostile.ini")
-  read -r wall peak _ _ status < <("${RunLocale[@]}" "$Build/bench/timed_run" "$LimitSeconds" "$Iniedit" \
-    "$Work/hostile.ini" x k v)
-  HostileResult[$input]="$bytes $wall $peak ${status:-none}"
+  for layout in normal keep; do
+    option=(); [[ $layout == keep ]] && option=(-k)
+    : >"$Work/hostile-samples"
+    for ((round = 0; round < HostileRounds; round++)); do
+      cp "$Work/hostile.ini" "$Work/edit.ini"
+      "${RunLocale[@]}" "$Build/bench/timed_run" "$LimitSeconds" "$Iniedit" "${option[@]}" \
+        "$Work/edit.ini" "$section" new-key v >>"$Work/hostile-samples"
+    done
+    if awk '$5 != 0 { bad = 1 } END { exit !bad }' "$Work/hostile-samples"; then
+      HostileResult[$row $layout]="skip"
+      continue
+    fi
+    HostileResult[$row $layout]="$bytes $(cut -d' ' -f1 "$Work/hostile-samples" | spread | cut -d' ' -f2)\
+ $(cut -d' ' -f2 "$Work/hostile-samples" | spread | cut -d' ' -f2)\
+ $(awk '{ print $3 + $4 }' "$Work/hostile-samples" | spread | cut -d' ' -f2)"
+  done
 done
 
 # 4. Report: the table, the CSV and the chart.
@@ -292,16 +314,39 @@ for size in "${Sizes[@]}"; do
 done
 
 echo
-echo "Peak memory of one edit on hostile inputs of 10 MB"
-printf '%-16s %10s %10s %9s %7s  %s\n' input bytes "wall ms" "peak MB" "x size" status
-for input in "${Hostile[@]}"; do
-  read -r bytes wall peak status <<<"${HostileResult[$input]}"
-  awk -v input="$input" -v bytes="$bytes" -v wall="$wall" -v peak="$peak" -v status="$status" \
-    -v csv="$Csv" 'BEGIN {
-      printf "%-16s %10d %10.3f %9.1f %7.2f  %s\n", input, bytes, wall / 1e6, peak / 1024,
-        peak * 1024 / bytes, status
-      printf "10MB,%d,hostile-%s,1,%.3f,%.3f,%.3f,-,-,-,-,-,%.1f,%.2f\n", bytes, input,
-        wall / 1e6, wall / 1e6, wall / 1e6, peak / 1024, peak * 1024 / bytes >> csv }'
+echo "One edit of hostile inputs (a new key set in the section named), medians of $HostileRounds runs"
+printf '%-16s %-7s %-6s %10s %10s %9s %9s %7s %s\n' input section layout bytes "wall ms" "cpu ms" \
+  "peak MB" "x size" target
+for row in "${Hostile[@]}"; do
+  read -r input section <<<"$row"
+  for layout in normal keep; do
+    result=${HostileResult[$row $layout]}
+    if [[ $result == skip ]]; then
+      printf '%-16s %-7s %-6s  skipped: a run failed\n' "$input" "[$section]" "$layout"
+      continue
+    fi
+    read -r bytes wall peak cpu <<<"$result"
+    target=
+    case $input in
+      empty-headers) target="x size <= 5" ;;
+      bare-lines | large-section) target="x size <= 1.3" ;;
+    esac
+    awk -v input="$input" -v section="[$section]" -v layout="$layout" -v bytes="$bytes" \
+      -v wall="$wall" -v peak="$peak" -v cpu="$cpu" -v target="$target" -v csv="$Csv" 'BEGIN {
+        printf "%-16s %-7s %-6s %10d %10.3f %9.1f %9.1f %7.2f %s\n", input, section, layout, bytes,
+          wall / 1e6, cpu / 1e3, peak / 1024, peak * 1024 / bytes, target
+        printf "10MB,%d,hostile-%s-%s-%s,1,%.3f,%.3f,%.3f,-,-,-,%.1f,-,%.1f,%.2f\n", bytes, input,
+          substr(section, 2, length(section) - 2), layout, wall / 1e6, wall / 1e6, wall / 1e6,
+          cpu / 1e3, peak / 1024, peak * 1024 / bytes >> csv }'
+  done
+done
+for layout in normal keep; do
+  inside=${HostileResult[large-section s $layout]}
+  outside=${HostileResult[large-section a $layout]}
+  [[ $inside != skip && $outside != skip ]] || continue
+  awk -v layout="$layout" -v inside="${inside##* }" -v outside="${outside##* }" 'BEGIN {
+    printf "large-section, %s: CPU of an edit in the large section over one in another: %.2f (target <= 1.5)\n",
+      layout, inside / outside }'
 done
 
 for case in iniedit iniedit-normal; do
@@ -325,7 +370,8 @@ of the CPU time; peak MB, the median peak resident memory; x size, that over the
 file's size. "-normal" cases start from the file already in the normal form that
 iniedit writes, the others from the generated file; "-link" cases give the file a
 second hard link, so that iniedit saves it in place; "-same" cases set the value
-the key already has, which on a file in the normal form writes nothing. Unlike the
+the key already has, which writes nothing; "-keep" cases edit with --keep-layout,
+writing only the changed line anew. Unlike the
 floors, iniedit flushes a file that it saves in place to the disk (fdatasync)
 before it lets go of it, so that a late write error can still put the old bytes
 back; on a small file that flush is most of what "-link" cases cost over floor.

@@ -39,6 +39,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "files/file_lock.h"
 #include "files/file_names.h"
@@ -66,6 +67,24 @@ constexpr int64_t ChunkBytes = 256 * 1024;
 size_t ChunkCapacity(int64_t size) {
   return static_cast<size_t>(std::clamp<int64_t>(size, 1, ChunkBytes));
 }
+
+// Runs an action when the scope is left before Done is called: on a failure.
+template <typename TAction>
+class TUnlessDone {
+ public:
+  explicit TUnlessDone(TAction action) : Action(std::move(action)) {}
+  ~TUnlessDone() {
+    if (!Finished) Action();
+  }
+  TUnlessDone(const TUnlessDone&) = delete;
+  TUnlessDone& operator=(const TUnlessDone&) = delete;
+
+  void Done() { Finished = true; }
+
+ private:
+  TAction Action;  // must not throw
+  bool Finished = false;
+};
 
 // One attempt at opening the file for holding.
 struct TOpened {
@@ -313,16 +332,14 @@ bool TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& rend
   if (size == oldSize && HoldsAlready(oldSize, unchanged, render)) return false;
   if (!Writable) throw EFCreateError(Path);
   const TSaveSignalGuard signals;
-  TFileHandle replacing;
-  try {
-    replacing = SaveByReplacing(size, render);
-    if (!replacing.IsOpen()) SaveInPlace(size, unchanged, oldSize, render);
-  } catch (...) {
-    // A file that this run created goes again while signals are still held back,
-    // so that no interrupt can leave it behind empty.
+  // A file that this run created goes again when the save fails, while signals
+  // are still held back, so that no interrupt can leave it behind empty.
+  TUnlessDone dropCreated([this] {
     if (Created) Drop();
-    throw;
-  }
+  });
+  TFileHandle replacing = SaveByReplacing(size, render);
+  if (!replacing.IsOpen()) SaveInPlace(size, unchanged, oldSize, render);
+  dropCreated.Done();
   LoadedIntact = false;
   if (Created) Created->Keep();
   Created.reset();
@@ -370,6 +387,8 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
     // reports only now is still a failed save, and the old bytes go back.
     if (ftruncate(Handle.Get(), size) != 0 || fdatasync(Handle.Get()) != 0) throw EWriteError();
   } catch (...) {
+    // Not a guard's work: when the old bytes cannot be put back, the failure to
+    // report is another one, EFRestoreError, which no destructor may throw.
     if (!Created) {
       PutBack(old ? &*old : nullptr, oldSize, cut ? oldSize : text.WrittenBytes());
       // Its old bytes are back, so a file that was as loaded is so again, with

@@ -18,6 +18,13 @@ namespace iniedit {
 
 enum class TIniLineKind { Skipped, Header, Bare, Entry };
 
+// A UTF-8 byte-order mark at the start of a text is no part of its first line.
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// The size of the byte-order mark that text starts with: 3, or 0 for none.
+constexpr size_t ByteOrderMarkSize(std::string_view text) {
+  return text.starts_with(ByteOrderMark) ? ByteOrderMark.size() : 0;
+}
+
 struct TIniLine {
   TIniLineKind Kind = TIniLineKind::Skipped;
   // Header: the section name. Bare: the stored line. Entry: the line trimmed,

@@ -12,6 +12,7 @@
 
 #include "files/backing_file.h"
 #include "files/text_sink.h"
+#include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/hashed_string_list.h"
 #include "iniedit/stream.h"
@@ -21,7 +22,6 @@
 namespace iniedit {
 
 namespace {
-constexpr std::string_view ByteOrderMarkBytes = "\xEF\xBB\xBF";
 
 // A sink that hands each chunk of a text to a stream in one write.
 class TStreamSink final : public TTextSink {
@@ -91,9 +91,9 @@ void TMemIniFile::LoadFromBackingFile() {
   FileUnknown = true;
   BackingFile = TakeBackingFile();
   TByteBuffer content = BackingFile->TakeContent();
-  const bool mark = content.View().starts_with(ByteOrderMarkBytes);
-  Sections = TSectionStore::Load(std::move(content), mark ? ByteOrderMarkBytes.size() : 0);
-  ByteOrderMark = mark;
+  const size_t mark = ByteOrderMarkSize(content.View());
+  Sections = TSectionStore::Load(std::move(content), mark);
+  ByteOrderMark = mark > 0;
   FileUnknown = false;
 }
 

@@ -16,7 +16,9 @@ bool HasSurroundingBlanks(std::string_view name) { return Trim(name).size() != n
 
 TReadBackFault ReadBackSection(std::string_view name) {
   if (HasLineBreak(name)) return TReadBackFault::SectionLineBreak;
-  const std::string header = "[" + std::string(name) + "]";
+  std::string header(1, '[');
+  header.append(name);
+  header.push_back(']');
   const TIniLine read = ReadIniLine(header);
   if (read.Kind != TIniLineKind::Header || read.Text != name) return TReadBackFault::SectionBlanks;
   return TReadBackFault::None;

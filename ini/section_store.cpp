@@ -10,6 +10,8 @@
 // Writing: section_text.cpp.
 #include "ini/section_store.h"
 
+#include <string.h>
+
 #include <utility>
 
 #include "ini/ini_line.h"
@@ -131,6 +133,32 @@ void TSectionStore::ForEachBodyLine(
   }
 }
 
+TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
+  const std::string_view bytes = Bytes->View();
+  const size_t body = BodyStart(position);
+  size_t end = SectionEnd(position);
+  while (end > body) {
+    // The break that ends the line before end: CR LF, a lone LF or CR, or none
+    // for the file's last line.
+    size_t breakSize = 0;
+    if (bytes[end - 1] == '\n') {
+      breakSize = end - 1 > body && bytes[end - 2] == '\r' ? 2 : 1;
+    } else if (bytes[end - 1] == '\r') {
+      breakSize = 1;
+    }
+    size_t start = end - breakSize;
+    while (start > body && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') --start;
+    const std::string_view line = bytes.substr(start, end - breakSize - start);
+    const TIniLineKind kind = ReadIniLine(line).Kind;
+    if (kind == TIniLineKind::Bare || kind == TIniLineKind::Entry) {
+      return {end, bytes.substr(end - breakSize, breakSize)};
+    }
+    end = start;
+  }
+  const size_t stop = HeaderStart(position) + LineFrom(bytes, HeaderStart(position)).size();
+  return {body, bytes.substr(stop, BreakSize(bytes, stop))};
+}
+
 int32_t TSectionStore::Find(std::string_view name) {
   if (Index.empty() && ++Lookups >= 2) BuildIndex();
   if (!Index.empty()) {
@@ -214,12 +242,30 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
     return valueAt(found->second, ReadIniLine(LineFrom(bytes, found->second)).Value);
   }
   std::optional<TFoundKey> last;
-  ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+  const auto consider = [&](std::string_view line, size_t start) {
     const TIniLine read = ReadIniLine(line);
     if (read.Kind != TIniLineKind::Entry || read.Key != key) return;
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     if (!(change && change->Removed)) last = valueAt(static_cast<uint32_t>(start), read.Value);
-  });
+  };
+  if (key.empty()) {
+    ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+      consider(line, start);
+    });
+    return last;
+  }
+  // Only a line that holds the key can be its entry: the search for the key's
+  // bytes runs far faster than reading every line.
+  const size_t end = SectionEnd(position);
+  for (size_t from = BodyStart(position); from < end;) {
+    const void* hit = memmem(bytes.data() + from, end - from, key.data(), key.size());
+    if (hit == nullptr) break;
+    size_t start = static_cast<size_t>(static_cast<const char*>(hit) - bytes.data());
+    while (start > from && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') --start;
+    const std::string_view line = LineFrom(bytes, start);
+    consider(line, start);
+    from = start + line.size() + 1;
+  }
   return last;
 }
 

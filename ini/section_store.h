@@ -125,6 +125,15 @@ class TSectionStore {
   // section at position; start is where the line starts in the bytes.
   void ForEachBodyLine(int32_t position,
                        const std::function<void(std::string_view, size_t, size_t)>& visit) const;
+  // The end of the last line of the read section at position that is neither
+  // blank nor a comment, with its break (the header when there is none): where
+  // added entries go, and where the comments and blank lines that end the section
+  // start. Found from the section's end, so it costs only those lines.
+  struct TAnchor {
+    size_t End;                  // after the line's break
+    std::string_view LineBreak;  // none for the file's last line without one
+  };
+  TAnchor AnchorOf(int32_t position) const;
   // Fills the index, a table of the last position of each name.
   void BuildIndex();
   // Something changed the text: lookups built since are stale, and so is the

@@ -197,14 +197,15 @@ class TSectionStore::TWriter {
       if (!Store.IsLive(i)) {
         PutBytesTo(Store.HeaderStart(i));
         // The comments and blank lines before the next header are that section's.
-        Cursor = i + 1 < ReadCount() ? TrailingNotes(i) : Store.SectionEnd(i);
+        Cursor = i + 1 < ReadCount() ? Store.AnchorOf(i).End : Store.SectionEnd(i);
         continue;
       }
       const TSectionChanges* changes = Store.FindChanges(i);
       if (!changes) continue;
       if (changes->List) {
-        PutLinesAfter(Store.BodyStart(i), HeaderBreak(i), *changes->List);
-        Cursor = std::max(Cursor, TrailingNotes(i));
+        const TAnchor header = HeaderAnchor(i);
+        PutLinesAfter(header.End, header.LineBreak, *changes->List);
+        Cursor = std::max(Cursor, Store.AnchorOf(i).End);
       } else {
         PutKeptLines(i, *changes);
       }
@@ -220,28 +221,25 @@ class TSectionStore::TWriter {
     }
   }
 
+  // Only the recorded lines are looked at: the rest of the section goes out with
+  // the bytes around them.
   void PutKeptLines(int32_t position, const TSectionChanges& changes) {
-    // The last line that is neither blank nor a comment, the header to begin with.
-    size_t anchorEnd = Store.BodyStart(position);
-    std::string_view anchorBreak = HeaderBreak(position);
-    Store.ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t breakSize) {
-      const TIniLine read = ReadIniLine(line);
-      if (!IsContent(read.Kind)) return;
-      anchorEnd = start + line.size() + breakSize;
-      anchorBreak = Bytes.substr(start + line.size(), breakSize);
-      const TLineChange* change = changes.LineAt(start);
-      if (!change) return;
+    for (const auto& [start, change] : changes.Lines) {
+      const std::string_view line = LineFrom(Bytes, start);
       PutBytesTo(start);
-      if (change->Removed) {
-        Cursor = anchorEnd;
-        return;
+      if (change.Removed) {
+        Cursor = start + line.size() + BreakSize(Bytes, start + line.size());
+        continue;
       }
-      const size_t valueStart = static_cast<size_t>(read.Value.data() - Bytes.data());
+      const std::string_view value = ReadIniLine(line).Value;
+      const size_t valueStart = static_cast<size_t>(value.data() - Bytes.data());
       PutBytesTo(valueStart);
-      Put(change->Value);
-      Cursor = valueStart + read.Value.size();
-    });
-    PutLinesAfter(anchorEnd, anchorBreak, changes.Added);
+      Put(change.Value);
+      Cursor = valueStart + value.size();
+    }
+    if (changes.Added.LineCount() == 0) return;
+    const TAnchor anchor = Store.AnchorOf(position);
+    PutLinesAfter(anchor.End, anchor.LineBreak, changes.Added);
   }
 
   // Writes the bytes up to anchorEnd, where a line ended by anchorBreak ends, then
@@ -258,25 +256,11 @@ class TSectionStore::TWriter {
     PutList(list, anchorBreak);
   }
 
-  // The break that ends the header line of the read section at position; none
-  // where the header is the file's last line without one.
-  std::string_view HeaderBreak(int32_t position) const {
-    const size_t stop = Store.HeaderStart(position) +
-                        LineFrom(Bytes, Store.HeaderStart(position)).size();
-    return Bytes.substr(stop, BreakSize(Bytes, stop));
-  }
-
-  // Where the comments and blank lines that end the read section at position
-  // start, or its end when its last line is neither.
-  size_t TrailingNotes(int32_t position) const {
-    size_t notes = Store.SectionEnd(position);
-    bool inNotes = false;
-    Store.ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
-      const bool note = !IsContent(ReadIniLine(line).Kind);
-      if (note && !inNotes) notes = start;
-      inNotes = note;
-    });
-    return inNotes ? notes : Store.SectionEnd(position);
+  // The end of the header line of the read section at position, with its break.
+  TAnchor HeaderAnchor(int32_t position) const {
+    const size_t stop =
+        Store.HeaderStart(position) + LineFrom(Bytes, Store.HeaderStart(position)).size();
+    return {Store.BodyStart(position), Bytes.substr(stop, BreakSize(Bytes, stop))};
   }
 
   // The first line break of the bytes, or a line feed.
@@ -317,14 +301,8 @@ int64_t TSectionStore::UnchangedSize(TIniLayout layout) const {
       first = HeaderStart(i);
     } else if (changes) {
       if (!changes->Lines.empty()) first = changes->Lines.begin()->first;
-      if (changes->Added.LineCount() > 0) {
-        // Added entries go after the last line that is neither blank nor a comment.
-        size_t anchorEnd = BodyStart(i);
-        ForEachBodyLine(i, [&](std::string_view line, size_t start, size_t breakSize) {
-          if (IsContent(ReadIniLine(line).Kind)) anchorEnd = start + line.size() + breakSize;
-        });
-        first = std::min(first, anchorEnd);
-      }
+      // Added entries go after the last line that is neither blank nor a comment.
+      if (changes->Added.LineCount() > 0) first = std::min(first, AnchorOf(i).End);
     }
   }
   if (layout == TIniLayout::Keep) return static_cast<int64_t>(first);

@@ -42,14 +42,6 @@ void TStringList::InsertLineAt(int32_t position, std::string_view text, TObject*
   PlaceLine(position, text, object);
 }
 
-int32_t TStringList::AppendSharedLine(std::string_view text,
-                                      const std::shared_ptr<const void>& owner, TObject* object) {
-  HoldSharedBuffer(owner);
-  const int32_t position = LineCount();
-  PlaceItem(position, TStringItem{TLineText::View(text), object});
-  return position;
-}
-
 void TStringList::AppendSharedLines(std::span<const std::string_view> texts,
                                     const std::shared_ptr<const void>& owner) {
   if (texts.empty()) return;

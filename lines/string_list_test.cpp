@@ -226,26 +226,25 @@ TEST(TStringListTest, SharedLinesKeepTheirBufferUntilTheListLetsGo) {
   const std::weak_ptr<const std::string> firstWatch = first;
   const std::weak_ptr<const std::string> secondWatch = second;
   const std::string_view text = *first;
-  TObject object;
   TRecordingList list;
-  EXPECT_EQ(list.AppendSharedLine(text.substr(0, 5), first, &object), 0);
+  const std::string_view alpha[] = {text.substr(0, 5)};
+  list.AppendSharedLines(alpha, first);
   const std::string_view batch[] = {text.substr(6, 4), text.substr(11), text.substr(0, 0)};
   list.AppendSharedLines(batch, first);
   list.AppendSharedLines({}, second);
-  list.AppendSharedLine(*second, second);
+  const std::string_view delta[] = {*second};
+  list.AppendSharedLines(delta, second);
   first.reset();
   second.reset();
   EXPECT_EQ(list.Hooks, (std::vector<std::string>{"before 0", "after 1", "before 1", "after 4",
                                                   "before 4", "after 5"}));
   EXPECT_EQ(LinesOf(list), (std::vector<std::string>{"alpha", "beta", "gamma", "", "delta"}));
-  EXPECT_EQ(list.ObjectAt(0), &object);
   EXPECT_EQ(list.ObjectAt(1), nullptr);
 
   list.ReplaceLineAt(0, "ALPHA");
   list.RemoveLineAt(4);
   list.RemoveLineAt(3);
   EXPECT_EQ(LinesOf(list), (std::vector<std::string>{"ALPHA", "beta", "gamma"}));
-  EXPECT_EQ(list.ObjectAt(0), &object);
   EXPECT_FALSE(firstWatch.expired());
   EXPECT_FALSE(secondWatch.expired());
   // Emptied line by line, then once more: the buffers go only then.
@@ -259,7 +258,8 @@ TEST(TStringListTest, SharedLinesKeepTheirBufferUntilTheListLetsGo) {
   const std::weak_ptr<const std::string> thirdWatch = third;
   {
     TStringList destroyed;
-    destroyed.AppendSharedLine(*third, third);
+    const std::string_view epsilon[] = {*third};
+    destroyed.AppendSharedLines(epsilon, third);
     third.reset();
     EXPECT_EQ(LinesOf(destroyed), std::vector<std::string>{"epsilon"});
   }

@@ -1,6 +1,6 @@
 // TLineText: the text of one line of a line list, kept in one of two ways: a copy
 // that the line owns, or a view into a buffer that the list holding the line
-// co-owns (TStringList::AppendSharedLine). Sharing lets a list built from a loaded
+// co-owns (TStringList::AppendSharedLines). Sharing lets a list built from a loaded
 // file point into the file's bytes instead of copying every line, so that loading
 // costs no allocation per line.
 //

@@ -2,7 +2,7 @@
 // sorted and equal lines coexist.
 //
 // Ownership: the list owns its texts, each either as its own copy or as a view
-// into a buffer that the list co-owns (AppendSharedLine), such as the bytes of a
+// into a buffer that the list co-owns (AppendSharedLines), such as the bytes of a
 // loaded file; a shared buffer is let go when the list is emptied or destroyed. The
 // list never owns the objects attached to its lines: removing a line, emptying the
 // list or destroying it leaves them alone.
@@ -57,18 +57,13 @@ class TStringList : public TStrings {
   void RemoveLineAt(int32_t position) override;
   void InsertLineAt(int32_t position, std::string_view text, TObject* object) override;
 
-  // Appends a line carrying object (not owned) whose text is not copied: the line
-  // points into the buffer that owner keeps alive, and the list holds on to owner
-  // until it is emptied or destroyed, even when the line itself goes earlier.
-  // Returns the position of the new line. Meant for many lines sharing a few
-  // buffers: each new owner costs a search through those the list holds.
-  // Requires: text stays valid and unchanged while owner lives.
-  int32_t AppendSharedLine(std::string_view text, const std::shared_ptr<const void>& owner,
-                           TObject* object = nullptr);
-  // Appends a line without an object for each of texts, shared as by
-  // AppendSharedLine, as one change: BeforeChange runs once before the first and
-  // AfterChange once after the last (none for no texts). Room for all is made
-  // first, so a failure (std::bad_alloc) leaves the list unchanged.
+  // Appends a line without an object for each of texts, whose text is not copied:
+  // each points into the buffer that owner keeps alive, and the list holds on to
+  // owner until it is emptied or destroyed, even when the lines themselves go
+  // earlier. Meant for many lines sharing a few buffers: each new owner costs a
+  // search through those the list holds. One change: BeforeChange runs once before
+  // the first and AfterChange once after the last (none for no texts). Room for
+  // all is made first, so a failure (std::bad_alloc) leaves the list unchanged.
   // Requires: texts stay valid and unchanged while owner lives.
   void AppendSharedLines(std::span<const std::string_view> texts,
                          const std::shared_ptr<const void>& owner);
