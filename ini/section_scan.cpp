@@ -40,6 +40,8 @@ class TSectionScan {
     if (read.Kind == TIniLineKind::Header) {
       EndSection(start);
       Result.Starts.push_back(static_cast<uint32_t>(start));
+      // "[name]", its line feed, and the empty line that ends the section.
+      Result.NormalSize += read.Text.size() + 4;
       Separated = false;
       if (!(line.size() == read.Text.size() + 2 && lineFeed)) DifferAt(start);
       return;
@@ -56,6 +58,7 @@ class TSectionScan {
       return;
     }
     if (Separated) DifferAt(SeparatorAt);
+    Result.NormalSize += read.StoredSize() + 1;
     if (!(line.size() == read.StoredSize() && lineFeed)) DifferAt(start);
   }
 

@@ -3,7 +3,7 @@
 // about it (its name, its lines, where it ends) is read from the bytes when asked.
 // The pass makes no record per line.
 //
-// On the way the pass finds how far the normal form of the file (each section's
+// On the way the pass sizes the normal form, and finds how far the normal form of the file (each section's
 // header "[name]", its stored lines and one empty line, each ended by a line feed)
 // repeats the file's bytes exactly, so that a save can leave that part alone.
 #pragma once
@@ -19,6 +19,7 @@ struct TScannedSections {
   std::vector<uint32_t> Starts;  // where each section's header line starts, in order
   size_t SameUpTo = 0;           // the normal form repeats the bytes before this offset
   bool AllSame = false;          // and all of them: the file is in the normal form
+  uint64_t NormalSize = 0;       // the size of the normal form of the sections
 };
 
 // The sections of the text that bytes hold from offset on, by the reading rules

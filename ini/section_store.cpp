@@ -40,6 +40,7 @@ std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes, size_t off
   store->Offset = offset;
   store->SameUpTo = scanned.SameUpTo;
   store->AllSame = scanned.AllSame;
+  store->NormalSize = scanned.NormalSize;
   store->Starts = std::move(scanned.Starts);
   return store;
 }
@@ -119,18 +120,6 @@ TSectionChanges& TSectionStore::ChangesOf(int32_t position) {
   std::unique_ptr<TSectionChanges>& changes = Changes[position];
   if (!changes) changes = std::make_unique<TSectionChanges>();
   return *changes;
-}
-
-void TSectionStore::ForEachBodyLine(
-    int32_t position, const std::function<void(std::string_view, size_t, size_t)>& visit) const {
-  const std::string_view bytes = Bytes->View();
-  const size_t start = BodyStart(position);
-  TLineSplitter lines(bytes.substr(start, SectionEnd(position) - start));
-  std::string_view line;
-  while (lines.Next(line)) {
-    const size_t at = static_cast<size_t>(line.data() - bytes.data());
-    visit(line, at, BreakSize(bytes, at + line.size()));
-  }
 }
 
 TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
@@ -337,6 +326,7 @@ int32_t TSectionStore::Append(std::string_view name) {
 void TSectionStore::Remove(int32_t position) {
   if (IsRead(position)) {
     Starts[position] |= RemovedBit;
+    ++RemovedCount;
     Changes.erase(position);
   } else {
     Added.erase(Added.begin() + (position - static_cast<int32_t>(Starts.size())));

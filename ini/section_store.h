@@ -28,6 +28,7 @@
 
 #include "files/byte_buffer.h"
 #include "iniedit/mem_ini_file.h"
+#include "lines/line_splitter.h"
 
 namespace iniedit {
 
@@ -56,6 +57,8 @@ class TSectionStore {
   // Positions run from 0 to Count() - 1 in document order. A read section that was
   // removed keeps its position and is not live; every other position is.
   int32_t Count() const { return static_cast<int32_t>(Starts.size() + Added.size()); }
+  // The number of live sections.
+  int32_t LiveCount() const { return Count() - RemovedCount; }
   bool IsLive(int32_t position) const;
   // Requires, here and below: 0 <= position < Count() and the position is live.
   std::string_view NameAt(int32_t position) const;
@@ -123,8 +126,18 @@ class TSectionStore {
   std::optional<TFoundKey> FindKey(int32_t position, std::string_view key);
   // Calls visit(line, start, breakSize) for each line after the header of the read
   // section at position; start is where the line starts in the bytes.
-  void ForEachBodyLine(int32_t position,
-                       const std::function<void(std::string_view, size_t, size_t)>& visit) const;
+  // A template, as the writer calls it for every line of a file.
+  template <typename TVisit>
+  void ForEachBodyLine(int32_t position, TVisit visit) const {
+    const std::string_view bytes = Bytes->View();
+    const size_t start = BodyStart(position);
+    TLineSplitter lines(bytes.substr(start, SectionEnd(position) - start));
+    std::string_view line;
+    while (lines.Next(line)) {
+      const size_t at = static_cast<size_t>(line.data() - bytes.data());
+      visit(line, at, BreakSize(bytes, at + line.size()));
+    }
+  }
   // The end of the last line of the read section at position that is neither
   // blank nor a comment, with its break (the header when there is none): where
   // added entries go, and where the comments and blank lines that end the section
@@ -144,6 +157,8 @@ class TSectionStore {
   size_t Offset = 0;                   // where the text after a byte-order mark starts
   size_t SameUpTo = 0;                 // the normal form repeats the bytes up to here
   bool AllSame = false;                // the bytes are in the normal form
+  uint64_t NormalSize = 0;             // of the normal form of the read sections as loaded
+  int32_t RemovedCount = 0;            // read sections removed
   // Where each read section's header starts, with RemovedBit set once it is removed.
   std::vector<uint32_t> Starts;
   static constexpr uint32_t RemovedBit = 0x80000000U;

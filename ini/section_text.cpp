@@ -99,6 +99,11 @@ class TSectionStore::TWriter {
 
  private:
   void Put(std::string_view piece) {
+    EndRun();
+    Emit(piece);
+  }
+
+  void Emit(std::string_view piece) {
     if (TrackEnd) End.Update(piece);
     const int64_t end = At + static_cast<int64_t>(piece.size());
     if (Sink && end > From) {
@@ -127,16 +132,7 @@ class TSectionStore::TWriter {
   int32_t ReadCount() const { return static_cast<int32_t>(Store.Starts.size()); }
 
   void WriteNormal() {
-    bool anySection = !Store.Added.empty();
-    for (int32_t i = 0; i < ReadCount() && !anySection; ++i) anySection = Store.IsLive(i);
-    if (anySection) Put(Bytes.substr(0, Store.Offset));
-    // A run of sections whose bytes are their normal form already.
-    size_t runStart = 0;
-    size_t runEnd = 0;
-    const auto endRun = [&] {
-      if (runEnd > runStart) Put(Bytes.substr(runStart, runEnd - runStart));
-      runStart = runEnd = 0;
-    };
+    if (Store.LiveCount() > 0) Put(Bytes.substr(0, Store.Offset));
     for (int32_t i = 0; i < ReadCount(); ++i) {
       if (!Store.IsLive(i)) continue;
       const TSectionChanges* changes = Store.FindChanges(i);
@@ -144,23 +140,18 @@ class TSectionStore::TWriter {
       // header starts, so a section whose bytes repeat its normal form ends before
       // the first difference, unless there is none.
       if (!changes && (Store.SectionEnd(i) < Store.SameUpTo || Store.AllSame)) {
-        if (runEnd != Store.HeaderStart(i)) {
-          endRun();
-          runStart = Store.HeaderStart(i);
-        }
-        runEnd = Store.SectionEnd(i);
-        continue;
-      }
-      endRun();
-      PutHeader(Store.NameAt(i), LineFeed);
-      if (changes && changes->List) {
-        PutList(*changes->List, LineFeed);
+        PutLoaded(Store.HeaderStart(i), Store.SectionEnd(i));
       } else {
-        PutNormalLines(i, changes);
+        PutNormalSection(i, changes);
       }
-      Put(LineFeed);
     }
-    endRun();
+    WriteAdded();
+    EndRun();
+  }
+
+ public:
+  // The sections added, in the normal form.
+  void WriteAdded() {
     for (const auto& section : Store.Added) {
       PutHeader(section->Name, LineFeed);
       PutList(section->Entries, LineFeed);
@@ -168,21 +159,57 @@ class TSectionStore::TWriter {
     }
   }
 
-  void PutNormalLines(int32_t position, const TSectionChanges* changes) {
-    Store.ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+  // The read section at position in the normal form, with changes when given;
+  // lines that are in that form already go out as the bytes they are.
+  void PutNormalSection(int32_t position, const TSectionChanges* changes) {
+    const size_t start = Store.HeaderStart(position);
+    const std::string_view header = LineFrom(Bytes, start);
+    const std::string_view name = Store.NameAt(position);
+    if (header.size() == name.size() + 2 && IsLineFeedAt(start + header.size())) {
+      PutLoaded(start, start + header.size() + 1);
+    } else {
+      PutHeader(name, LineFeed);
+    }
+    if (changes && changes->List) {
+      PutList(*changes->List, LineFeed);
+      Put(LineFeed);
+      return;
+    }
+    Store.ForEachBodyLine(position, [&](std::string_view line, size_t at, size_t) {
       const TIniLine read = ReadIniLine(line);
       if (!IsContent(read.Kind)) return;
-      const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
+      const TLineChange* change = changes ? changes->LineAt(at) : nullptr;
       if (change && change->Removed) return;
-      if (read.Kind == TIniLineKind::Bare) {
+      if (!change && read.StoredSize() == line.size() && IsLineFeedAt(at + line.size())) {
+        PutLoaded(at, at + line.size() + 1);
+      } else if (read.Kind == TIniLineKind::Bare) {
         PutLine(read.Text, LineFeed);
-        return;
+      } else {
+        Put(read.Key);
+        Put("=");
+        PutLine(change ? std::string_view(change->Value) : read.Value, LineFeed);
       }
-      Put(read.Key);
-      Put("=");
-      PutLine(change ? std::string_view(change->Value) : read.Value, LineFeed);
     });
     if (changes) PutList(changes->Added, LineFeed);
+    Put(LineFeed);
+  }
+
+ private:
+  bool IsLineFeedAt(size_t at) const { return at < Bytes.size() && Bytes[at] == '\n'; }
+
+  // Writes the loaded bytes from start to end, joined to those before when they
+  // follow them, so that a run of lines in the normal form goes out in one piece.
+  void PutLoaded(size_t start, size_t end) {
+    if (start != RunEnd) {
+      EndRun();
+      RunStart = start;
+    }
+    RunEnd = end;
+  }
+
+  void EndRun() {
+    if (RunEnd > RunStart) Emit(Bytes.substr(RunStart, RunEnd - RunStart));
+    RunStart = RunEnd = 0;
   }
 
   // Writes the loaded bytes up to to that are not written yet.
@@ -276,14 +303,39 @@ class TSectionStore::TWriter {
   std::string_view Bytes;  // as loaded
   int64_t At = 0;          // the size of the text so far
   size_t Cursor = 0;       // the kept layout: the loaded bytes before this are written or left out
+  size_t RunStart = 0;     // the normal form: loaded bytes waiting to go out in one piece
+  size_t RunEnd = 0;
   bool TrackEnd = false;   // End is wanted
   TTextEnd End;            // what the text so far ends with
 };
 
 int64_t TSectionStore::TextSize(TIniLayout layout) const {
-  TWriter writer(*this, nullptr, 0);
-  writer.Write(layout);
-  return writer.Size();
+  if (layout == TIniLayout::Keep || !Bytes) {
+    TWriter writer(*this, nullptr, 0);
+    writer.Write(layout);
+    return writer.Size();
+  }
+  // The load sized the normal form of every section as it read them: only what
+  // changed since is sized again.
+  const auto sizeOf = [&](int32_t position, const TSectionChanges* changes) {
+    TWriter writer(*this, nullptr, 0);
+    writer.PutNormalSection(position, changes);
+    return writer.Size();
+  };
+  int64_t size = static_cast<int64_t>(NormalSize);
+  if (RemovedCount > 0) {
+    for (int32_t i = 0; i < static_cast<int32_t>(Starts.size()); ++i) {
+      if (!IsLive(i)) size -= sizeOf(i, nullptr);
+    }
+  }
+  for (const auto& [position, changes] : Changes) {
+    size += sizeOf(position, changes.get()) - sizeOf(position, nullptr);
+  }
+  TWriter added(*this, nullptr, 0);
+  added.WriteAdded();
+  size += added.Size();
+  if (LiveCount() > 0) size += static_cast<int64_t>(Offset);
+  return size;
 }
 
 void TSectionStore::AppendText(TTextSink& sink, int64_t from, TIniLayout layout) const {
