@@ -315,8 +315,9 @@ int64_t TSectionStore::TextSize(TIniLayout layout) const {
     writer.Write(layout);
     return writer.Size();
   }
-  // The load sized the normal form of every section as it read them: only what
-  // changed since is sized again.
+  // The load sized the normal form of every section as it read them: a changed
+  // section's size moves by what changed, so that an edit in a large section
+  // reads none of its other lines to size it.
   const auto sizeOf = [&](int32_t position, const TSectionChanges* changes) {
     TWriter writer(*this, nullptr, 0);
     writer.PutNormalSection(position, changes);
@@ -329,7 +330,19 @@ int64_t TSectionStore::TextSize(TIniLayout layout) const {
     }
   }
   for (const auto& [position, changes] : Changes) {
-    size += sizeOf(position, changes.get()) - sizeOf(position, nullptr);
+    if (changes->List) {
+      size += sizeOf(position, changes.get()) - sizeOf(position, nullptr);
+      continue;
+    }
+    for (const auto& [start, change] : changes->Lines) {
+      const TIniLine read = ReadIniLine(LineFrom(Bytes->View(), start));
+      size += change.Removed ? -static_cast<int64_t>(read.StoredSize() + 1)
+                             : static_cast<int64_t>(change.Value.size()) -
+                                   static_cast<int64_t>(read.Value.size());
+    }
+    for (int32_t i = 0; i < changes->Added.LineCount(); ++i) {
+      size += static_cast<int64_t>(changes->Added.LineAt(i).size()) + 1;
+    }
   }
   TWriter added(*this, nullptr, 0);
   added.WriteAdded();
