@@ -27,4 +27,12 @@ enum class TLockKind { Exclusive, Shared };
 TLockOutcome LockFile(int32_t handle, TLockKind kind,
                       std::chrono::steady_clock::time_point deadline);
 
+// Whether no other holder had the exclusive lock on handle at a moment before
+// deadline (one request, for a deadline that has passed): waits as LockFile does
+// for the shared lock, and lets go of it as soon as it is granted, so that a
+// reader that does not need it holds no writer off. True too where the file system
+// cannot lock. Throws what LockFile throws.
+// Requires: handle holds no lock.
+bool WaitForWriters(int32_t handle, std::chrono::steady_clock::time_point deadline);
+
 }  // namespace iniedit
