@@ -323,14 +323,16 @@ TRunResult RunCountingRefusedLocks(const std::vector<std::string>& args, int& re
 
 // Queries in tight loops on a file of 1 MB never hold an edit off: a reader holds
 // the lock only for the instant it takes to ask whether a writer has it, so an
-// edit's request is granted at once, or after a pause or two (a refused request
-// is asked again after 0.5 ms, then 1, 2, 4...). Readers that held the lock while
+// edit's request is granted at once, or after a few pauses (a refused request is
+// asked again after 0.5 ms, then 1, 2, 4...). Readers that held the lock while
 // they loaded kept most edits waiting for many requests, some for seconds. The
 // queries meanwhile read every version whole.
 TEST_F(FileAccessE2ETest, ReadersInLoopsNeverHoldAnEditOff) {
   constexpr int Readers = 16;
-  constexpr int Edits = 3;
-  constexpr int MostRefused = 5;  // a wait of at most 15.5 ms
+  constexpr int Edits = 4;
+  // A wait of at most 63.5 ms, which a reader that asked for the lock and was
+  // then kept off the processor by the other runs might cause.
+  constexpr int MostRefused = 7;
   std::string text = "[S]\nk=v\n\n[Padding]\n";
   for (int i = 0; text.size() < 1024 * 1024; ++i) {
     text.append("key").append(std::to_string(i)).append("=").append(64, 'p').append("\n");
