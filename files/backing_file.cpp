@@ -192,8 +192,7 @@ TByteBuffer ReadFromStart(int32_t handle, int64_t size) {
 // with the time it had up to two seconds before.
 bool ChangesShow(const struct stat& status, const timespec& now) {
   constexpr int64_t NanosecondsPerSecond = 1000000000;
-  const int64_t changed =
-      status.st_ctim.tv_sec * NanosecondsPerSecond + status.st_ctim.tv_nsec;
+  const int64_t changed = status.st_ctim.tv_sec * NanosecondsPerSecond + status.st_ctim.tv_nsec;
   const int64_t present = now.tv_sec * NanosecondsPerSecond + now.tv_nsec;
   return status.st_ctim.tv_nsec == 0 ? changed + 2 * NanosecondsPerSecond <= present
                                      : changed < present;
@@ -364,10 +363,9 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
 // fs.protected_fifos is set: another user's FIFO would stall the run for ever, or
 // feed it a text of their choosing. It is opened without waiting for a writer, so
 // that without one it reads as empty at once, and then read to its end.
-bool TBackingFile::ReadPlainly(const std::string& name, const struct stat& found,
-                               bool kernelLink) {
-  const bool readable = S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode) ||
-                        (kernelLink && S_ISREG(found.st_mode));
+bool TBackingFile::ReadPlainly(const std::string& name, const struct stat& found, bool kernelLink) {
+  const bool readable =
+      S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode) || (kernelLink && S_ISREG(found.st_mode));
   if (Access == TAccess::Edit || !readable || !TrustedEntry(name, found.st_uid)) {
     throw EFOpenError(Path);
   }
@@ -395,8 +393,7 @@ bool TBackingFile::ReadPlainly(const std::string& name, const struct stat& found
 // A reader then holds the lock for no longer than it takes to ask for it, so that
 // a run waiting to edit the file is never kept waiting by readers; it waits for a
 // writer as before, but lets go of the lock once granted.
-bool TBackingFile::LoadUnlocked(int32_t handle,
-                                std::chrono::steady_clock::time_point deadline) {
+bool TBackingFile::LoadUnlocked(int32_t handle, std::chrono::steady_clock::time_point deadline) {
   // The lock is asked for after the status is taken: a writer that took it before
   // may have written part of its text, and one that takes it later changes the
   // change time with its first write.

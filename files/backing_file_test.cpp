@@ -553,7 +553,9 @@ TEST_F(TBackingFileTest, OnlyRegularFilesAreEditedAndPipesAndDevicesRead) {
     const TFileHandle writer(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
     ASSERT_EQ(write(writer.Get(), "[S]\nk=v\n", 8), 8);
   }
-  const auto refused = [](const std::string& path) { return "EFOpenError: Cannot open file " + path; };
+  const auto refused = [](const std::string& path) {
+    return "EFOpenError: Cannot open file " + path;
+  };
   const struct {
     std::string Path;
     std::string Edited;  // the outcome of taking it for editing

@@ -32,6 +32,14 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &status) == 0;
 }
 
+// Makes an empty directory at path, removing what was there, with mode (sticky
+// and open to all, say) and owner; whether it was made.
+bool MakeDirectoryAnew(const std::string& path, mode_t mode, uid_t owner) {
+  std::filesystem::remove_all(path);
+  return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), mode) == 0 &&
+         chown(path.c_str(), owner, owner) == 0;
+}
+
 class FileAccessE2ETest : public ::testing::Test {
  protected:
   void SetUp() override { chmod(Dir.Path().c_str(), 0755); }
@@ -469,11 +477,19 @@ TEST_F(FileAccessE2ETest, ReadOnlyFormsReadPipes) {
     int ExitStatus;
   } rows[] = {
       {"query of standard input", {"--get", "/dev/stdin", "S", "k"}, false, "v\n", "", 0},
-      {"preview of standard input", {"-n", "/dev/stdin", "S", "k", "w"}, false, "[S]\nk=w\n\n",
-       "", 0},
+      {"preview of standard input",
+       {"-n", "/dev/stdin", "S", "k", "w"},
+       false,
+       "[S]\nk=w\n\n",
+       "",
+       0},
       {"query of a FIFO with a writer", {"--get", fifo, "S", "k"}, true, "v\n", "", 0},
-      {"query of a FIFO without one", {"--get", fifo, "S", "k"}, false, "",
-       "Error: Missing Section S\n", 1},
+      {"query of a FIFO without one",
+       {"--get", fifo, "S", "k"},
+       false,
+       "",
+       "Error: Missing Section S\n",
+       1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -513,10 +529,7 @@ TEST_F(FileAccessE2ETest, PipesAndDevicesPlantedInSharedDirectoriesAreNotRead) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
-    std::filesystem::remove_all(shared);
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-    chmod(shared.c_str(), row.SharedMode);
-    chown(shared.c_str(), row.SharedOwner, row.SharedOwner);
+    ASSERT_TRUE(MakeDirectoryAnew(shared, row.SharedMode, row.SharedOwner));
     ASSERT_EQ(row.Device ? mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3))
                          : mkfifo(path.c_str(), 0666),
               0);
@@ -559,10 +572,7 @@ TEST_F(FileAccessE2ETest, DirectoriesAndPlantedLinksAreNotOpened) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
-    std::filesystem::remove_all(shared);
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-    chmod(shared.c_str(), row.SharedMode);
-    chown(shared.c_str(), row.SharedOwner, row.SharedOwner);
+    ASSERT_TRUE(MakeDirectoryAnew(shared, row.SharedMode, row.SharedOwner));
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     ASSERT_EQ(lchown(link.c_str(), row.LinkOwner, row.LinkOwner), 0);
     WriteFileBytes(target, old);

@@ -262,7 +262,8 @@ TEST(FrameE2ETest, ASignalWhileLoadingEndsTheProcessByThatSignal) {
       if (row.IgnoredBefore) signal(row.Signal, SIG_IGN);
     };
     const TFifo fifo;
-    const TRunResult result = SignalWhenBlocked({"--get", fifo.Path, "S", "k"}, options, row.Signal);
+    const TRunResult result =
+        SignalWhenBlocked({"--get", fifo.Path, "S", "k"}, options, row.Signal);
     EXPECT_EQ(result.Stdout, "");
     if (row.OpenMessage) {
       EXPECT_EQ(result.Stderr, "Error: Open Ini File " + fifo.Path + "\n");
