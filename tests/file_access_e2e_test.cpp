@@ -312,6 +312,8 @@ TEST_F(FileAccessE2ETest, LockHeldElsewhereEndsTheRunUntouched) {
 TRunResult RunCountingRefusedLocks(const std::vector<std::string>& args, int& refused) {
   TRunOptions options;
   options.BeforeExec = TraceMe;
+  // The sanitizer build's leak check cannot run in a traced process.
+  options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
   TRunningIniedit run = StartIniedit(args, options);
   refused = 0;
   long number = -1;
