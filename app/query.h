@@ -19,11 +19,12 @@ namespace iniedit {
 // cannot be printed as shell assignments.
 constexpr int32_t MissingExitStatus = 1;
 
-// Loads the file at path for reading only (a shared lock, let go at once) and
-// prints, in the plain format: for a key, its value; for a section alone, each of
-// its keys once, in the order of their first entries; for neither, each section
-// name once, in the order of first appearance. Where names repeat, the last
-// section and the last entry are the ones read, as everywhere.
+// Loads the file at path for reading only (once no run that edits it holds its
+// lock, without holding the lock itself) and prints, in the plain format: for a
+// key, its value; for a section alone, each of its keys once, in the order of
+// their first entries; for neither, each section name once, in the order of
+// first appearance. Where names repeat, the last section and the last entry are
+// the ones read, as everywhere.
 // In the shell format, for a section: each of its keys once, in that order, as
 // key='value' with the value that a query of the key prints, quoted for the shell
 // (app/shell_text.h); when a key is no shell name, nothing is printed but "Error:

@@ -33,17 +33,20 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "files/file_lock.h"
 #include "files/file_names.h"
 #include "files/final_links.h"
+#include "files/interrupt_check.h"
 #include "files/kept_bytes.h"
 #include "files/replacement_file.h"
 #include "files/save_signal_guard.h"
@@ -153,15 +156,64 @@ bool ReserveGrowth(int32_t handle, int64_t oldSize, int64_t newSize) {
   return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
 }
 
-// The size bytes of the file open on handle, read from its start in one request.
-// Throws EReadError when fewer arrive.
+// Fills bytes with as many bytes of the file open on handle, read from its start
+// (one pread(2) hands over at most 0x7ffff000 bytes, so it may take more than
+// one); whether they all arrived. A file cut short meanwhile gives fewer. Never
+// throws.
+bool ReadWhole(int32_t handle, TByteBuffer& bytes) {
+  size_t done = 0;
+  while (done < bytes.Size()) {
+    const ssize_t got =
+        pread(handle, bytes.Data() + done, bytes.Size() - done, static_cast<off_t>(done));
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+// The size bytes of the file open on handle, read from its start. Throws EReadError
+// when fewer arrive, or the failure of a signal that cut the read short.
 // Requires: size <= MaxFileSize.
 TByteBuffer ReadFromStart(int32_t handle, int64_t size) {
-  THandleStream stream(handle);
-  if (stream.Seek(0, SeekOrigin::FromBeginning) != 0) throw EReadError();
   TByteBuffer bytes(static_cast<size_t>(size));
-  stream.ReadExactly(bytes.Data(), static_cast<int32_t>(size));
+  errno = 0;
+  if (!ReadWhole(handle, bytes)) {
+    CheckInterruptedCall();
+    throw EReadError();
+  }
   return bytes;
+}
+
+// Whether every change made to a file from now on gives it another change time
+// than status, taken just after now on the coarse clock, from which the kernel
+// stamps changes: its change time lies before now. A file changed within the
+// present tick could be changed again within it without a new change time. A file
+// system that keeps whole seconds (no nanoseconds), or FAT's two, stamps a change
+// with the time it had up to two seconds before.
+bool ChangesShow(const struct stat& status, const timespec& now) {
+  constexpr int64_t NanosecondsPerSecond = 1000000000;
+  const int64_t changed = status.st_ctim.tv_sec * NanosecondsPerSecond + status.st_ctim.tv_nsec;
+  const int64_t present = now.tv_sec * NanosecondsPerSecond + now.tv_nsec;
+  return status.st_ctim.tv_nsec == 0 ? changed + 2 * NanosecondsPerSecond <= present
+                                     : changed < present;
+}
+
+// Takes the status of the file open on handle where any later change to it would
+// show (ChangesShow): at once, or, for a file changed within the present tick (as
+// every file is just after a save), once the next tick has begun, a wait shorter
+// than a lock's. False when no such status could be taken.
+bool StatusThatShowsChanges(int32_t handle, struct stat& status) {
+  timespec tick;
+  if (clock_getres(CLOCK_REALTIME_COARSE, &tick) != 0) return false;
+  for (int look = 0; look < 2; ++look) {
+    if (look > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(tick.tv_nsec));
+    timespec now;
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) != 0 || fstat(handle, &status) != 0) {
+      return false;
+    }
+    if (ChangesShow(status, now)) return true;
+  }
+  return false;
 }
 
 // Collects a text whole, for a file that is written plainly in one request.
@@ -245,10 +297,8 @@ class TComparingSink final : public TTextSink {
 TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait, TAccess access)
     : Path(std::move(path)), LockWait(lockWait), Access(access) {
   Take();
-  if (!Found && PathExists(Path)) {
-    Content = TByteBuffer(ReadRestOfStream(*OpenForReading(Path)));
-    Found = true;
-  }
+  // Something is there that could not be opened (no permission to read it).
+  if (!Found && PathExists(Path)) throw EFOpenError(Path);
 }
 
 void TBackingFile::Take() {
@@ -267,17 +317,17 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   // complete the open of a writer waiting on it, and closing it again would leave
   // that writer without a reader.
   struct stat found;
-  if (stat(name->c_str(), &found) == 0 && !S_ISREG(found.st_mode)) {
-    if (S_ISDIR(found.st_mode)) throw EFOpenError(Path);
-    return true;
+  const bool kernelLink = KernelLink(*name);
+  if (stat(name->c_str(), &found) == 0 && (!S_ISREG(found.st_mode) || kernelLink)) {
+    return ReadPlainly(*name, found, kernelLink);
   }
   TOpened opened = Access == TAccess::Read ? OpenForReadingOnly(*name) : OpenForHolding(*name);
   if (opened.Retry) return false;
   struct stat opening;
-  if (!opened.Handle.IsOpen() || fstat(opened.Handle.Get(), &opening) != 0 ||
-      !S_ISREG(opening.st_mode)) {
-    return true;
-  }
+  if (!opened.Handle.IsOpen() || fstat(opened.Handle.Get(), &opening) != 0) return true;
+  // Put there since the look: the next attempt judges it.
+  if (!S_ISREG(opening.st_mode)) return false;
+  if (Access == TAccess::Read && LoadUnlocked(opened.Handle.Get(), deadline)) return true;
   // Where the file system cannot lock at all (Unsupported), the run goes on
   // without the lock.
   const TLockOutcome lock = LockFile(
@@ -302,6 +352,69 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   if (!opened.CreatedPath.empty() && lock == TLockOutcome::Locked && Content.Size() == 0) {
     Created = std::make_unique<TCreatedFile>(std::move(opened.CreatedPath), Handle.Get());
   }
+  return true;
+}
+
+// Only a FIFO or a character device is read this way (and a file that only such a
+// link still reaches, a deleted one on standard input), and only to read: an edit
+// must not open anything but a regular file for writing, and would write into a
+// pipe or a device what it never read back. One that anyone could have put in a
+// shared directory is refused, as the kernel refuses to open it for creating where
+// fs.protected_fifos is set: another user's FIFO would stall the run for ever, or
+// feed it a text of their choosing. It is opened without waiting for a writer, so
+// that without one it reads as empty at once, and then read to its end.
+bool TBackingFile::ReadPlainly(const std::string& name, const struct stat& found, bool kernelLink) {
+  const bool readable =
+      S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode) || (kernelLink && S_ISREG(found.st_mode));
+  if (Access == TAccess::Edit || !readable || !TrustedEntry(name, found.st_uid)) {
+    throw EFOpenError(Path);
+  }
+  const int noFollow = kernelLink ? 0 : O_NOFOLLOW;
+  const TFileHandle opened(OpenWithoutBlocking(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | noFollow));
+  if (!opened.IsOpen()) {
+    if (errno == ENOENT || LinkPutAt(name)) return false;
+    throw EFOpenError(Path);
+  }
+  // What was judged is what is read: anything put there since starts over.
+  struct stat opening;
+  if (fstat(opened.Get(), &opening) != 0 || !SameFile(opening, found)) return false;
+  if (WaitAgain(opened.Get()) != 0) throw EFOpenError(Path);
+  THandleStream stream(opened.Get());
+  Content = TByteBuffer(ReadRestOfStream(stream));
+  Found = true;
+  return true;
+}
+
+// A save replaces the file, never touching the bytes of the one a reader has open;
+// only a save in place writes over them, under the exclusive lock, and each write
+// changes the file's change time. So bytes read where no writer held the lock
+// when the file's status was taken, and the file stayed the same file, of the
+// same size and change time, that the path names, are those of one version of it.
+// A reader then holds the lock for no longer than it takes to ask for it, so that
+// a run waiting to edit the file is never kept waiting by readers; it waits for a
+// writer as before, but lets go of the lock once granted.
+bool TBackingFile::LoadUnlocked(int32_t handle, std::chrono::steady_clock::time_point deadline) {
+  // The lock is asked for after the status is taken: a writer that took it before
+  // may have written part of its text, and one that takes it later changes the
+  // change time with its first write.
+  struct stat before;
+  for (int look = 0;; ++look) {
+    if (!StatusThatShowsChanges(handle, before) || before.st_size > MaxFileSize) return false;
+    if (WaitForWriters(handle, std::chrono::steady_clock::now())) break;
+    // A writer holds it: wait for it, then look again. Another one by then is
+    // waited for by the locked load.
+    if (look > 0) return false;
+    if (!WaitForWriters(handle, deadline)) throw EFLockError(Path);
+  }
+  TByteBuffer bytes(static_cast<size_t>(before.st_size));
+  struct stat after;
+  struct stat named;
+  if (!ReadWhole(handle, bytes) || fstat(handle, &after) != 0 || !SameState(after, before) ||
+      stat(Path.c_str(), &named) != 0 || !SameFile(named, after)) {
+    return false;
+  }
+  Content = std::move(bytes);
+  Found = true;
   return true;
 }
 

@@ -8,15 +8,18 @@
 // makes sure that the path still names the locked file; and reads the file whole.
 // That descriptor serves the lock, the load and every save, and its release frees
 // the lock. A save that replaces the file moves the hold, lock included, to the
-// new file. A path that names nothing that can be held this way (a device, a pipe,
-// a missing file that may not be created) is handled plainly, without being opened
-// for holding first: read with OpenForReading when it exists (a pipe until its
-// writers are done), written with CreateForWriting. A directory is refused, and so
-// is a symbolic link that may have been planted (files/final_links.h).
+// new file. Anything but a regular file (a device, a pipe, a directory) is refused
+// before it is opened, and so is a symbolic link that may have been planted
+// (files/final_links.h). A missing file that may not be created is written
+// plainly, with CreateForWriting.
 //
-// A file taken for reading only is opened without creating it, read under a shared
-// lock (so that it is never read while another run rewrites it) and let go at once:
-// nothing stays open or locked, and it cannot be saved.
+// A file taken for reading only is opened without creating it and read without
+// holding its lock, so that readers never keep a writer waiting: once no writer
+// holds the lock, and kept only if the file stayed the same meanwhile, or else
+// read again under the shared lock. Nothing stays open or locked, and it cannot be
+// saved. A FIFO or a character device is read too, plainly, to its end (a FIFO
+// until its writers are done), unless it may have been planted in a shared
+// directory (files/final_links.h).
 //
 // Calling sequence: construct; TakeContent; Save any number of times; release.
 #pragma once
@@ -44,15 +47,17 @@ class TBackingFile {
 
   enum class TAccess {
     Edit,  // held from the load on, under the exclusive lock, for saving
-    Read   // loaded under the shared lock, then let go; never created or saved
+    Read   // loaded once no writer holds the lock, then let go; never created or saved
   };
 
   // Takes the file at path and loads it. Throws EFLockError when another process
-  // holds the lock for longer than lockWait; EFOpenError when the file exists but
-  // cannot be opened for reading, is a directory or a regular file of more than
-  // MaxFileSize bytes, or is reached through a symbolic link that may not be
-  // followed; EReadError when fewer bytes arrive than its size, or more than
-  // MaxFileSize from a pipe. Nothing stays open or locked after a failure.
+  // holds the lock (for reading only: the exclusive lock) for longer than
+  // lockWait; EFOpenError when the file exists but cannot be opened for reading,
+  // is a directory or a regular file of more than MaxFileSize bytes, is no
+  // regular file at all (for editing), or is reached through a symbolic link, or
+  // is a FIFO or device, that may have been planted; EReadError when fewer bytes
+  // arrive than its size, or more than MaxFileSize from a pipe. Nothing stays open
+  // or locked after a failure.
   explicit TBackingFile(std::string path, std::chrono::milliseconds lockWait = DefaultLockWait,
                         TAccess access = TAccess::Edit);
   // Closes the descriptor, which frees the lock, after removing the file when this
@@ -124,6 +129,15 @@ class TBackingFile {
  private:
   void Take();
   bool TryTake(std::chrono::steady_clock::time_point deadline);
+  // Loads what name holds, found as found and no regular file (or reached through
+  // a link that the kernel follows itself), without holding it; false when
+  // something else is there by now. Throws EFOpenError when it may not be read.
+  bool ReadPlainly(const std::string& name, const struct stat& found, bool kernelLink);
+  // Loads the regular file open on handle for reading only, without holding its
+  // lock, once no writer holds it; false, having loaded nothing, unless the bytes
+  // are surely those of one version of the file. Throws EFLockError when a writer
+  // holds the lock until deadline.
+  bool LoadUnlocked(int32_t handle, std::chrono::steady_clock::time_point deadline);
   // Whether the text that render appends from unchanged on is exactly what the
   // held file, of oldSize bytes, holds from there. Throws EReadError.
   bool HoldsAlready(int64_t oldSize, int64_t unchanged, const TRenderText& render) const;

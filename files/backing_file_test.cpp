@@ -296,23 +296,26 @@ TEST_F(TBackingFileTest, LockHeldElsewhereEndsTheWait) {
   }
 }
 
-// Reading only waits for a writer's exclusive lock, but not for other readers, and
-// lets go of its shared lock once loaded, so that a writer is not kept waiting.
-TEST_F(TBackingFileTest, ReadingTakesTheSharedLockOnlyWhileLoading) {
-  WriteFileBytes(Path, "[S]\n");
+// Reading waits for a writer, which may be in the middle of a save in place (here
+// it has written part of its text and stopped): a reader that went ahead would
+// keep that part. Other readers delay nothing, and nothing stays open or locked.
+TEST_F(TBackingFileTest, ReadingWaitsForAWriterButNotForOtherReaders) {
+  WriteFileBytes(Path, "[S]\nk=v\n");
   {
     const TBackingFile writer(Path);
+    const TFileHandle writing(open(Path.c_str(), O_WRONLY));
+    ASSERT_EQ(pwrite(writing.Get(), "[T]", 3, 0), 3);
+    // Long enough after the write that a change made now would show.
+    StatusLongUnchanged(Path);
     EXPECT_EQ(Outcome([&] { TBackingFile(Path, ShortWait, TBackingFile::TAccess::Read); }),
               "EFLockError: Cannot lock file " + Path);
+    ASSERT_EQ(pwrite(writing.Get(), "[S]", 3, 0), 3);
   }
-  const int reader = open(Path.c_str(), O_RDONLY);
-  ASSERT_EQ(flock(reader, LOCK_SH), 0);
+  const TFileHandle reader(open(Path.c_str(), O_RDONLY));
+  ASSERT_EQ(flock(reader.Get(), LOCK_SH), 0);
   TBackingFile loaded(Path, NoWait, TBackingFile::TAccess::Read);
-  close(reader);
-  EXPECT_EQ(Loaded(loaded), "[S]\n");
-  EXPECT_EQ(DescriptorsOn(Path), 0);
-  EXPECT_EQ(Outcome([&] { SaveText(TBackingFile(Path, NoWait), "[T]\n"); }), "");
-  EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+  EXPECT_EQ(Loaded(loaded), "[S]\nk=v\n");
+  EXPECT_EQ(DescriptorsOn(Path), 1);
 }
 
 // Another process's record lock (fcntl) does not make the lock wait at all.
@@ -537,33 +540,41 @@ TEST_F(TBackingFileTest, LargestFileLoadsAndALargerOneIsRefused) {
   EXPECT_EQ(StatOf(Path).st_size, MaxFileSize + 1);
 }
 
-// A FIFO is never opened for holding, which would let a waiting writer's open
-// complete and then leave it without a reader; it is read until its writers are
-// done, neither locked nor written in place: a lock held on it delays nothing, and
-// a save goes into the pipe.
-TEST_F(TBackingFileTest, PipeIsReadToItsEndAndHandledPlainly) {
-  ASSERT_EQ(mkfifo(Path.c_str(), 0666), 0);
-  // A reader of the test's own keeps what the pipe is given until the test reads it.
-  const TFileHandle reader(open(Path.c_str(), O_RDONLY | O_NONBLOCK));
-  ASSERT_TRUE(reader.IsOpen());
-  ASSERT_EQ(flock(reader.Get(), LOCK_EX), 0);
+// Only a regular file (or none) is taken for editing: anything else is refused
+// before it is opened, so that a FIFO keeps what its writer gave it. Reading only,
+// a FIFO is read until its writers are done, and a character device as it comes;
+// a directory is refused either way. Nothing stays open.
+TEST_F(TBackingFileTest, OnlyRegularFilesAreEditedAndPipesAndDevicesRead) {
+  const std::string fifo = Dir.PathOf("fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  // A reader of the test's own keeps what the pipe is given until a run reads it.
+  const TFileHandle keeper(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
   {
-    const TFileHandle writer(open(Path.c_str(), O_WRONLY | O_NONBLOCK));
+    const TFileHandle writer(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
     ASSERT_EQ(write(writer.Get(), "[S]\nk=v\n", 8), 8);
   }
-  TBackingFile file(Path, NoWait);
-  EXPECT_EQ(Loaded(file), "[S]\nk=v\n");
-  SaveText(file, "[S]\n");
-  char buffer[16];
-  EXPECT_EQ(read(reader.Get(), buffer, sizeof buffer), 4);
-  EXPECT_EQ(std::string(buffer, 4), "[S]\n");
-}
-
-// A directory is refused as a file that cannot be opened, for reading too.
-TEST_F(TBackingFileTest, DirectoryIsRefused) {
-  for (const auto access : {TBackingFile::TAccess::Edit, TBackingFile::TAccess::Read}) {
-    EXPECT_EQ(Outcome([&] { TBackingFile(Dir.Path(), NoWait, access); }),
-              "EFOpenError: Cannot open file " + Dir.Path());
+  const auto refused = [](const std::string& path) {
+    return "EFOpenError: Cannot open file " + path;
+  };
+  const struct {
+    std::string Path;
+    std::string Edited;  // the outcome of taking it for editing
+    std::string Read;    // what reading only loads, or its outcome
+  } rows[] = {
+      {fifo, refused(fifo), "[S]\nk=v\n"},
+      {"/dev/null", refused("/dev/null"), ""},
+      {Dir.Path(), refused(Dir.Path()), refused(Dir.Path())},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Path);
+    const int before = OpenDescriptorCount();
+    EXPECT_EQ(Outcome([&] { TBackingFile(row.Path, NoWait); }), row.Edited);
+    std::string loaded;
+    EXPECT_EQ(Outcome([&] {
+                loaded = Loaded(TBackingFile(row.Path, NoWait, TBackingFile::TAccess::Read));
+              }) + loaded,
+              row.Read);
+    EXPECT_EQ(OpenDescriptorCount(), before);
   }
 }
 

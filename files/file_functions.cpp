@@ -18,11 +18,9 @@ namespace {
 constexpr uint16_t AccessField = 0x0003;
 constexpr uint16_t InvalidAccess = 3;
 
-// Makes reads and writes through handle wait again, after an open that must not
-// wait; returns handle, or -1 after closing it when that is refused.
+// Handle, waiting again (WaitAgain), or -1 after closing it when that is refused.
 int32_t WaitingAgain(int32_t handle) {
-  const int flags = fcntl(handle, F_GETFL);
-  if (flags >= 0 && fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == 0) return handle;
+  if (WaitAgain(handle) == 0) return handle;
   close(handle);
   return -1;
 }
@@ -69,6 +67,11 @@ int32_t OpenWithoutBlocking(const std::string& path, int flags) {
   const int32_t handle = open(path.c_str(), flags | O_NONBLOCK);
   if (handle >= 0 || errno != EWOULDBLOCK) return handle;
   return open(path.c_str(), flags & ~O_NONBLOCK);
+}
+
+int32_t WaitAgain(int32_t handle) {
+  const int flags = fcntl(handle, F_GETFL);
+  return flags >= 0 && fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) == 0 ? 0 : -1;
 }
 
 int32_t FileHandleCreate(const std::string& path, uint32_t rights) {

@@ -41,6 +41,11 @@ int32_t FileHandleOpen(const std::string& path, uint16_t mode);
 // program's open would. Returns the descriptor, or -1.
 int32_t OpenWithoutBlocking(const std::string& path, int flags);
 
+// Makes reads and writes through handle wait again, after an open that must not
+// wait (OpenWithoutBlocking): a FIFO is then read until its writers are done.
+// Returns 0, or -1 when fcntl(2) refuses; the descriptor stays open either way.
+int32_t WaitAgain(int32_t handle);
+
 // Creates the file, or truncates an existing one, opened for reading and writing;
 // a new file gets rights less the umask, an existing one keeps its inode, owner
 // and permission bits. Links are followed. A FIFO is opened for writing only when

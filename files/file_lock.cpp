@@ -36,4 +36,10 @@ TLockOutcome LockFile(int32_t handle, TLockKind kind,
   }
 }
 
+bool WaitForWriters(int32_t handle, std::chrono::steady_clock::time_point deadline) {
+  const TLockOutcome outcome = LockFile(handle, TLockKind::Shared, deadline);
+  if (outcome == TLockOutcome::Locked) flock(handle, LOCK_UN);
+  return outcome != TLockOutcome::TimedOut;
+}
+
 }  // namespace iniedit

@@ -1,6 +1,9 @@
 // A bounded wait for the flock(2) lock on an open file: exclusive for a file that
 // is to be written, shared for one that is only read, so that readers never see a
-// file while a writer holding the exclusive lock rewrites it.
+// file while a writer holding the exclusive lock rewrites it. A reader that only
+// needs to know that no writer is at work waits for writers without keeping the
+// shared lock (WaitForWriters), since shared locks that overlap one another would
+// keep the exclusive one out for as long as readers keep coming.
 //
 // flock locks belong to the open file description, so two descriptors opened
 // separately exclude each other even within one process. On Linux they are
@@ -26,5 +29,13 @@ enum class TLockKind { Exclusive, Shared };
 // (files/interrupt_check.h) raises after a pause, when an interrupt has arrived.
 TLockOutcome LockFile(int32_t handle, TLockKind kind,
                       std::chrono::steady_clock::time_point deadline);
+
+// Whether no other holder had the exclusive lock on handle at a moment before
+// deadline (one request, for a deadline that has passed): waits as LockFile does
+// for the shared lock, and lets go of it as soon as it is granted, so that a
+// reader that does not need it holds no writer off. True too where the file system
+// cannot lock. Throws what LockFile throws.
+// Requires: handle holds no lock.
+bool WaitForWriters(int32_t handle, std::chrono::steady_clock::time_point deadline);
 
 }  // namespace iniedit

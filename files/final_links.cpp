@@ -12,17 +12,6 @@ namespace {
 // How many symbolic links are followed one after another, as the kernel allows.
 constexpr int MaxLinkHops = 40;
 
-// Whether the link at name, of status link, may be followed: it is outside a
-// sticky directory that anyone may write, or it belongs to the caller or to that
-// directory's owner. A directory that cannot be examined refuses it.
-bool MayFollow(const std::string& name, const struct stat& link) {
-  struct stat directory;
-  if (stat(DirectoryOf(name).c_str(), &directory) != 0) return false;
-  constexpr mode_t OpenToAll = S_ISVTX | S_IWOTH;
-  return (directory.st_mode & OpenToAll) != OpenToAll || link.st_uid == geteuid() ||
-         link.st_uid == directory.st_uid;
-}
-
 // The path that the link at name points to; empty when name is no link (any more).
 std::string ReadLink(const std::string& name) {
   std::string target(PATH_MAX, '\0');
@@ -33,6 +22,14 @@ std::string ReadLink(const std::string& name) {
   if (target.front() == '/' || slash == std::string::npos) return target;
   return name.substr(0, slash + 1) + target;
 }
+
+// Whether the kernel reaches something through the link at name although its text,
+// which leads to target, names nothing.
+bool FollowedWithoutItsText(const std::string& name, const std::string& target) {
+  struct stat named;
+  struct stat reached;
+  return lstat(target.c_str(), &named) != 0 && stat(name.c_str(), &reached) == 0;
+}
 }  // namespace
 
 std::optional<std::string> FollowFinalLinks(const std::string& path) {
@@ -40,12 +37,26 @@ std::optional<std::string> FollowFinalLinks(const std::string& path) {
   for (int hops = 0;; ++hops) {
     struct stat link;
     if (lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return name;
-    if (hops == MaxLinkHops || !MayFollow(name, link)) return std::nullopt;
+    if (hops == MaxLinkHops || !TrustedEntry(name, link.st_uid)) return std::nullopt;
     std::string target = ReadLink(name);
-    // Gone since the look: what is there now is for the open to find.
-    if (target.empty()) return name;
+    // Gone since the look: what is there now is for the open to find. A link that
+    // the kernel follows without its text cannot be followed by hand.
+    if (target.empty() || FollowedWithoutItsText(name, target)) return name;
     name = std::move(target);
   }
+}
+
+bool KernelLink(const std::string& name) {
+  const std::string target = ReadLink(name);
+  return !target.empty() && FollowedWithoutItsText(name, target);
+}
+
+bool TrustedEntry(const std::string& name, uid_t owner) {
+  struct stat directory;
+  if (stat(DirectoryOf(name).c_str(), &directory) != 0) return false;
+  constexpr mode_t OpenToAll = S_ISVTX | S_IWOTH;
+  return (directory.st_mode & OpenToAll) != OpenToAll || owner == geteuid() ||
+         owner == directory.st_uid;
 }
 
 }  // namespace iniedit

@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,12 +14,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "tests/process.h"
 #include "tests/record_lock.h"
 #include "tests/temp_dir.h"
+#include "tests/traced_run.h"
 
 namespace {
 
@@ -27,6 +30,14 @@ constexpr uid_t Nobody = 65534;
 bool Exists(const std::string& path) {
   struct stat status;
   return lstat(path.c_str(), &status) == 0;
+}
+
+// Makes an empty directory at path, removing what was there, with mode (sticky
+// and open to all, say) and owner; whether it was made.
+bool MakeDirectoryAnew(const std::string& path, mode_t mode, uid_t owner) {
+  std::filesystem::remove_all(path);
+  return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), mode) == 0 &&
+         chown(path.c_str(), owner, owner) == 0;
 }
 
 class FileAccessE2ETest : public ::testing::Test {
@@ -296,10 +307,77 @@ TEST_F(FileAccessE2ETest, LockHeldElsewhereEndsTheRunUntouched) {
   EXPECT_EQ(ReadFileBytes(Path), old);
 }
 
+// Runs the binary with args, traced from its start, and counts its requests for a
+// lock that were refused because another process held the lock.
+TRunResult RunCountingRefusedLocks(const std::vector<std::string>& args, int& refused) {
+  TRunOptions options;
+  options.BeforeExec = TraceMe;
+  // The sanitizer build's leak check cannot run in a traced process.
+  options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  TRunningIniedit run = StartIniedit(args, options);
+  refused = 0;
+  long number = -1;
+  SignalAtCall(
+      run.Pid(),
+      [&](pid_t, const __ptrace_syscall_info& call) {
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY) number = static_cast<long>(call.entry.nr);
+        if (call.op == PTRACE_SYSCALL_INFO_EXIT && number == SYS_flock &&
+            call.exit.rval == -EWOULDBLOCK) {
+          ++refused;
+        }
+        return false;
+      },
+      SIGKILL);
+  return run.Wait();
+}
+
+// Queries in tight loops on a file of 1 MB never hold an edit off: a reader holds
+// the lock only for the instant it takes to ask whether a writer has it, so an
+// edit's request is granted at once, or after a few pauses (a refused request is
+// asked again after 0.5 ms, then 1, 2, 4...). Readers that held the lock while
+// they loaded kept most edits waiting for many requests, some for seconds. The
+// queries meanwhile read every version whole.
+TEST_F(FileAccessE2ETest, ReadersInLoopsNeverHoldAnEditOff) {
+  constexpr int Readers = 16;
+  constexpr int Edits = 4;
+  // A wait of at most 63.5 ms, which a reader that asked for the lock and was
+  // then kept off the processor by the other runs might cause.
+  constexpr int MostRefused = 7;
+  std::string text = "[S]\nk=v\n\n[Padding]\n";
+  for (int i = 0; text.size() < 1024 * 1024; ++i) {
+    text.append("key").append(std::to_string(i)).append("=").append(64, 'p').append("\n");
+  }
+  WriteFileBytes(Path, text);
+  // Each reader is a shell loop that ends, with status 1, at the first query
+  // that does not print the value, and tells of each answer on standard error,
+  // the first of which the edits wait for.
+  TRunOptions loop;
+  loop.Wrapper = {"sh", "-c",
+                  "while value=$(\"$0\" \"$@\") && [ \"$value\" = v ]; do echo >&2; done; exit 1"};
+  std::vector<TRunningIniedit> readers;
+  for (int i = 0; i < Readers; ++i) {
+    readers.push_back(StartIniedit({"--get", Path, "S", "k"}, loop));
+  }
+  for (const TRunningIniedit& reader : readers) {
+    char answered;
+    EXPECT_EQ(read(reader.StderrFd, &answered, 1), 1);
+  }
+  for (int i = 0; i < Edits; ++i) {
+    SCOPED_TRACE(i);
+    int refused = 0;
+    ExpectSuccess(RunCountingRefusedLocks({Path, "S", "n", std::to_string(i)}, refused));
+    EXPECT_LE(refused, MostRefused);
+  }
+  for (TRunningIniedit& reader : readers) {
+    kill(reader.Pid(), SIGTERM);
+    EXPECT_EQ(reader.Wait().TermSignal, SIGTERM);
+  }
+}
+
 // Runs the binary with args and measures how long the run took; a run that hangs
 // is ended by SIGALRM after 5 seconds.
-TRunResult RunTimed(const std::vector<std::string>& args, std::chrono::milliseconds& took) {
-  TRunOptions options;
+TRunResult RunTimed(const std::vector<std::string>& args, std::chrono::milliseconds& took,
+                    TRunOptions options = {}) {
   options.BeforeExec = [] { alarm(5); };
   const auto start = std::chrono::steady_clock::now();
   TRunResult result = RunIniedit(args, options);
@@ -315,48 +393,160 @@ bool InOpen(pid_t tid) {
   return call >> number && number == SYS_openat;
 }
 
-// Without a writer the run reads the FIFO as empty at once, and without a reader
-// its save writes only what the pipe holds. With a writer waiting
-// in its open, the run is the reader it waits for and reads its bytes until it is
-// done; the writer keeps a reader of its own, which then holds what the run saved
-// into the pipe, and nothing else: the run has read everything it was given.
-TEST_F(FileAccessE2ETest, FifoNeverHangsTheRunAndIsRead) {
-  ASSERT_EQ(mkfifo(Path.c_str(), 0666), 0);
-  std::chrono::milliseconds took{};
-  ExpectSuccess(RunTimed({Path, "S", "k", "v"}, took));
-  EXPECT_LT(took.count(), 1000);
-  // Nobody reads what the run writes either: a text longer than the pipe holds
-  // fails at once instead of waiting for a reader.
-  ExpectReport(RunTimed({Path, "S", "k", std::string(100000, 'v')}, took), "EWriteError",
-               "Stream write error");
-  EXPECT_LT(took.count(), 1000);
-
-  std::atomic<pid_t> writerTid{0};
-  int reader = -1;
-  std::thread writer([&] {
-    writerTid = gettid();
-    const int writing = open(Path.c_str(), O_WRONLY);
-    reader = open(Path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (writing < 0) return;
-    if (write(writing, "[S]\nk=v\n", 8) != 8) ADD_FAILURE() << "the writer could not write";
-    close(writing);
-  });
-  for (int i = 0; i < 2000 && !(writerTid != 0 && InOpen(writerTid)); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// A writer of the FIFO at path, in a thread of its own, that waits in its open for
+// a reader; once one comes it writes text and closes. A run that opens the FIFO
+// at all lets it go on. Releasing the object lets it go on too.
+class TWaitingWriter {
+ public:
+  TWaitingWriter(std::string path, std::string text)
+      : Path(std::move(path)), Writer([this, text = std::move(text)] {
+          Tid = gettid();
+          const int writing = open(Path.c_str(), O_WRONLY);
+          if (writing < 0) return;
+          if (write(writing, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            ADD_FAILURE() << "the writer could not write";
+          }
+          close(writing);
+        }) {
+    for (int i = 0; i < 2000 && !Waiting(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!Waiting()) ADD_FAILURE() << "the writer is not waiting in its open";
   }
-  ASSERT_TRUE(InOpen(writerTid)) << "the writer is not waiting in its open";
-  const TRunResult result = RunTimed({Path, "S", "n", "1"}, took);
-  // Lets a writer that no run opened for go on.
-  close(open(Path.c_str(), O_RDONLY | O_NONBLOCK));
-  writer.join();
-  ExpectSuccess(result);
-  EXPECT_LT(took.count(), 1000);
-  ASSERT_GE(reader, 0);
-  char buffer[64];
-  const ssize_t got = read(reader, buffer, sizeof buffer);
-  close(reader);
-  EXPECT_EQ(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(got, 0))),
-            "[S]\nk=v\nn=1\n\n");
+  // A reader of its own, kept until the writer is done, lets a writer that is still
+  // waiting write into the pipe.
+  ~TWaitingWriter() {
+    const int reader = open(Path.c_str(), O_RDONLY | O_NONBLOCK);
+    Writer.join();
+    close(reader);
+  }
+  TWaitingWriter(const TWaitingWriter&) = delete;
+  TWaitingWriter& operator=(const TWaitingWriter&) = delete;
+
+  // Whether it still waits: nobody has opened the FIFO for reading since.
+  bool Waiting() const { return Tid != 0 && InOpen(Tid); }
+
+ private:
+  std::string Path;
+  std::atomic<pid_t> Tid{0};
+  std::thread Writer;
+};
+
+// An edit of anything but a regular file (or a missing one) is refused before
+// anything is opened, in every form: a FIFO's writer waiting for a reader goes on
+// waiting, and a device or a directory is neither read nor written.
+TEST_F(FileAccessE2ETest, OnlyRegularFilesAreEdited) {
+  const std::string fifo = Dir.PathOf("fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const TWaitingWriter writer(fifo, "[S]\nk=v\n");
+  for (const std::string& path : {fifo, std::string("/dev/null"), Dir.Path()}) {
+    const struct {
+      std::string Name;
+      std::vector<std::string> Args;
+    } forms[] = {
+        {"set", {path, "S", "k", "v"}},
+        {"section removed", {path, "S"}},
+        {"key removed", {"--del", path, "S", "k"}},
+        {"merge", {"--merge", path}},
+    };
+    for (const auto& form : forms) {
+      SCOPED_TRACE(path + ", " + form.Name);
+      TRunOptions options;
+      options.Stdin = "[S]\nk=v\n";
+      std::chrono::milliseconds took{};
+      const TRunResult result = RunTimed(form.Args, took, options);
+      EXPECT_EQ(result.Stdout, "Error: Open Ini File " + path + "\n");
+      EXPECT_EQ(result.Stderr, "");
+      EXPECT_EQ(result.ExitStatus, 1);
+      EXPECT_TRUE(writer.Waiting());
+    }
+  }
+  EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{"fifo.ini"});
+}
+
+// The forms that only read take a pipe, so that they work as filters on standard
+// input, and a FIFO: read until its writer is done, or at once as empty when it
+// has none.
+TEST_F(FileAccessE2ETest, ReadOnlyFormsReadPipes) {
+  const std::string fifo = Dir.PathOf("fifo.ini");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const struct {
+    std::string Name;
+    std::vector<std::string> Args;
+    bool FifoWriter;
+    std::string Stdout;
+    std::string Stderr;
+    int ExitStatus;
+  } rows[] = {
+      {"query of standard input", {"--get", "/dev/stdin", "S", "k"}, false, "v\n", "", 0},
+      {"preview of standard input",
+       {"-n", "/dev/stdin", "S", "k", "w"},
+       false,
+       "[S]\nk=w\n\n",
+       "",
+       0},
+      {"query of a FIFO with a writer", {"--get", fifo, "S", "k"}, true, "v\n", "", 0},
+      {"query of a FIFO without one",
+       {"--get", fifo, "S", "k"},
+       false,
+       "",
+       "Error: Missing Section S\n",
+       1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::optional<TWaitingWriter> writer;
+    if (row.FifoWriter) writer.emplace(fifo, "[S]\nk=v\n");
+    TRunOptions options;
+    options.Stdin = "[S]\nk=v\n";
+    std::chrono::milliseconds took{};
+    const TRunResult result = RunTimed(row.Args, took, options);
+    EXPECT_EQ(result.Stdout, row.Stdout);
+    EXPECT_EQ(result.Stderr, row.Stderr);
+    EXPECT_EQ(result.ExitStatus, row.ExitStatus);
+    EXPECT_LT(took.count(), 1000);
+  }
+}
+
+// In a sticky directory open to all (as /tmp is), a FIFO or a device is read only
+// when it belongs to the caller (root here) or to the directory's owner: anyone
+// else may have put it there to stall a run for ever (a FIFO held open for
+// writing) or to feed it a text of their choosing.
+TEST_F(FileAccessE2ETest, PipesAndDevicesPlantedInSharedDirectoriesAreNotRead) {
+  const std::string shared = Dir.PathOf("shared");
+  const std::string path = shared + "/a.ini";
+  const struct {
+    std::string Name;
+    bool Device;        // a character device like /dev/null, else a FIFO
+    mode_t SharedMode;  // of the directory holding it
+    uid_t SharedOwner;  // of that directory
+    uid_t Owner;
+    bool Read;
+  } rows[] = {
+      {"another user's FIFO in a sticky directory", false, 01777, 0, Nobody, false},
+      {"another user's device there", true, 01777, 0, Nobody, false},
+      {"the caller's FIFO there", false, 01777, 0, 0, true},
+      {"the directory owner's FIFO there", false, 01777, Nobody, Nobody, true},
+      {"another user's FIFO in a directory without the sticky bit", false, 0777, 0, Nobody, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    ASSERT_TRUE(MakeDirectoryAnew(shared, row.SharedMode, row.SharedOwner));
+    ASSERT_EQ(row.Device ? mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3))
+                         : mkfifo(path.c_str(), 0666),
+              0);
+    ASSERT_EQ(chown(path.c_str(), row.Owner, row.Owner), 0);
+    // The owner holds a refused FIFO open for writing: a run that read it would
+    // wait for ever.
+    const int holder = row.Read ? -1 : open(path.c_str(), O_RDWR);
+    std::chrono::milliseconds took{};
+    const TRunResult result = RunTimed({"--get", path, "S", "k"}, took);
+    if (holder >= 0) close(holder);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_EQ(result.Stderr,
+              (row.Read ? "Error: Missing Section S\n" : "Error: Open Ini File " + path + "\n"));
+    EXPECT_EQ(result.ExitStatus, 1);
+  }
 }
 
 // A directory cannot be loaded; a symbolic link in a sticky directory open to all
@@ -384,10 +574,7 @@ TEST_F(FileAccessE2ETest, DirectoriesAndPlantedLinksAreNotOpened) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
-    std::filesystem::remove_all(shared);
-    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-    chmod(shared.c_str(), row.SharedMode);
-    chown(shared.c_str(), row.SharedOwner, row.SharedOwner);
+    ASSERT_TRUE(MakeDirectoryAnew(shared, row.SharedMode, row.SharedOwner));
     ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
     ASSERT_EQ(lchown(link.c_str(), row.LinkOwner, row.LinkOwner), 0);
     WriteFileBytes(target, old);

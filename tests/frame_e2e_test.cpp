@@ -226,7 +226,7 @@ struct TFifo {
   int Writer = -1;
 };
 
-// While the run is blocked loading: an interrupt is caught by the command's guard,
+// While a query is blocked loading: an interrupt is caught by the command's guard,
 // which prints its open message, and the process then ends by the interrupt; a
 // fault signal is reported and ends the process by itself.
 TEST(FrameE2ETest, ASignalWhileLoadingEndsTheProcessByThatSignal) {
@@ -234,8 +234,8 @@ TEST(FrameE2ETest, ASignalWhileLoadingEndsTheProcessByThatSignal) {
     const char* Name;
     int Signal;
     bool IgnoredBefore;
-    bool OpenMessage;    // the command's "Error: Open Ini File " line on standard output
-    std::string Report;  // standard error, as a pattern
+    bool OpenMessage;    // the command's "Error: Open Ini File " line, on standard error
+    std::string Report;  // standard error otherwise, as a pattern
     int ExitStatus;
     int TermSignal;
   };
@@ -262,9 +262,14 @@ TEST(FrameE2ETest, ASignalWhileLoadingEndsTheProcessByThatSignal) {
       if (row.IgnoredBefore) signal(row.Signal, SIG_IGN);
     };
     const TFifo fifo;
-    const TRunResult result = SignalWhenBlocked({fifo.Path, "S", "k", "v"}, options, row.Signal);
-    EXPECT_EQ(result.Stdout, row.OpenMessage ? "Error: Open Ini File " + fifo.Path + "\n" : "");
-    EXPECT_THAT(result.Stderr, MatchesRegex(row.Report));
+    const TRunResult result =
+        SignalWhenBlocked({"--get", fifo.Path, "S", "k"}, options, row.Signal);
+    EXPECT_EQ(result.Stdout, "");
+    if (row.OpenMessage) {
+      EXPECT_EQ(result.Stderr, "Error: Open Ini File " + fifo.Path + "\n");
+    } else {
+      EXPECT_THAT(result.Stderr, MatchesRegex(row.Report));
+    }
     EXPECT_EQ(result.ExitStatus, row.ExitStatus);
     EXPECT_EQ(result.TermSignal, row.TermSignal);
   }

@@ -13,17 +13,23 @@
 // Calling sequence: construct with the path; any operations; WriteBack to save;
 // destroy (which never writes).
 //
-// What the document holds: from construction to destruction, one descriptor open
-// on its backing file and, through it, the file's exclusive flock(2) lock
-// (files/backing_file.h), so that other runs, and other documents on the same file
-// even in this process, wait for it (at most 10 seconds, then EFLockError); a save
-// that replaces the file moves the hold to the new file. A file that does not
-// exist is created empty for that and removed again when the document is
-// destroyed without having saved anything but an empty document. A path that names no regular
-// file (a device, a pipe) is held by nobody and opened only to load and to save.
-// A document opened for reading only (TIniAccess::Read) holds nothing: it loads
-// the file under a shared lock, which it lets go at once, never creates a missing
-// file, and cannot be written back.
+// What the document holds: from construction to destruction, saves included, one
+// descriptor open on its backing file and, through it, the file's exclusive
+// flock(2) lock (files/backing_file.h), so that other runs of the command, edits
+// and queries alike, and other documents on the same file even in this process,
+// wait for it (at most 10 seconds: then the command fails with "Error: Lock Ini
+// File", a document with EFLockError); a save that replaces the file moves the
+// hold to the new file. Keep an editing document only while it edits. A file that
+// does not exist is created empty for that and removed again when the document is
+// destroyed without having saved anything but an empty document. A path that
+// names no regular file (a device, a pipe, a directory) is refused (EFOpenError).
+// A document opened for reading only (TIniAccess::Read) holds nothing: it waits
+// for a writer that holds the lock, then loads the file without holding it (under
+// the shared lock only when the file changed while it was read), so that it never
+// keeps a writer waiting; it never creates a missing file, and cannot be written
+// back. It reads a FIFO or a character device too (standard input as /dev/stdin),
+// unless that may have been planted by another user in a sticky directory that
+// anyone may write.
 // In memory, the document keeps the file's bytes plus 4 bytes a section, and what
 // changed; a section whose entry list was handed out (ListSections,
 // AppendSection) costs about 24 bytes a line more. Setting, removing or reading a
@@ -48,7 +54,7 @@ class TTextSink;
 
 // What a document does with its backing file.
 enum class TIniAccess {
-  Edit,  // hold the file from the load on, to save it (the default)
+  Edit,  // hold the file and its lock from the load on, to save it (the default)
   Read   // load it and let it go; WriteBack is refused
 };
 
