@@ -18,8 +18,8 @@
 // (files/backing_file.h), so that other runs, and other documents on the same file
 // even in this process, wait for it (at most 10 seconds, then EFLockError); a save
 // that replaces the file moves the hold to the new file. A file that does not
-// exist is created empty for that and removed again when the document is
-// destroyed without having saved anything but an empty document. A path that names no regular
+// exist is held by nobody, and nothing appears at its path until WriteBack creates
+// it whole. A path that names no regular
 // file (a device, a pipe) is held by nobody and opened only to load and to save.
 // A document opened for reading only (TIniAccess::Read) holds nothing: it loads
 // the file under a shared lock, which it lets go at once, never creates a missing
@@ -81,11 +81,14 @@ class TMemIniFile : public TCustomIniFile {
   // holds the text already (as it does when nothing changed and nobody else wrote
   // to it); otherwise replaces the file with a new one that has
   // its owner, mode and attributes, or, where that would lose something (a hard
-  // link), rewrites it in place. On a failure the file keeps its old bytes
-  // (EWriteError; EFRestoreError when putting them back failed too), or a file
-  // created for this document is removed. May be called any number of times; the
-  // lock stays held. Throws EFCreateError, writing nothing, for a document opened
-  // for reading only.
+  // link), rewrites it in place; a missing file is created with the whole text, or
+  // not at all. When the file was missing at the load and another run created it
+  // since, the document first takes that file's content and merges its own into
+  // it, as --merge would: every section found or added, every entry set. On a
+  // failure the file keeps its old bytes (EWriteError; EFRestoreError when putting
+  // them back failed too), or a missing file stays missing. May be called any
+  // number of times; the lock stays held. Throws EFCreateError, writing nothing,
+  // for a document opened for reading only.
   void WriteBack() override;
   // Writes to stream, at its position, the bytes that WriteBack would write to the
   // file (a byte-order mark that the file began with included), in chunks, so that the text is
