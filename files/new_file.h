@@ -28,9 +28,10 @@ class TNewFile {
  public:
   // A new empty file for name, with the permission bits mode less the umask, locked.
   // Null when the directory takes no new file (no write permission, no such
-  // directory, a name too long to hide a name beside it); errno tells why. Throws
-  // EWriteError when the file system has no space (or the caller no quota) for it:
-  // a full disk is a failed save, not a reason to save some other way.
+  // directory; without unnamed files, a name too long to hide a name beside it);
+  // errno tells why. Throws EWriteError when the file system has no space (or the
+  // caller no quota) for it: a full disk is a failed save, not a reason to save
+  // some other way.
   static std::unique_ptr<TNewFile> Make(const std::string& name, mode_t mode);
   // Removes the file unless it has taken its name. Never fails.
   ~TNewFile();
@@ -41,23 +42,23 @@ class TNewFile {
   int32_t Handle() const { return File.Get(); }
 
   // Flushes the file to the disk (fdatasync), renames it over name, which names the
-  // file it replaces, and flushes the directory. Returns false, the file removed and
-  // name untouched, when the directory refuses to have the file renamed there in a
-  // way that means it cannot be done here at all: EXDEV, EBUSY (a file mounted over
-  // name), EPERM, EACCES. Throws EWriteError for any other failure: name untouched
-  // when the flush or the rename failed, but already standing for the new file when
-  // only the flush of the directory did, so that the new text may not survive a
-  // power cut.
+  // file it replaces, and flushes the directory. Returns false, name untouched, when
+  // the file cannot take the name here at all: the rename (or, for an unnamed file,
+  // the link that gives it a hidden name first) is refused with EXDEV, EBUSY (a file
+  // mounted over name), EPERM or EACCES, or the name is too long to hide a name
+  // beside it. Throws EWriteError for any other failure: name untouched when the
+  // flush or the rename failed, but already standing for the new file when only the
+  // flush of the directory did, so that the new text may not survive a power cut.
   bool Replace();
 
   enum class TLinked {
     Linked,  // name stands for the file now
-    Taken,   // something took name first: the file is removed, name untouched
-    Refused  // the directory refused the name: the file is removed
+    Taken,   // something has the name already (another run's file): it is untouched
+    Refused  // the directory refused the name
   };
   // Flushes the file to the disk, gives it name where nothing has that name yet,
   // never replacing anything, and flushes the directory. Throws EWriteError as
-  // Replace does; also when the directory has no space left for the name.
+  // Replace does, and when the directory has no space left for the name.
   TLinked Link();
 
   // The file's descriptor, which holds its lock, once it has its name; the caller's
