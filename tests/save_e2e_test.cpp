@@ -175,6 +175,8 @@ TEST_F(SaveE2ETest, KilledRunsOnAMissingFileLeaveNoFileOrTheWholeText) {
   const std::string saved = "[S]\nk=v\n\n";
   TRunOptions traced;
   traced.BeforeExec = TraceMe;
+  // LeakSanitizer, in a sanitized build, cannot work under a tracer.
+  traced.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
   int calls = 0;
   {
     TRunningIniedit run = StartIniedit({Path, "S", "k", "v"}, traced);

@@ -84,7 +84,8 @@ class TMemIniFile : public TCustomIniFile {
   // link), rewrites it in place; a missing file is created with the whole text, or
   // not at all. When the file was missing at the load and another run created it
   // since, the document first takes that file's content and merges its own into
-  // it, as --merge would: every section found or added, every entry set. On a
+  // it: each of its sections found there or added, each entry set, each bare line
+  // added. On a
   // failure the file keeps its old bytes (EWriteError; EFRestoreError when putting
   // them back failed too), or a missing file stays missing. May be called any
   // number of times; the lock stays held. Throws EFCreateError, writing nothing,
