@@ -102,12 +102,13 @@ class TBackingFile {
   // Save has returned, so does a power cut. The new file is held from then on; a
   // run waiting for the old one starts over on it.
   // Where replacing would lose something (another hard link, an attribute that
-  // cannot be given to a new file, a directory that takes no new file, a name
-  // that cannot be renamed over such as a mounted file) the held file is rewritten
-  // in place, keeping its inode: its bytes after the unchanged ones are kept for
-  // putting back (files/kept_bytes.h), the space it grows by is reserved first where the
-  // file system allows, the text after the unchanged bytes is written over the
-  // old ones, and the file is cut to the length of text and flushed to the disk.
+  // cannot be given to a new file, a directory that takes no new file or is
+  // append-only, a name that cannot be renamed over such as a mounted file) the
+  // held file is rewritten in place, keeping its inode: its bytes after the
+  // unchanged ones are kept for putting back (files/kept_bytes.h), the space it
+  // grows by is reserved first where the file system allows, the text after the
+  // unchanged bytes is written over the old ones, and the file is cut to the
+  // length of text and flushed to the disk.
   // Where the path names nothing, the text goes to a new file likewise, which is
   // flushed and then given the name only where nothing has it yet, and the
   // directory is flushed: the path names no file or the whole text at every

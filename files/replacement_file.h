@@ -25,9 +25,9 @@ namespace iniedit {
 // The new file for the regular file at name, which must be the file open on held,
 // with held's owner, group, permission bits and extended attributes; it is empty
 // and locked. Null when replacing would lose something or is refused: held has
-// other hard links, name is no longer the file held (or is too long to hide a
-// name beside it), its directory takes no new file, or an attribute cannot be
-// given to the new file (not the caller's file, a label it may not set).
+// other hard links, name is no longer the file held, its directory takes no new
+// file or is append-only, or an attribute cannot be given to the new file (not
+// the caller's file, a label it may not set).
 // Throws EWriteError when the file system has no space (or the caller no quota)
 // for a new file: a full disk is a failed save, not a reason to write in place.
 std::unique_ptr<TNewFile> BeginReplacement(const std::string& name, int32_t held);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -458,6 +460,32 @@ TEST_F(SaveE2ETest, BindMountedFileIsSavedInPlace) {
   umount(Path.c_str());
   EXPECT_EQ(ReadFileBytes(Path), "");
   EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{"a.ini", "source.ini"}));
+}
+
+// In a directory where names can be added but never removed (append-only, chattr
+// +a), the file is rewritten in place: a new file renamed over it would have to
+// leave its hidden name, which it cannot, and would stay there for good.
+TEST_F(SaveE2ETest, AppendOnlyDirectoryGetsTheFileRewrittenInPlace) {
+  WriteFileBytes(Path, "[S]\nk=v\n\n");
+  const ino_t inode = StatOf(Path).st_ino;
+  const int directory = open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  const bool appendOnly = ioctl(directory, FS_IOC_GETFLAGS, &flags) == 0 &&
+                          (flags |= FS_APPEND_FL, ioctl(directory, FS_IOC_SETFLAGS, &flags) == 0);
+  TRunResult result;
+  std::vector<std::string> names;
+  if (appendOnly) {
+    result = RunIniedit({Path, "S", "k", "w"});
+    names = NamesIn(Dir.Path());
+    flags &= ~FS_APPEND_FL;
+    ioctl(directory, FS_IOC_SETFLAGS, &flags);
+  }
+  close(directory);
+  if (!appendOnly) GTEST_SKIP() << "no append-only directories here";
+  ExpectSuccess(result);
+  EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
+  EXPECT_EQ(StatOf(Path).st_ino, inode);
+  EXPECT_EQ(names, std::vector<std::string>{"a.ini"});
 }
 
 // Runs command with the shell; whether it succeeded.
