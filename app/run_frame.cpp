@@ -14,7 +14,6 @@
 #include "app/run_error.h"
 #include "app/signals.h"
 #include "app/text_channel.h"
-#include "files/process_end.h"
 #include "ini/locale_selection.h"
 
 namespace iniedit {
@@ -68,7 +67,6 @@ void EndProcess() {
     WriteRunErrorLine();
     RunErrorAddress = nullptr;
   }
-  RunProcessEndActions();
   ShutDown();
   int32_t signal = SignalOfExternalFailure();
   if (signal == 0) signal = TakePendingInterrupt();

@@ -34,16 +34,14 @@ void StartUp(int argc, char** argv);
 // Ends the process:
 // 1. When a run-time error is recorded (app/run_error.h): flushes OutputChannel,
 //    then writes the run-time error line.
-// 2. Runs the process-end actions (files/process_end.h), while an interrupt can still
-//    only be recorded and so cannot cut them short.
-// 3. Shuts the frame down in the reverse order of start-up: removes the reporter,
+// 2. Shuts the frame down in the reverse order of start-up: removes the reporter,
 //    releases the out-of-memory failure, gives the signals back their earlier
 //    dispositions, and closes OutputChannel, which writes any bytes still waiting.
-// 4. When the failure being handled (the newest in flight) was born from a signal,
+// 3. When the failure being handled (the newest in flight) was born from a signal,
 //    or else an interrupt arrived that no safe point raised, sends that signal to the
 //    process itself: with its earlier disposition back, a default one ends the
 //    process here, by that signal; an ignoring one lets it go on.
-// 5. Exits with ExitStatus.
+// 4. Exits with ExitStatus.
 [[noreturn]] void EndProcess();
 
 // Ends the process for a failure that nothing caught: by its report

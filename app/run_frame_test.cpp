@@ -1,28 +1,23 @@
 #include "app/run_frame.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
 
 #include "app/interrupts.h"
 #include "app/output_check.h"
-#include "files/process_end.h"
 
 namespace iniedit {
 
 namespace {
 
-void SayEnded() noexcept { [[maybe_unused]] const ssize_t written = write(2, "ended\n", 6); }
-
-TEST(EndProcessDeathTest, RunsTheProcessEndActionsThenExitsWithTheStatus) {
+TEST(EndProcessDeathTest, ExitsWithTheStatus) {
   EXPECT_EXIT(
       {
-        RegisterProcessEndAction(SayEnded);
         ExitStatus = 3;
         EndProcess();
       },
-      testing::ExitedWithCode(3), "^ended\n$");
+      testing::ExitedWithCode(3), "");
 }
 
 TEST(EndProcessDeathTest, EndsByTheSignalOfTheFailureInHand) {
@@ -58,11 +53,10 @@ TEST(EndProcessDeathTest, EndsByTheSignalOfTheFailureInHand) {
 TEST(EndProcessDeathTest, EndsByAnInterruptThatNoSafePointRaised) {
   EXPECT_EXIT(
       {
-        RegisterProcessEndAction(SayEnded);
         RecordInterrupt(SIGINT);
         EndProcess();
       },
-      testing::KilledBySignal(SIGINT), "^ended\n$");
+      testing::KilledBySignal(SIGINT), "");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 /* floor_replace FILE: the least work a replacing save can do. It reads the file
  * whole into memory, writes the same bytes to a new file in the same directory,
- * flushes that file's data to the disk (fdatasync) and renames it over the path,
- * with no parsing and nothing else linked but the C library. Any tool that saves
+ * flushes that file's data to the disk (fdatasync), renames it over the path and
+ * flushes the directory (fsync), so that the new name survives a power cut, with
+ * no parsing and nothing else linked but the C library. Any tool that saves
  * by replacing the file pays at least this, so the time of one run is the floor
  * that iniedit's replacing save is measured against (bench/floor.c is the one for
  * a save in place). Exit status 1, with a line on standard error, when any step
@@ -48,6 +49,18 @@ int main(int argc, char** argv) {
   if (WriteAllFromStart(out, bytes, size) != 0) return Fail(newPath, "write");
   if (fdatasync(out) != 0 || close(out) != 0) return Fail(newPath, "flush");
   if (rename(newPath, path) != 0) return Fail(path, "replace");
+  NewPath = NULL;
+  char* slash = strrchr(newPath, '/');
+  if (slash == NULL) {
+    newPath[0] = '.';
+    newPath[1] = '\0';
+  } else {
+    slash[slash == newPath ? 1 : 0] = '\0';
+  }
+  int directory = open(newPath, O_RDONLY | O_DIRECTORY);
+  if (directory < 0 || fsync(directory) != 0 || close(directory) != 0) {
+    return Fail(newPath, "flush");
+  }
   free(newPath);
   free(bytes);
   return 0;

@@ -4,7 +4,8 @@
 # its save paths and measured against the floor program of that path, which does
 # the same file work without parsing anything:
 #   iniedit                 a plain file, replaced by the save (write a new file,
-#                           flush it, rename it over)        floor: floor-replace
+#                           flush it, rename it over, flush the directory)
+#                                                            floor: floor-replace
 #   iniedit-link            the same file with a second hard link, which the save
 #                           rewrites in place                floor: floor (in place)
 #   iniedit-same            the key set to the value it has: nothing is written
@@ -364,17 +365,17 @@ Columns: runs, the timed runs of the case (after one untimed run that warms the
 caches); min / median / max ms, the wall time of one whole process from its start
 to its end; x cp and x floor, the median over cp's median and over the median of
 the floor program that does the same file work as the case's save (named in the
-floor column: floor reads the file and writes it back in place, floor-replace reads
-it and writes a new file, flushed, renamed over it); user and sys ms, the medians
+floor column: floor reads the file, writes it back in place and flushes it,
+floor-replace reads it and writes a new file, flushed, renamed over it, and flushes
+the directory); user and sys ms, the medians
 of the CPU time; peak MB, the median peak resident memory; x size, that over the
 file's size. "-normal" cases start from the file already in the normal form that
 iniedit writes, the others from the generated file; "-link" cases give the file a
 second hard link, so that iniedit saves it in place; "-same" cases set the value
 the key already has, which writes nothing; "-keep" cases edit with --keep-layout,
-writing only the changed line anew. Unlike the
-floors, iniedit flushes a file that it saves in place to the disk (fdatasync)
-before it lets go of it, so that a late write error can still put the old bytes
-back; on a small file that flush is most of what "-link" cases cost over floor.
+writing only the changed line anew. The floors flush what iniedit flushes for the
+edit to survive a power cut: the file written in place (fdatasync), or the new file
+before its rename and the directory after it (fsync).
 EOF
 
 # The chart: median wall time against the file's size, both logarithmic, a line for

@@ -1,23 +1,29 @@
 // Taking the file. One attempt follows the symbolic links at the end of the path,
 // judging each (files/final_links.h); looks at what the name they lead to holds;
 // and, for a regular file, opens it for reading and writing (for reading only when
-// writing is refused, so that a read-only file still loads and takes its turn), or
-// creates it exclusively when it is missing, so that of several runs exactly one
-// creates it and knows that it did. Only a regular file is locked. While
-// a run waits for the lock, the file it opened may be replaced or removed by the
-// run that holds it; so once the lock is granted the path must still name the same
-// device and inode, or the attempt starts over. All attempts share one deadline.
+// writing is refused, so that a read-only file still loads and takes its turn).
+// Only a regular file is locked. While a run waits for the lock, the file it opened
+// may be replaced or removed by the run that holds it; so once the lock is granted
+// the path must still name the same device and inode, or the attempt starts over.
+// All attempts share one deadline. The run that holds the lock is the only one that
+// saves the file, so it removes what killed runs left beside it (files/new_file.h).
 //
-// A missing file is created empty, and so exists before its first save: there
-// must be a file to lock, so that runs creating it at once take turns rather than
-// each write a file of its own. Its save then replaces it like any other.
+// A missing file is not created at the load: a run killed before its save would
+// leave an empty file behind. Its save writes the whole text to a new file first,
+// and links it in under the name only where nothing has the name yet, so that of
+// several runs creating it at once exactly one does. The others find the file when
+// they save: the text they made for no file is not the text for that one, so Save
+// takes the file in turn, as any run takes it, and hands its bytes to the caller
+// to make its change to (Appeared). Runs creating a file at once do not take turns
+// on anything before one of them has created it: a lock on the directory would
+// serve, but anyone who may read the directory could hold it and stall them.
 //
 // Saving. Nothing is written when the file holds the text already. Otherwise the
 // text goes to a new file that is renamed over the old one (files/replacement_file.h),
 // which has its own lock before it has the name, so the turn goes on through the
 // rename; a run waiting on the old file finds, once it gets the lock, that the
 // path names another file, and starts over on the new one. Where replacing would
-// lose something (see TReplacementFile::Begin) the file is rewritten in place
+// lose something (see BeginReplacement) the file is rewritten in place
 // instead: the new text goes over the old bytes before the file is cut to its new
 // length, so until the cut the file is never shorter than its old content, and a
 // failed write can put the old bytes back: those after the bytes that the caller
@@ -48,6 +54,7 @@
 #include "files/final_links.h"
 #include "files/interrupt_check.h"
 #include "files/kept_bytes.h"
+#include "files/new_file.h"
 #include "files/replacement_file.h"
 #include "files/save_signal_guard.h"
 #include "files/text_sink.h"
@@ -71,30 +78,11 @@ size_t ChunkCapacity(int64_t size) {
   return static_cast<size_t>(std::clamp<int64_t>(size, 1, ChunkBytes));
 }
 
-// Runs an action when the scope is left before Done is called: on a failure.
-template <typename TAction>
-class TUnlessDone {
- public:
-  explicit TUnlessDone(TAction action) : Action(std::move(action)) {}
-  ~TUnlessDone() {
-    if (!Finished) Action();
-  }
-  TUnlessDone(const TUnlessDone&) = delete;
-  TUnlessDone& operator=(const TUnlessDone&) = delete;
-
-  void Done() { Finished = true; }
-
- private:
-  TAction Action;  // must not throw
-  bool Finished = false;
-};
-
 // One attempt at opening the file for holding.
 struct TOpened {
-  TFileHandle Handle;       // not open: nothing at the path can be held
-  bool Writable = false;    // opened for reading and writing
-  std::string CreatedPath;  // the file that the attempt created, when it did
-  bool Retry = false;       // the path changed under the attempt: start over
+  TFileHandle Handle;     // not open: nothing at the path can be held
+  bool Writable = false;  // opened for reading and writing
+  bool Retry = false;     // the path changed under the attempt: start over
 };
 
 // Whether the open of name that has just failed met a symbolic link put there
@@ -102,23 +90,6 @@ struct TOpened {
 bool LinkPutAt(const std::string& name) {
   struct stat status;
   return errno == ELOOP && lstat(name.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
-}
-
-// Creates the missing file at name exclusively, so that of several runs exactly
-// one creates it and knows that it did. Something found there since (another run's
-// file, a link) makes the attempt start over.
-TOpened CreateForHolding(const std::string& name) {
-  TOpened opened;
-  opened.Handle = TFileHandle(open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | HoldFlags,
-                                   static_cast<mode_t>(NewFileRights)));
-  if (!opened.Handle.IsOpen()) {
-    // Refused otherwise (no permission, no such directory): left to the plain save.
-    opened.Retry = errno == EEXIST;
-    return opened;
-  }
-  opened.Writable = true;
-  opened.CreatedPath = name;
-  return opened;
 }
 
 // Opens name for reading only; a missing file is not created.
@@ -136,7 +107,8 @@ TOpened OpenForHolding(const std::string& name) {
     opened.Writable = true;
     return opened;
   }
-  if (errno == ENOENT) return CreateForHolding(name);
+  // Missing: nothing to hold until a save creates it.
+  if (errno == ENOENT) return opened;
   if (LinkPutAt(name)) {
     opened.Retry = true;
     return opened;
@@ -216,19 +188,6 @@ bool StatusThatShowsChanges(int32_t handle, struct stat& status) {
   return false;
 }
 
-// Collects a text whole, for a file that is written plainly in one request.
-class TStringSink final : public TTextSink {
- public:
-  explicit TStringSink(int64_t size) : TTextSink(ChunkCapacity(size)) {
-    Text.reserve(static_cast<size_t>(size));
-  }
-
-  std::string Text;
-
- protected:
-  void Flush(std::string_view bytes) override { Text.append(bytes); }
-};
-
 // Writes a text into the file open on handle, from offset on, as it comes.
 class TFileSink final : public TTextSink {
  public:
@@ -251,6 +210,16 @@ class TFileSink final : public TTextSink {
   int64_t Offset;
   int64_t Written = 0;
 };
+
+// Writes the text of size bytes that render appends into the new, empty file open
+// on handle. Throws EWriteError when the file stores fewer bytes than given, or
+// render gives another size.
+void WriteNewFile(int32_t handle, int64_t size, const TBackingFile::TRenderText& render) {
+  TFileSink text(handle, 0, size);
+  render(text, 0);
+  text.Finish();
+  if (text.WrittenBytes() != size) throw EWriteError();
+}
 
 // Compares a text, as it comes, with the size bytes that the file open on handle
 // holds from offset on, read chunk by chunk alongside. Throws EReadError when the
@@ -297,8 +266,17 @@ class TComparingSink final : public TTextSink {
 TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait, TAccess access)
     : Path(std::move(path)), LockWait(lockWait), Access(access) {
   Take();
-  // Something is there that could not be opened (no permission to read it).
-  if (!Found && PathExists(Path)) throw EFOpenError(Path);
+  // Where the take held nothing, the path is looked at once more: a regular file
+  // there came after the take looked (another run created it) and is taken in
+  // turn too, since read without its lock it could be half-written; anything
+  // still there then could not be opened (no permission to read it). Where nothing
+  // is, the content is none, even should another run create the file right after
+  // (the save finds it).
+  struct stat there;
+  if (!Found && stat(Path.c_str(), &there) == 0) {
+    if (S_ISREG(there.st_mode)) Take();
+    if (!Found) throw EFOpenError(Path);
+  }
 }
 
 void TBackingFile::Take() {
@@ -312,7 +290,9 @@ void TBackingFile::Take() {
 // nothing that can be held.
 bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   const std::optional<std::string> name = FollowFinalLinks(Path);
-  if (!name) throw EFOpenError(Path);
+  // A name that ends in "/" names a directory or nothing: no file can be made there.
+  if (!name || (Access == TAccess::Edit && name->ends_with('/'))) throw EFOpenError(Path);
+  HeldName = *name;
   // What is there is decided before anything is opened: opening a FIFO would
   // complete the open of a writer waiting on it, and closing it again would leave
   // that writer without a reader.
@@ -344,14 +324,8 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   if (Access == TAccess::Read) return true;
 
   Handle = std::move(opened.Handle);
-  HeldName = *name;
   Writable = opened.Writable;
-  // Only a file that is still empty is this run's to remove: another run may have
-  // locked and filled it between its creation and this lock. Without the lock it
-  // is never removed.
-  if (!opened.CreatedPath.empty() && lock == TLockOutcome::Locked && Content.Size() == 0) {
-    Created = std::make_unique<TCreatedFile>(std::move(opened.CreatedPath), Handle.Get());
-  }
+  if (lock == TLockOutcome::Locked) TNewFile::RemoveLeftovers(*name);
   return true;
 }
 
@@ -420,19 +394,34 @@ bool TBackingFile::LoadUnlocked(int32_t handle, std::chrono::steady_clock::time_
 
 TByteBuffer TBackingFile::TakeContent() { return std::exchange(Content, TByteBuffer()); }
 
-bool TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& render) {
+TBackingFile::TSaveOutcome TBackingFile::Save(int64_t size, int64_t unchanged,
+                                              const TRenderText& render) {
   if (Access == TAccess::Read) throw EFCreateError(Path);
   if (size > MaxFileSize) throw EWriteError();
   // A program that ignores the lock may have put another file at the path, or
   // removed it: the text goes to whatever the path names now, taken in turn.
-  if (Handle.IsOpen() && !StillNamed()) Drop();
+  if (Handle.IsOpen() && !StillNamed()) Handle.Close();
   if (!Handle.IsOpen()) {
-    // What it holds now is not what the caller loaded.
+    const bool madeForNothing = !Found;
     Take();
+    if (!Handle.IsOpen()) {
+      struct stat there;
+      const bool something = stat(Path.c_str(), &there) == 0;
+      // Nothing at the path, and nothing to write: there is nothing to create.
+      if (!something && size == 0) return TSaveOutcome::Unchanged;
+      if (!something && Create(size, render)) return TSaveOutcome::Written;
+      // A file is there now, put there by another run since the take looked, or
+      // created by one first; or it cannot be opened. Taking it refuses anything
+      // but a regular file.
+      Take();
+      if (!Handle.IsOpen()) throw EFCreateError(Path);
+    }
+    // Its bytes are handed over as loaded: the caller's change is to be made to them.
+    if (madeForNothing) return TSaveOutcome::Appeared;
+    // What it holds now is not what the caller loaded.
     Content = TByteBuffer();
     LoadedIntact = false;
   }
-  if (!Handle.IsOpen()) return SavePlainly(size, render);
   struct stat status;
   if (fstat(Handle.Get(), &status) != 0 || status.st_size > MaxFileSize) throw EReadError();
   const int64_t oldSize = status.st_size;
@@ -442,23 +431,17 @@ bool TBackingFile::Save(int64_t size, int64_t unchanged, const TRenderText& rend
   LoadedIntact = LoadedIntact && SameState(status, Loaded);
   if (!LoadedIntact) unchanged = 0;
   unchanged = std::clamp<int64_t>(unchanged, 0, std::min(size, oldSize));
-  if (size == oldSize && HoldsAlready(oldSize, unchanged, render)) return false;
+  if (size == oldSize && HoldsAlready(oldSize, unchanged, render)) {
+    return TSaveOutcome::Unchanged;
+  }
   if (!Writable) throw EFCreateError(Path);
   const TSaveSignalGuard signals;
-  // A file that this run created goes again when the save fails, while signals
-  // are still held back, so that no interrupt can leave it behind empty.
-  TUnlessDone dropCreated([this] {
-    if (Created) Drop();
-  });
   TFileHandle replacing = SaveByReplacing(size, render);
   if (!replacing.IsOpen()) SaveInPlace(size, unchanged, oldSize, render);
-  dropCreated.Done();
   LoadedIntact = false;
-  if (Created) Created->Keep();
-  Created.reset();
   // Letting go of the old file lets a run waiting for it go on, to find the new one.
   if (replacing.IsOpen()) Handle = std::move(replacing);
-  return true;
+  return TSaveOutcome::Written;
 }
 
 bool TBackingFile::HoldsAlready(int64_t oldSize, int64_t unchanged,
@@ -470,13 +453,9 @@ bool TBackingFile::HoldsAlready(int64_t oldSize, int64_t unchanged,
 }
 
 TFileHandle TBackingFile::SaveByReplacing(int64_t size, const TRenderText& render) {
-  const std::unique_ptr<TReplacementFile> replacement =
-      TReplacementFile::Begin(HeldName, Handle.Get());
+  const std::unique_ptr<TNewFile> replacement = BeginReplacement(HeldName, Handle.Get());
   if (!replacement) return {};
-  TFileSink text(replacement->Handle(), 0, size);
-  render(text, 0);
-  text.Finish();
-  if (text.WrittenBytes() != size) throw EWriteError();
+  WriteNewFile(replacement->Handle(), size, render);
   if (!replacement->Replace()) return {};
   return replacement->TakeHandle();
 }
@@ -490,8 +469,7 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
     // The space comes first, so that keeping the old bytes in a copy beside the
     // file never takes what the file needs to grow.
     if (!ReserveGrowth(Handle.Get(), oldSize, size)) throw EWriteError();
-    // A file that this run created has no old bytes to keep: it goes on a failure.
-    if (!Created) old.emplace(Handle.Get(), HeldName, unchanged, oldSize - unchanged);
+    old.emplace(Handle.Get(), HeldName, unchanged, oldSize - unchanged);
     render(text, unchanged);
     text.Finish();
     if (text.WrittenBytes() != size - unchanged) throw EWriteError();
@@ -502,25 +480,33 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
   } catch (...) {
     // Not a guard's work: when the old bytes cannot be put back, the failure to
     // report is another one, EFRestoreError, which no destructor may throw.
-    if (!Created) {
-      PutBack(old ? &*old : nullptr, oldSize, cut ? oldSize : text.WrittenBytes());
-      // Its old bytes are back, so a file that was as loaded is so again, with
-      // other times.
-      if (LoadedIntact) LoadedIntact = fstat(Handle.Get(), &Loaded) == 0;
-    }
+    PutBack(old ? &*old : nullptr, oldSize, cut ? oldSize : text.WrittenBytes());
+    // Its old bytes are back, so a file that was as loaded is so again, with
+    // other times.
+    if (LoadedIntact) LoadedIntact = fstat(Handle.Get(), &Loaded) == 0;
     throw;
   }
 }
 
-bool TBackingFile::SavePlainly(int64_t size, const TRenderText& render) {
-  // Nothing at the path and nothing to write: there is nothing to create.
-  if (!Found && size == 0) return false;
-  TStringSink text(size);
-  render(text, 0);
-  text.Finish();
-  if (static_cast<int64_t>(text.Text.size()) != size) throw EWriteError();
-  CreateForWriting(Path)->WriteExactly(text.Text.data(), static_cast<int32_t>(size));
+bool TBackingFile::Create(int64_t size, const TRenderText& render) {
+  const TSaveSignalGuard signals;
+  const std::unique_ptr<TNewFile> file =
+      TNewFile::Make(HeldName, static_cast<mode_t>(NewFileRights));
+  if (!file) throw EFCreateError(Path);
+  WriteNewFile(file->Handle(), size, render);
+  switch (file->Link()) {
+    case TNewFile::TLinked::Linked:
+      break;
+    case TNewFile::TLinked::Taken:
+      return false;
+    case TNewFile::TLinked::Refused:
+      throw EFCreateError(Path);
+  }
+  Handle = file->TakeHandle();
+  Writable = true;
   Found = true;
+  LoadedIntact = false;
+  TNewFile::RemoveLeftovers(HeldName);
   return true;
 }
 
@@ -542,16 +528,6 @@ void TBackingFile::PutBack(const TKeptBytes* old, int64_t oldSize, int64_t chang
   const bool restored = (changed == 0 || old->PutBack(Handle.Get(), changed)) &&
                         ftruncate(Handle.Get(), oldSize) == 0 && fdatasync(Handle.Get()) == 0;
   if (!restored && changed > 0) throw EFRestoreError(Path);
-}
-
-// Lets go of the held file, first removing it when this object created it and
-// the path still names it: a later save takes the path anew.
-void TBackingFile::Drop() {
-  Created.reset();
-  Handle.Close();
-  Writable = false;
-  Found = false;
-  LoadedIntact = false;
 }
 
 bool TBackingFile::StillNamed() const {

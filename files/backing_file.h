@@ -3,15 +3,14 @@
 // failed or interrupted save loses nothing.
 //
 // Taking the file (construction) opens the regular file at the path through one
-// descriptor, first creating it empty when it is missing so that there is
-// something to lock; takes an exclusive flock(2) on it, waiting a bounded time;
-// makes sure that the path still names the locked file; and reads the file whole.
-// That descriptor serves the lock, the load and every save, and its release frees
-// the lock. A save that replaces the file moves the hold, lock included, to the
-// new file. Anything but a regular file (a device, a pipe, a directory) is refused
-// before it is opened, and so is a symbolic link that may have been planted
-// (files/final_links.h). A missing file that may not be created is written
-// plainly, with CreateForWriting.
+// descriptor; takes an exclusive flock(2) on it, waiting a bounded time; makes
+// sure that the path still names the locked file; and reads the file whole. That
+// descriptor serves the lock, the load and every save, and its release frees the
+// lock. A save that replaces the file moves the hold, lock included, to the new
+// file. A missing file is not created until a save has its whole text: until then
+// nothing is held, and nothing appears at the path. Anything but a regular file (a
+// device, a pipe, a directory) is refused before it is opened, and so is a
+// symbolic link that may have been planted (files/final_links.h).
 //
 // A file taken for reading only is opened without creating it and read without
 // holding its lock, so that readers never keep a writer waiting: once no writer
@@ -21,7 +20,8 @@
 // until its writers are done), unless it may have been planted in a shared
 // directory (files/final_links.h).
 //
-// Calling sequence: construct; TakeContent; Save any number of times; release.
+// Calling sequence: construct; TakeContent; Save any number of times (after
+// Appeared: TakeContent, then Save again); release.
 #pragma once
 
 #include <chrono>
@@ -33,7 +33,6 @@
 #include <sys/stat.h>
 
 #include "files/byte_buffer.h"
-#include "files/created_file.h"
 #include "files/file_handle.h"
 
 namespace iniedit {
@@ -55,13 +54,13 @@ class TBackingFile {
   // lockWait; EFOpenError when the file exists but cannot be opened for reading,
   // is a directory or a regular file of more than MaxFileSize bytes, is no
   // regular file at all (for editing), or is reached through a symbolic link, or
-  // is a FIFO or device, that may have been planted; EReadError when fewer bytes
-  // arrive than its size, or more than MaxFileSize from a pipe. Nothing stays open
-  // or locked after a failure.
+  // is a FIFO or device, that may have been planted, and, for editing, when the
+  // path ends in "/"; EReadError when fewer bytes arrive than its size, or more
+  // than MaxFileSize from a pipe. Nothing stays open or locked after a failure. A
+  // missing file is not created.
   explicit TBackingFile(std::string path, std::chrono::milliseconds lockWait = DefaultLockWait,
                         TAccess access = TAccess::Edit);
-  // Closes the descriptor, which frees the lock, after removing the file when this
-  // object created it and never saved anything but the empty text. Never writes.
+  // Closes the descriptor, which frees the lock. Never writes.
   ~TBackingFile() = default;
   TBackingFile(const TBackingFile&) = delete;
   TBackingFile& operator=(const TBackingFile&) = delete;
@@ -71,9 +70,20 @@ class TBackingFile {
   using TRenderText = std::function<void(TTextSink& sink, int64_t from)>;
 
   // The file's bytes as loaded, handed over: this object keeps no copy, and a
-  // second call gives none. Empty for a file created empty and when the path
-  // named nothing.
+  // second call gives none. Empty when the path named nothing. After a Save that
+  // returned Appeared, the bytes of the file that appeared.
   TByteBuffer TakeContent();
+
+  // What a save did.
+  enum class TSaveOutcome {
+    Written,    // the path holds the text now
+    Unchanged,  // it held the text already, or the text was empty and the path
+                // named nothing: nothing was written
+    Appeared    // the path named nothing when the text was made, and another run
+                // has created the file since: nothing was written, that file is
+                // held now, and TakeContent gives its bytes, for the caller to make
+                // its change to and save again
+  };
 
   // Makes the file hold exactly the text of size bytes that render appends to the
   // sink it is given, which writes it chunk by chunk as it comes, so that the text
@@ -86,45 +96,46 @@ class TBackingFile {
   // now is taken first, as construction takes it, so that after a successful Save
   // the path holds exactly the text.
   // Nothing is written when the file holds the text already: when its size is
-  // that of the text and its bytes after the unchanged ones equal the text's
-  // (and a file this object created empty stays pending removal).
-  // A held file is replaced: text goes to a new file in the same directory, which
-  // gets the old file's owner, group, permission bits and extended attributes
-  // (ACLs, security label) and is flushed to the disk (fdatasync), then renamed
-  // over the file's name (through a symbolic link, the name it leads to). Readers
-  // see the old text or the new one whole, and a process killed at any moment
-  // leaves one of them. The new file is held from then on; a run waiting for the
-  // old one starts over on it.
+  // that of the text and its bytes after the unchanged ones equal the text's.
+  // A held file is replaced: text goes to a new file in the same directory
+  // (files/new_file.h), which gets the old file's owner, group, permission bits and
+  // extended attributes (ACLs, security label) and is flushed to the disk
+  // (fdatasync), then renamed over the file's name (through a symbolic link, the
+  // name it leads to), and the directory is flushed. Readers see the old text or
+  // the new one whole, a process killed at any moment leaves one of them, and once
+  // Save has returned, so does a power cut. The new file is held from then on; a
+  // run waiting for the old one starts over on it.
   // Where replacing would lose something (another hard link, an attribute that
-  // cannot be given to a new file, a directory that takes no new file, a name
-  // that cannot be renamed over such as a mounted file) the held file is rewritten
-  // in place, keeping its inode: its bytes after the unchanged ones are kept for
-  // putting back (files/kept_bytes.h), the space it grows by is reserved first where the
-  // file system allows, the text after the unchanged bytes is written over the
-  // old ones, and the file is cut to the length of text and flushed to the disk.
-  // Either way every signal but the four of program faults is held back in the
+  // cannot be given to a new file, a directory that takes no new file or is
+  // append-only, a name that cannot be renamed over such as a mounted file) the
+  // held file is rewritten in place, keeping its inode: its bytes after the
+  // unchanged ones are kept for putting back (files/kept_bytes.h), the space it
+  // grows by is reserved first where the file system allows, the text after the
+  // unchanged bytes is written over the old ones, and the file is cut to the
+  // length of text and flushed to the disk.
+  // Where the path names nothing, the text goes to a new file likewise, which is
+  // flushed and then given the name only where nothing has it yet, and the
+  // directory is flushed: the path names no file or the whole text at every
+  // moment. When another run created the file first, Save returns Appeared.
+  // Every save holds back every signal but the four of program faults in the
   // calling thread until the file is whole again (files/save_signal_guard.h).
   // render may be called more than once: to compare the text with the file's
   // bytes when their sizes agree, and again for the in-place save when the rename
   // is refused.
   // Throws EFCreateError when the file was taken or could only be opened for
-  // reading (it is untouched then); EReadError when the file's bytes after the
-  // unchanged ones cannot be read for comparing or keeping; and EWriteError when
-  // the text does not fit in MaxFileSize bytes, render gives another size than
-  // promised, or storing or flushing it fails: a replaced file is then untouched,
-  // the new file removed; a file rewritten in place gets its old bytes and length
-  // back, or, when that fails too, EFRestoreError says that it may be damaged; a
-  // file that this object created is removed. A failure that render throws passes
-  // through unchanged, the file as it was first.
-  // When nothing is held (the path named nothing that could be held, or the file
-  // that this object created was removed after a failed save), the path is taken
-  // again first, so Save can also throw what construction throws; a path that still
-  // cannot be held is written plainly, as CreateForWriting and one WriteExactly do
-  // (EFCreateError, EWriteError; after a failed write the file keeps what it
-  // stored), except that an empty text creates no file where there is none.
-  // Returns whether anything was written: false when the file held the text
-  // already, or an empty text would have created a file.
-  bool Save(int64_t size, int64_t unchanged, const TRenderText& render);
+  // reading (it is untouched then), or when a missing file cannot be created there;
+  // EReadError when the file's bytes after the unchanged ones cannot be read for
+  // comparing or keeping; and EWriteError when the text does not fit in
+  // MaxFileSize bytes, render gives another size than promised, or storing or
+  // flushing it fails: a replaced file is then untouched, the new file removed; a
+  // file rewritten in place gets its old bytes and length back, or, when that
+  // fails too, EFRestoreError says that it may be damaged; a missing file stays
+  // missing. Only when the flush of the directory fails does the path name the new
+  // text already, which then may not survive a power cut. A failure that render
+  // throws passes through unchanged, the file as it was first.
+  // When nothing is held, the path is taken again first, so Save can also throw
+  // what construction throws (EFOpenError for anything but a regular file).
+  TSaveOutcome Save(int64_t size, int64_t unchanged, const TRenderText& render);
 
  private:
   void Take();
@@ -146,11 +157,12 @@ class TBackingFile {
   TFileHandle SaveByReplacing(int64_t size, const TRenderText& render);
   // Writes the text from unchanged on over the held file, of oldSize bytes.
   void SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize, const TRenderText& render);
-  bool SavePlainly(int64_t size, const TRenderText& render);
+  // Creates the missing file at HeldName with the text and holds it; false, nothing
+  // changed, when another run created it first.
+  bool Create(int64_t size, const TRenderText& render);
   // Puts the first changed of the old bytes (kept in old; none when none changed)
   // back, and the file's old length. Throws EFRestoreError.
   void PutBack(const TKeptBytes* old, int64_t oldSize, int64_t changed);
-  void Drop();
   // Whether the path still names the held file.
   bool StillNamed() const;
   static bool SameState(const struct stat& now, const struct stat& then);
@@ -160,13 +172,13 @@ class TBackingFile {
   TAccess Access;
   TFileHandle Handle;  // the held file (the new one after a replacing save); not open when
                        // nothing is held
-  std::string HeldName;  // the name of the held file: Path once the links at its end are
-                         // followed, where a replacing save puts the new file
-  bool Writable = false;                  // Handle was opened for reading and writing
-  std::unique_ptr<TCreatedFile> Created;  // set while the file is new and unsaved; released
-                                          // before Handle, which it needs for removal
-  bool Found = false;   // the path names something: the file, or what was read plainly
-  TByteBuffer Content;  // as loaded, until handed over
+  std::string HeldName;  // Path once the links at its end are followed, as of the last take:
+                         // the held file's name, where a replacing save puts the new file
+                         // and where a missing file is created
+  bool Writable = false;  // Handle was opened for reading and writing
+  bool Found = false;     // the path named something (the file, or what was read plainly)
+                          // when what the caller's text is made for was loaded
+  TByteBuffer Content;    // as loaded, until handed over
   struct stat Loaded {};      // the held file's status once loaded
   bool LoadedIntact = false;  // no save has written to it since
 };

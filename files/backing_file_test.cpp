@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "files/file_functions.h"
-#include "files/process_end.h"
 #include "files/text_sink.h"
 #include "iniedit/exception.h"
 #include "tests/record_lock.h"
@@ -217,7 +216,7 @@ TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
 }
 
 // Saving the text that the file holds writes nothing, on either way of saving: the
-// file keeps its inode and its times. A created file that stays empty is not kept.
+// file keeps its inode and its times. An empty text creates no missing file.
 TEST_F(TBackingFileTest, SameTextWritesNothing) {
   const std::string text = "[S]\nk=v\n\n";
   for (const bool linked : {false, true}) {
@@ -228,31 +227,31 @@ TEST_F(TBackingFileTest, SameTextWritesNothing) {
     if (linked) link(Path.c_str(), Dir.PathOf("hard.ini").c_str());
     const struct stat before = StatusLongUnchanged(Path);
     TBackingFile file(Path);
-    SaveText(file, text);
-    file.Save(static_cast<int64_t>(text.size()), 0, Pieces({"[S]\n", "k=v\n", "\n"}));
+    EXPECT_EQ(file.Save(static_cast<int64_t>(text.size()), 0, Pieces({text})),
+              TBackingFile::TSaveOutcome::Unchanged);
+    EXPECT_EQ(file.Save(static_cast<int64_t>(text.size()), 0, Pieces({"[S]\n", "k=v\n", "\n"})),
+              TBackingFile::TSaveOutcome::Unchanged);
     ExpectUnwritten(Path, before);
   }
   unlink(Path.c_str());
-  SaveText(TBackingFile(Path), "");
+  EXPECT_EQ(TBackingFile(Path).Save(0, 0, Pieces({})), TBackingFile::TSaveOutcome::Unchanged);
   EXPECT_FALSE(PathExists(Path));
 }
 
-// A missing file is created empty to be locked, also behind a dangling link, and
-// goes again unless it was saved: at release, or at the process end actions.
-TEST_F(TBackingFileTest, CreatedFileIsRemovedUnlessSaved) {
+// A missing file is not created at the load, also behind a dangling link, but
+// only by its save, whole; where nothing is saved, nothing appears.
+TEST_F(TBackingFileTest, MissingFileAppearsOnlyWhenSaved) {
   const std::string link = Dir.PathOf("link.ini");
   symlink(Path.c_str(), link.c_str());
   const struct {
     std::string Name;
     std::string OpenedPath;
     bool Saves;
-    bool EndsProcess;
   } rows[] = {
-      {"saved", Path, true, false},
-      {"released", Path, false, false},
-      {"process end", Path, false, true},
-      {"saved through a dangling link", link, true, false},
-      {"released through a dangling link", link, false, false},
+      {"saved", Path, true},
+      {"released", Path, false},
+      {"saved through a dangling link", link, true},
+      {"released through a dangling link", link, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -260,40 +259,58 @@ TEST_F(TBackingFileTest, CreatedFileIsRemovedUnlessSaved) {
     {
       TBackingFile file(row.OpenedPath);
       EXPECT_EQ(Loaded(file), "");
-      EXPECT_EQ(ReadFileBytes(Path), "");
+      EXPECT_FALSE(PathExists(Path));
       if (row.Saves) SaveText(file, "[S]\n");
-      if (row.EndsProcess) {
-        RunProcessEndActions();
-        EXPECT_FALSE(PathExists(Path));
-      }
     }
     EXPECT_EQ(PathExists(Path), row.Saves);
     if (row.Saves) {
       EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
     }
+    EXPECT_EQ(NamesIn(Dir.Path()).size(), row.Saves ? 2u : 1u);
     struct stat status = {};
     EXPECT_EQ(lstat(link.c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
   }
 }
 
-TEST_F(TBackingFileTest, LockHeldElsewhereEndsTheWait) {
-  for (const bool exists : {true, false}) {
-    SCOPED_TRACE(exists ? "existing file" : "created file");
+// A file that another run created after this one found the path missing is not
+// saved over, as the text made for no file would: the save takes it in turn and
+// hands its bytes over (Appeared), and the next save, of the text made from them,
+// writes it. The other run creates it before this save, or while this save writes
+// its new file, whose link then finds the name taken; that new file goes.
+TEST_F(TBackingFileTest, FileCreatedMeanwhileIsHandedOverNotSavedOver) {
+  for (const bool whileSaving : {false, true}) {
+    SCOPED_TRACE(whileSaving ? "while the save writes" : "before the save");
     unlink(Path.c_str());
-    if (exists) WriteFileBytes(Path, "[S]\n");
-    {
-      const TBackingFile holder(Path);
-      const int before = OpenDescriptorCount();
-      EXPECT_EQ(Outcome([&] { TBackingFile(Path, ShortWait); }),
-                "EFLockError: Cannot lock file " + Path);
-      EXPECT_EQ(OpenDescriptorCount(), before);
-      EXPECT_EQ(ReadFileBytes(Path), exists ? "[S]\n" : "");
-    }
-    EXPECT_EQ(PathExists(Path), exists);
-    EXPECT_EQ(Outcome([&] { SaveText(TBackingFile(Path, NoWait), "[T]\n"); }), "");
-    EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
+    TBackingFile file(Path);
+    if (!whileSaving) SaveText(TBackingFile(Path), "[A]\n");
+    const auto render = [&](TTextSink& sink, int64_t) {
+      if (whileSaving) WriteFileBytes(Path, "[A]\n");
+      sink.Append("[B]\n");
+    };
+    EXPECT_EQ(file.Save(4, 0, render), TBackingFile::TSaveOutcome::Appeared);
+    EXPECT_EQ(Loaded(file), "[A]\n");
+    EXPECT_EQ(ReadFileBytes(Path), "[A]\n");
+    EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{"a.ini"});
+    EXPECT_EQ(Outcome([&] { TBackingFile(Path, NoWait); }),
+              "EFLockError: Cannot lock file " + Path);
+    EXPECT_EQ(file.Save(8, 4, Pieces({"[A]\n[B]\n"})), TBackingFile::TSaveOutcome::Written);
+    EXPECT_EQ(ReadFileBytes(Path), "[A]\n[B]\n");
   }
+}
+
+TEST_F(TBackingFileTest, LockHeldElsewhereEndsTheWait) {
+  WriteFileBytes(Path, "[S]\n");
+  {
+    const TBackingFile holder(Path);
+    const int before = OpenDescriptorCount();
+    EXPECT_EQ(Outcome([&] { TBackingFile(Path, ShortWait); }),
+              "EFLockError: Cannot lock file " + Path);
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
+  }
+  EXPECT_EQ(Outcome([&] { SaveText(TBackingFile(Path, NoWait), "[T]\n"); }), "");
+  EXPECT_EQ(ReadFileBytes(Path), "[T]\n");
 }
 
 // Reading waits for a writer, which may be in the middle of a save in place (here
@@ -397,15 +414,15 @@ TEST_F(TBackingFileTest, FailedSavePutsTheFileBack) {
   }
 }
 
-// A file created for the save goes when the save fails; the next save creates it
-// again.
-TEST_F(TBackingFileTest, FailedSaveRemovesTheCreatedFile) {
+// A missing file whose save fails stays missing, and nothing is left beside it;
+// the next save creates it.
+TEST_F(TBackingFileTest, FailedSaveCreatesNothing) {
   TBackingFile file(Path);
   {
     const TFileSizeLimit limit(0);
     EXPECT_EQ(Outcome([&] { SaveText(file, "[S]\n"); }), "EWriteError: Stream write error");
   }
-  EXPECT_FALSE(PathExists(Path));
+  EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{});
   SaveText(file, "[S]\n");
   EXPECT_EQ(ReadFileBytes(Path), "[S]\n");
 }
@@ -461,8 +478,8 @@ TEST_F(TBackingFileTest, SavesInPlaceOnlyAfterTheUnchangedBytes) {
   EXPECT_EQ(ReadFileBytes(Path), kept + "[B]\nk=w\nx=y\n\n");
 }
 
-// Whatever goes wrong in a rendered save, the file gets its bytes back, or a file
-// created for it goes: a render that breaks its promise, or throws, and a write
+// Whatever goes wrong in a rendered save, the file gets its bytes back, or a
+// missing file stays missing: a render that breaks its promise, or throws, and a write
 // that fails after whole chunks were written.
 TEST_F(TBackingFileTest, FailedRenderedSavePutsTheFileBack) {
   const std::string old = "[S]\nkey=value\n\n";
@@ -489,7 +506,7 @@ TEST_F(TBackingFileTest, FailedRenderedSavePutsTheFileBack) {
   };
   for (const bool exists : {true, false}) {
     for (const auto& row : rows) {
-      SCOPED_TRACE(row.Name + (exists ? ", existing file" : ", created file"));
+      SCOPED_TRACE(row.Name + (exists ? ", existing file" : ", missing file"));
       unlink(Path.c_str());
       if (exists) WriteFileBytes(Path, old);
       TBackingFile file(Path);

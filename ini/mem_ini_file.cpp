@@ -7,7 +7,10 @@
 // document's layout; RenderLines gives the lines of the normal form.
 //
 // Saving. WriteBack sizes the text, tells the backing file how much of its start
-// is the file's bytes as loaded, and hands it the text in chunks, never whole.
+// is the file's bytes as loaded, and hands it the text in chunks, never whole. A
+// document loaded from a missing file holds nothing but its change; when another
+// run has created the file since (the backing file's save says Appeared), that
+// change is made to the file's content as a merge makes it, and saved again.
 #include "iniedit/mem_ini_file.h"
 
 #include "files/backing_file.h"
@@ -57,6 +60,29 @@ class TComparingSink final : public TTextSink {
   std::string_view Bytes;  // those not compared yet
   bool Differs = false;
 };
+
+// Returns into, with every section of from found there, or added, and each of its lines
+// made there: an entry set, its value byte for byte (a stored entry is key=value
+// as it was set: its key holds no "=", and its value is not trimmed), a bare line
+// added. Throws std::bad_alloc.
+std::unique_ptr<TSectionStore> MergedInto(std::unique_ptr<TSectionStore> into,
+                                          const TSectionStore& from) {
+  for (int32_t i = 0; i < from.Count(); ++i) {
+    if (!from.IsLive(i)) continue;
+    const std::string_view name = from.NameAt(i);
+    int32_t position = into->Find(name);
+    if (position < 0) position = into->Append(name);
+    from.ForEachLine(i, [&](std::string_view line) {
+      const size_t equals = line.find('=');
+      if (equals == std::string_view::npos) {
+        into->Entries(position).AppendLine(line);
+      } else {
+        into->SetValue(position, line.substr(0, equals), line.substr(equals + 1));
+      }
+    });
+  }
+  return into;
+}
 }  // namespace
 
 TMemIniFile::TMemIniFile(std::string path, TIniAccess access, TIniLayout layout)
@@ -121,11 +147,22 @@ void TMemIniFile::WriteBack() {
     BackingFile = TakeBackingFile();
     BackingFile->TakeContent();
   }
-  const int64_t unchanged = FileUnknown ? 0 : Sections->UnchangedSize(Layout);
-  Wrote = BackingFile->Save(Sections->TextSize(Layout), unchanged,
-                            [&](TTextSink& sink, int64_t from) {
-                              Sections->AppendText(sink, from, Layout);
-                            });
+  const auto save = [&] {
+    const int64_t unchanged = FileUnknown ? 0 : Sections->UnchangedSize(Layout);
+    return BackingFile->Save(Sections->TextSize(Layout), unchanged,
+                             [&](TTextSink& sink, int64_t from) {
+                               Sections->AppendText(sink, from, Layout);
+                             });
+  };
+  TBackingFile::TSaveOutcome outcome = save();
+  if (outcome == TBackingFile::TSaveOutcome::Appeared) {
+    TByteBuffer content = BackingFile->TakeContent();
+    const size_t mark = ByteOrderMarkSize(content.View());
+    Sections = MergedInto(TSectionStore::Load(std::move(content), mark), *Sections);
+    ByteOrderMark = mark > 0;
+    outcome = save();
+  }
+  Wrote = outcome == TBackingFile::TSaveOutcome::Written;
 }
 
 void TMemIniFile::WriteToStream(TStream& stream) const {

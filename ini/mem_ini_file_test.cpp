@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "iniedit/file_stream.h"
+#include "iniedit/hashed_string_list.h"
 #include "iniedit/memory_stream.h"
 #include "iniedit/string_list.h"
 #include "tests/expect_failure.h"
@@ -29,8 +30,8 @@ using namespace std::string_literals;
 namespace {
 
 // A document built from content (no file when it is none), changed by change, then
-// written back: the test sees the whole file afterwards, and the same bytes written
-// to a stream instead.
+// written back: the test sees the whole file afterwards (none for an empty text
+// where there was none), and the same bytes written to a stream instead.
 struct TRewriteCase {
   const char* Name;
   std::optional<std::string> Content;
@@ -55,7 +56,12 @@ void ExpectRewrites(const std::vector<TRewriteCase>& cases) {
     TMemIniFile document(path);
     if (c.Change) c.Change(document);
     document.WriteBack();
-    EXPECT_EQ(ReadFileBytes(path), c.Bytes);
+    // An empty text creates no file.
+    if (c.Content || !c.Bytes.empty()) {
+      EXPECT_EQ(ReadFileBytes(path), c.Bytes);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
     EXPECT_EQ(StreamText(document), c.Bytes);
   }
 }
@@ -359,6 +365,36 @@ TEST(TMemIniFileTest, WriteBackPutsTheWholeTextWhereTheFileChangedBehindIt) {
   }
 }
 
+// A document loads a missing file, which another run then creates: its change goes
+// into that file as a merge makes it, not over it. Its sections are found there or
+// added, its entries set, with their values byte for byte, and its bare lines
+// added; in the kept layout, the other run's bytes stay as they are.
+TEST(TMemIniFileTest, ChangeOfAMissingFileGoesIntoTheFileCreatedMeanwhile) {
+  const std::string others = "; other\n[S]\na=1\n[T]\nx = y\n";
+  const struct {
+    TIniLayout Layout;
+    std::string Expected;
+  } rows[] = {
+      {TIniLayout::Normal, "[S]\na=2\nb= spaced \n\n[T]\nx=y\n\n[U]\nk=v\n#bare\n\n"},
+      {TIniLayout::Keep, "; other\n[S]\na=2\nb= spaced \n[T]\nx = y\n\n[U]\nk=v\n#bare\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Expected);
+    TTempDir dir;
+    const std::string path = dir.PathOf("f.ini");
+    TMemIniFile document(path, TIniAccess::Edit, row.Layout);
+    document.PutValue("S", "a", "2");
+    document.PutValue("S", "b", " spaced ");
+    THashedStringList* added = document.AppendSection("U");
+    added->AppendLine("k=v");
+    added->AppendLine("#bare");
+    WriteFileBytes(path, others);
+    document.WriteBack();
+    EXPECT_EQ(ReadFileBytes(path), row.Expected);
+    EXPECT_TRUE(document.WroteFile());
+  }
+}
+
 TEST(TMemIniFileTest, DestructionNeverWrites) {
   TTempDir dir;
   const std::string present = dir.PathOf("present.ini");
@@ -375,9 +411,9 @@ TEST(TMemIniFileTest, DestructionNeverWrites) {
 }
 
 // Documents in two threads, each on a file of its own that it creates and saves,
-// or leaves unsaved to be removed: the list of created files is the process's,
-// and a save must not change what other threads see of the process (a third one
-// watches the SIGXFSZ disposition). Run it under ThreadSanitizer to see races.
+// or leaves unsaved: a save must not change what other threads see of the process
+// (a third one watches the SIGXFSZ disposition). Run it under ThreadSanitizer to
+// see races.
 TEST(TMemIniFileTest, DocumentsInTwoThreadsSaveIndependently) {
   TTempDir dir;
   const std::string paths[] = {dir.PathOf("one.ini"), dir.PathOf("two.ini")};

@@ -549,7 +549,8 @@ TEST_F(FileAccessE2ETest, PipesAndDevicesPlantedInSharedDirectoriesAreNotRead) {
   }
 }
 
-// A directory cannot be loaded; a symbolic link in a sticky directory open to all
+// A directory cannot be loaded, nor can a path ending in "/", which can name
+// nothing else; a symbolic link in a sticky directory open to all
 // (as /tmp is) is followed only when it belongs to the caller (root here) or to the
 // directory's owner, so that nobody can point root at a file through a planted
 // link. Refused runs leave the link's target untouched.
@@ -567,6 +568,8 @@ TEST_F(FileAccessE2ETest, DirectoriesAndPlantedLinksAreNotOpened) {
     bool Followed;
   } rows[] = {
       {"a directory", shared, 01777, 0, 0, false},
+      {"a regular file with a trailing slash", target + "/", 0755, 0, 0, false},
+      {"a missing name with a trailing slash", Dir.PathOf("new.ini/"), 0755, 0, 0, false},
       {"another user's link in a sticky directory", link, 01777, 0, Nobody, false},
       {"the caller's link there", link, 01777, 0, 0, true},
       {"the directory owner's link there", link, 01777, Nobody, Nobody, true},

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -15,16 +17,32 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "tests/process.h"
 #include "tests/temp_dir.h"
 #include "tests/traced_run.h"
+#include "tests/unnamed_files.h"
 
 namespace {
 
 constexpr uid_t Nobody = 65534;
-constexpr const char* HiddenName = ".a.ini.iniedit-new";
+
+// Whether name is one of the hidden names that a save of a.ini gives a new file:
+// made fresh for each save, of ten random letters and digits.
+bool IsHiddenName(const std::string& name) {
+  static const std::regex Hidden(R"(\.a\.ini\.iniedit-[A-Za-z0-9]{10})");
+  return std::regex_match(name, Hidden);
+}
+
+// The names in the directory at path other than a.ini.
+std::vector<std::string> OthersIn(const std::string& path) {
+  std::vector<std::string> names = NamesIn(path);
+  std::erase(names, "a.ini");
+  return names;
+}
 
 // A file of about 1 MB in the form a save writes, its first key x set to value,
 // so that a value of another length moves every byte after it; with a section
@@ -107,9 +125,9 @@ TEST(SaveE2EReaderTest, ReadersSeeTheOldOrTheNewTextWhole) {
 
 // Killed at random moments of its save, which makes the file shorter (so a save
 // cut off half-way would show), a run leaves the old text or the new one, and
-// no partial file. Only a kill between linking the new file in under its hidden
+// no partial file. Only a kill between linking the new file in under a hidden
 // name and renaming it leaves that file, which is whole and goes with the next
-// save.
+// run.
 TEST(SaveE2EKillTest, KilledRunsLeaveTheOldOrTheNewText) {
   const TTempDir dir(FastTempBase());
   const std::string path = dir.PathOf("a.ini");
@@ -140,11 +158,9 @@ TEST(SaveE2EKillTest, KilledRunsLeaveTheOldOrTheNewText) {
     const std::string after = ReadFileBytes(path);
     ASSERT_TRUE(after == old || after == saved) << after.size() << " bytes";
     if (after == old) ++oldAfter;
-    for (const std::string& name : NamesIn(dir.Path())) {
-      if (name != "a.ini") {
-        ASSERT_EQ(name, HiddenName);
-        ASSERT_EQ(ReadFileBytes(dir.PathOf(name)), saved);
-      }
+    for (const std::string& name : OthersIn(dir.Path())) {
+      ASSERT_TRUE(IsHiddenName(name)) << name;
+      ASSERT_EQ(ReadFileBytes(dir.PathOf(name)), saved);
     }
   }
   EXPECT_GT(oldAfter, 0);
@@ -152,32 +168,96 @@ TEST(SaveE2EKillTest, KilledRunsLeaveTheOldOrTheNewText) {
   EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"a.ini"});
 }
 
-// Killed once its new file is written and flushed, just before the file gets a
-// name, the run leaves the old file and nothing else; just before the rename, the
-// new file whole under its hidden name, which the next save removes.
-TEST_F(SaveE2ETest, KillBeforeTheRenameLeavesTheOldFile) {
-  const std::string old = "[S]\nk=v\n\n";
+// Runs killed on a missing file at random moments, by SIGKILL or by SIGTERM (which
+// the run does not handle), leave no file or one with the whole text, and nothing
+// beside it: a file appears only once its save has it whole. The moments are the
+// entries of system calls drawn at random from those of a whole run, so that each
+// step of the run is as likely to be cut short, whatever it costs in time.
+TEST_F(SaveE2ETest, KilledRunsOnAMissingFileLeaveNoFileOrTheWholeText) {
+  const std::string saved = "[S]\nk=v\n\n";
+  TRunOptions traced;
+  traced.BeforeExec = TraceMe;
+  // LeakSanitizer, in a sanitized build, cannot work under a tracer.
+  traced.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  int calls = 0;
+  {
+    TRunningIniedit run = StartIniedit({Path, "S", "k", "v"}, traced);
+    SignalAtCall(
+        run.Pid(),
+        [&](pid_t, const __ptrace_syscall_info& call) {
+          calls += call.op == PTRACE_SYSCALL_INFO_ENTRY;
+          return false;
+        },
+        SIGKILL);
+    ExpectSuccess(run.Wait());
+  }
+  // Not the last call, the exit, which a SIGTERM would no longer stop.
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> moment(1, calls - 1);
+  int missingAfter = 0;
+  // As many as it takes for both signals to catch the empty file that a run left
+  // when it created the file at the load.
+  for (int kill = 0; kill < 14; ++kill) {
+    const int signal = kill % 2 == 0 ? SIGKILL : SIGTERM;
+    const int call = moment(random);
+    SCOPED_TRACE("call " + std::to_string(call) + (signal == SIGKILL ? ", SIGKILL" : ", SIGTERM"));
+    unlink(Path.c_str());
+    TRunningIniedit run = StartIniedit({Path, "S", "k", "v"}, traced);
+    SignalAtCall(run.Pid(), AtEntryOfCall(call), signal);
+    EXPECT_EQ(run.Wait().TermSignal, signal);
+    struct stat status;
+    if (lstat(Path.c_str(), &status) != 0) {
+      ++missingAfter;
+    } else {
+      ASSERT_EQ(ReadFileBytes(Path), saved);
+    }
+    ASSERT_EQ(OthersIn(Dir.Path()), std::vector<std::string>{});
+  }
+  EXPECT_GT(missingAfter, 0);
+}
+
+// What a killed run leaves beside the file goes with the next run that takes the
+// file's lock, also one that changes nothing. Killed just before the unnamed new
+// file gets a name, the run leaves nothing; just before the rename, the new file
+// whole under a hidden name. Where the file system has no unnamed files, a run
+// killed while it writes the new file leaves it under its hidden name, partly
+// written (here not at all).
+TEST_F(SaveE2ETest, LeftoversOfKilledRunsGoWithTheNextRun) {
+  const std::string old = LargeText("1", false);
+  const std::string saved = LargeText("1");
   const struct {
     std::string Name;
-    long Call;
-    std::vector<std::string> Names;
+    TCallTest At;
+    bool Unnamed;
+    bool LeavesFile;
   } rows[] = {
-      {"before the link", SYS_linkat, {"a.ini"}},
-      {"before the rename", SYS_rename, {HiddenName, "a.ini"}},
+      {"before the link", AtEntryOf(SYS_linkat), true, false},
+      {"before the rename", AtEntryOf(SYS_rename), true, true},
+      {"no unnamed files, before the first write", AtEntryOf(SYS_pwrite64), false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     WriteFileBytes(Path, old);
     TRunOptions options;
-    options.BeforeExec = TraceMe;
-    TRunningIniedit run = StartIniedit({Path, "S", "k", "w"}, options);
-    SignalAtCall(run.Pid(), AtEntryOf(row.Call), SIGKILL);
+    options.BeforeExec = row.Unnamed ? TraceMe : [] {
+      RefuseUnnamedFiles();
+      TraceMe();
+    };
+    TRunningIniedit run = StartIniedit({Path, "Drop"}, options);
+    SignalAtCall(run.Pid(), row.At, SIGKILL);
     EXPECT_EQ(run.Wait().TermSignal, SIGKILL);
     EXPECT_EQ(ReadFileBytes(Path), old);
-    EXPECT_EQ(NamesIn(Dir.Path()), row.Names);
-    ExpectSuccess(RunIniedit({Path, "S", "k", "x"}));
-    EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=x\n\n");
+    const std::vector<std::string> left = OthersIn(Dir.Path());
+    ASSERT_EQ(left.size(), row.LeavesFile ? 1u : 0u);
+    for (const std::string& name : left) {
+      EXPECT_TRUE(IsHiddenName(name)) << name;
+      const std::string bytes = ReadFileBytes(Dir.PathOf(name));
+      EXPECT_TRUE(row.Unnamed ? bytes == saved : bytes.size() < saved.size() &&
+                                                     saved.starts_with(bytes));
+    }
+    ExpectSuccess(RunIniedit({Path, "A", "x", "1"}));
     EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{"a.ini"});
+    EXPECT_EQ(ReadFileBytes(Path), old);
   }
 }
 
@@ -272,20 +352,95 @@ TEST(SaveE2EWayTest, FilesAreReplacedWhereThatLosesNothing) {
   }
 }
 
-// Where the file system has no unnamed files (strace refuses the O_TMPFILE open,
-// the one open of the directory itself), the new file is made under the hidden
-// name; a file left there by a run killed earlier is cleared first.
-TEST_F(SaveE2ETest, WithoutUnnamedFilesTheHiddenNameServes) {
+// Nothing that another user puts in the directory can stop a save from replacing
+// the file, or redirect it: the name that the new file has before the rename is made
+// fresh for each save. Another user's directory at the name that once was fixed
+// (".a.ini.iniedit-new"), in a sticky directory open to all; and a fresh name
+// found taken (linkat refused with EEXIST, by strace), which the save tries again.
+// With unnamed files and without them, where the new file is made under the name.
+TEST_F(SaveE2ETest, NamesPlantedInTheDirectoryDoNotStopTheReplacingSave) {
+  chmod(Dir.Path().c_str(), 01777);
+  const std::string planted = Dir.PathOf(".a.ini.iniedit-new");
+  ASSERT_EQ(mkdir(planted.c_str(), 0755), 0);
+  chown(planted.c_str(), Nobody, Nobody);
+  const bool strace = HaveStrace();
+  const struct {
+    std::string Name;
+    bool Unnamed;
+    bool NameTaken;
+  } rows[] = {
+      {"unnamed files", true, false},
+      {"no unnamed files", false, false},
+      {"unnamed files, the first fresh name taken", true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    if (row.NameTaken && !strace) continue;
+    WriteFileBytes(Path, "[S]\nk=v\n\n");
+    const ino_t inode = StatOf(Path).st_ino;
+    TRunOptions options =
+        row.NameTaken ? UnderStrace({"-e", "inject=linkat:error=EEXIST:when=1"}) : TRunOptions();
+    if (!row.Unnamed) options.BeforeExec = RefuseUnnamedFiles;
+    ExpectSuccess(RunIniedit({Path, "S", "k", "w"}, options));
+    EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
+    EXPECT_NE(StatOf(Path).st_ino, inode);
+    EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{".a.ini.iniedit-new", "a.ini"}));
+  }
+}
+
+// Once a run has exited 0, its text survives a power cut: the new file is flushed
+// before it takes the name, and the directory after the rename that replaces the
+// file or the link that creates it (fsync of the directory, as strace shows it);
+// also where the file system has no unnamed files, and the created file is renamed
+// from its hidden name to the free one.
+TEST_F(SaveE2ETest, TheDirectoryIsFlushedOnceTheNameIsTheNewFiles) {
   if (!HaveStrace()) GTEST_SKIP() << "no strace";
-  const TRunOptions options =
-      UnderStrace({"-P", Dir.Path(), "-e", "inject=openat:error=EOPNOTSUPP"});
-  WriteFileBytes(Path, "[S]\nk=v\n\n");
-  WriteFileBytes(Dir.PathOf(HiddenName), "[S]\nk=le");
-  const ino_t inode = StatOf(Path).st_ino;
-  ExpectSuccess(RunIniedit({Path, "S", "k", "w"}, options));
-  EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
-  EXPECT_NE(StatOf(Path).st_ino, inode);
-  EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{"a.ini"});
+  const TTempDir traces;
+  const std::string trace = traces.PathOf("trace");
+  const std::string directory = std::filesystem::canonical(Dir.Path()).string();
+  const struct {
+    std::string Name;
+    bool Exists;
+    bool Unnamed;
+    std::string Naming;  // the call that gives the new file the name
+  } rows[] = {
+      {"replaced", true, true, "rename("},
+      {"created", false, true, "linkat("},
+      {"created without unnamed files", false, false, "renameat2("},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    unlink(Path.c_str());
+    if (row.Exists) WriteFileBytes(Path, "[S]\nk=v\n\n");
+    TRunOptions options = UnderStrace({});
+    options.Wrapper = {"strace", "-f", "-y", "-o", trace,
+                       "-e", "trace=fdatasync,fsync,linkat,rename,renameat2"};
+    if (!row.Unnamed) options.BeforeExec = RefuseUnnamedFiles;
+    ExpectSuccess(RunIniedit({Path, "S", "k", "w"}, options));
+    EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
+    std::istringstream lines(ReadFileBytes(trace));
+    std::vector<std::string> calls;
+    for (std::string line; std::getline(lines, line);) calls.push_back(line);
+    const auto first = [&](size_t from, const std::function<bool(const std::string&)>& test) {
+      return std::find_if(calls.begin() + static_cast<ptrdiff_t>(from), calls.end(), test) -
+             calls.begin();
+    };
+    const auto succeeded = [](const std::string& call) { return call.ends_with(" = 0"); };
+    const size_t flushed = first(0, [&](const std::string& call) {
+      return call.find("fdatasync(") != std::string::npos && succeeded(call);
+    });
+    const size_t named = first(0, [&](const std::string& call) {
+      return call.find(row.Naming) != std::string::npos &&
+             call.find("\"" + Path + "\"") != std::string::npos && succeeded(call);
+    });
+    const size_t synced = first(named, [&](const std::string& call) {
+      return call.find("fsync(") != std::string::npos &&
+             call.find("<" + directory + ">)") != std::string::npos && succeeded(call);
+    });
+    EXPECT_LT(flushed, named);
+    EXPECT_LT(named, calls.size());
+    EXPECT_LT(synced, calls.size()) << ReadFileBytes(trace);
+  }
 }
 
 // A single file mounted over the path (as containers get their configuration)
@@ -305,6 +460,32 @@ TEST_F(SaveE2ETest, BindMountedFileIsSavedInPlace) {
   umount(Path.c_str());
   EXPECT_EQ(ReadFileBytes(Path), "");
   EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{"a.ini", "source.ini"}));
+}
+
+// In a directory where names can be added but never removed (append-only, chattr
+// +a), the file is rewritten in place: a new file renamed over it would have to
+// leave its hidden name, which it cannot, and would stay there for good.
+TEST_F(SaveE2ETest, AppendOnlyDirectoryGetsTheFileRewrittenInPlace) {
+  WriteFileBytes(Path, "[S]\nk=v\n\n");
+  const ino_t inode = StatOf(Path).st_ino;
+  const int directory = open(Dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+  int flags = 0;
+  const bool appendOnly = ioctl(directory, FS_IOC_GETFLAGS, &flags) == 0 &&
+                          (flags |= FS_APPEND_FL, ioctl(directory, FS_IOC_SETFLAGS, &flags) == 0);
+  TRunResult result;
+  std::vector<std::string> names;
+  if (appendOnly) {
+    result = RunIniedit({Path, "S", "k", "w"});
+    names = NamesIn(Dir.Path());
+    flags &= ~FS_APPEND_FL;
+    ioctl(directory, FS_IOC_SETFLAGS, &flags);
+  }
+  close(directory);
+  if (!appendOnly) GTEST_SKIP() << "no append-only directories here";
+  ExpectSuccess(result);
+  EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
+  EXPECT_EQ(StatOf(Path).st_ino, inode);
+  EXPECT_EQ(names, std::vector<std::string>{"a.ini"});
 }
 
 // Runs command with the shell; whether it succeeded.
@@ -383,8 +564,9 @@ TEST_F(SaveE2ETest, NothingIsWrittenWhenNothingChanges) {
 }
 
 // Failures that only the disk reports, made by strace's fault injection: a flush
-// that fails is a failed save, after which the file is as it was; a put-back that
-// fails too has its own report.
+// or a rename that fails is a failed save, after which the file is as it was (a
+// failed rename is no reason to save in place); a put-back that fails too has its
+// own report.
 TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
   if (!HaveStrace()) GTEST_SKIP() << "no strace";
   const std::string old = "[S]\nk=v\n\n";
@@ -398,6 +580,8 @@ TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
     bool Restored;
   } rows[] = {
       {"replaced file", false, {"fdatasync:error=EIO"}, "EWriteError", "Stream write error", true},
+      {"replaced file, the rename fails", false, {"rename:error=EIO"}, "EWriteError",
+       "Stream write error", true},
       {"in place", true, {"fdatasync:error=EIO:when=1"}, "EWriteError", "Stream write error", true},
       {"in place, the put-back fails",
        true,

@@ -68,3 +68,10 @@ TCallTest AtEntryOf(long number) {
     return call.op == PTRACE_SYSCALL_INFO_ENTRY && static_cast<long>(call.entry.nr) == number;
   };
 }
+
+TCallTest AtEntryOfCall(int count) {
+  auto entries = std::make_shared<int>(0);
+  return [count, entries](pid_t, const __ptrace_syscall_info& call) {
+    return call.op == PTRACE_SYSCALL_INFO_ENTRY && ++*entries == count;
+  };
+}

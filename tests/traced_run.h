@@ -1,6 +1,7 @@
 // Test support: stops a run of the binary at a chosen system call and sends it a
 // signal there, for the moments that a test cannot hit by timing: right after a
-// save's first write, or just before it renames its new file.
+// save's first write, just before it renames its new file, or at any call drawn
+// at random.
 //
 // Calling sequence: start the run with TraceMe as its BeforeExec; SignalAtCall with
 // the run's pid; then TRunningIniedit::Wait.
@@ -30,3 +31,6 @@ TCallTest AfterFirstWriteInto(const std::string& directory);
 // True at the entry of the run's first system call numbered number (SYS_rename,
 // say), before the call has any effect.
 TCallTest AtEntryOf(long number);
+// True at the entry of the run's count-th system call after its exec, whatever it
+// is, before the call has any effect.
+TCallTest AtEntryOfCall(int count);

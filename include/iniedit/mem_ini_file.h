@@ -7,8 +7,8 @@
 // every lookup finds the last match. A document read from a file keeps the file's
 // bytes as loaded and records its changes beside them, so that it can be written
 // in either layout (TIniLayout): the normal form, the default, or the file as it
-// was with only the changed lines written anew. A document that nothing changed
-// writes the bytes it loaded, in either layout: a save then writes nothing.
+// was with only the changed lines written anew. Changed() tells whether anything
+// changed since the load: the command saves only then.
 //
 // Calling sequence: construct with the path; any operations; WriteBack to save;
 // destroy (which never writes).
@@ -20,9 +20,9 @@
 // wait for it (at most 10 seconds: then the command fails with "Error: Lock Ini
 // File", a document with EFLockError); a save that replaces the file moves the
 // hold to the new file. Keep an editing document only while it edits. A file that
-// does not exist is created empty for that and removed again when the document is
-// destroyed without having saved anything but an empty document. A path that
-// names no regular file (a device, a pipe, a directory) is refused (EFOpenError).
+// does not exist is held by nobody, and nothing appears at its path until
+// WriteBack creates it whole. A path that names no regular file (a device, a
+// pipe, a directory) is refused (EFOpenError).
 // A document opened for reading only (TIniAccess::Read) holds nothing: it waits
 // for a writer that holds the lock, then loads the file without holding it (under
 // the shared lock only when the file changed while it was read), so that it never
@@ -87,11 +87,15 @@ class TMemIniFile : public TCustomIniFile {
   // holds the text already (as it does when nothing changed and nobody else wrote
   // to it); otherwise replaces the file with a new one that has
   // its owner, mode and attributes, or, where that would lose something (a hard
-  // link), rewrites it in place. On a failure the file keeps its old bytes
-  // (EWriteError; EFRestoreError when putting them back failed too), or a file
-  // created for this document is removed. May be called any number of times; the
-  // lock stays held. Throws EFCreateError, writing nothing, for a document opened
-  // for reading only.
+  // link), rewrites it in place; a missing file is created with the whole text, or
+  // not at all. When the file was missing at the load and another run created it
+  // since, the document first takes that file's content and merges its own into
+  // it: each of its sections found there or added, each entry set, each bare line
+  // added. On a
+  // failure the file keeps its old bytes (EWriteError; EFRestoreError when putting
+  // them back failed too), or a missing file stays missing. May be called any
+  // number of times; the lock stays held. Throws EFCreateError, writing nothing,
+  // for a document opened for reading only.
   void WriteBack() override;
   // Writes to stream, at its position, the bytes that WriteBack would write to the
   // file (a byte-order mark that the file began with included), in chunks, so that the text is
