@@ -181,10 +181,14 @@ void CheckChange(TMemIniFile& document, const TArguments& arguments,
   }
 }
 
+// The documents here are editing ones, though they never save: a document that
+// only reads waits for the clock's next tick after a file was just written, which
+// would slow fuzzing down a hundredfold.
+
 // The text of the document in the file at path, as the normal form writes it.
 std::string ReadBack(const std::string& path, std::string_view bytes) {
   WriteBytes(path, bytes);
-  TMemIniFile document(path, TIniAccess::Read);
+  TMemIniFile document(path);
   return TextOf(document);
 }
 
@@ -197,7 +201,7 @@ void CheckKeptLayout(const std::string& path, const TArguments& arguments,
   bool changed = false;
   const TIniLayout layouts[] = {TIniLayout::Keep, TIniLayout::Normal};
   for (int i = 0; i < 2; ++i) {
-    TMemIniFile document(path, TIniAccess::Read, layouts[i]);
+    TMemIniFile document(path, TIniAccess::Edit, layouts[i]);
     if (arguments.Key.empty()) {
       document.DropSection(arguments.Section);
     } else {
