@@ -110,7 +110,7 @@ bool Abandoned(int directory, const char* entry, const struct stat& found) {
 // False when that fails; a file system that cannot flush a directory (EINVAL) has
 // nothing to flush.
 bool SyncDirectoryOf(const std::string& name, int32_t file) {
-  const TFileHandle directory(open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const TFileHandle directory(OpenDirectoryOf(name));
   if (!directory.IsOpen()) return syncfs(file) == 0;
   return fsync(directory.Get()) == 0 || errno == EINVAL;
 }

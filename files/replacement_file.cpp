@@ -27,7 +27,7 @@ bool ReplaceableFile(const std::string& name, int32_t held) {
 // linked in there, but never renamed away from its hidden name, nor removed, so
 // each replacing save would leave one behind for good.
 bool AppendOnlyDirectory(const std::string& name) {
-  const TFileHandle directory(open(DirectoryOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const TFileHandle directory(OpenDirectoryOf(name));
   int flags = 0;
   return directory.IsOpen() && ioctl(directory.Get(), FS_IOC_GETFLAGS, &flags) == 0 &&
          (flags & FS_APPEND_FL) != 0;

@@ -73,11 +73,11 @@ std::unique_ptr<TSectionStore> MergedInto(std::unique_ptr<TSectionStore> into,
     int32_t position = into->Find(name);
     if (position < 0) position = into->Append(name);
     from.ForEachLine(i, [&](std::string_view line) {
-      const size_t equals = line.find('=');
-      if (equals == std::string_view::npos) {
-        into->Entries(position).AppendLine(line);
+      const std::optional<std::string_view> key = KeyOfLine(line);
+      if (key) {
+        into->SetValue(position, *key, line.substr(key->size() + 1));
       } else {
-        into->SetValue(position, line.substr(0, equals), line.substr(equals + 1));
+        into->Entries(position).AppendLine(line);
       }
     });
   }

@@ -1,15 +1,17 @@
 #include "ini/read_back.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ini/ini_line.h"
 #include "ini/trim.h"
+#include "lines/line_splitter.h"
 
 namespace iniedit {
 
 namespace {
 // A line break of the text form: the written line would be split there.
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+bool HasLineBreak(std::string_view text) { return std::ranges::any_of(text, IsLineBreak); }
 
 bool HasSurroundingBlanks(std::string_view name) { return Trim(name).size() != name.size(); }
 }  // namespace

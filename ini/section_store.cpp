@@ -1,7 +1,7 @@
-// Lookups. A key is found by scanning the section's lines in the bytes, reading
-// each by the reading rules, with the changed and removed lines taken from the
-// section's record (by where they start) and the added entries, which come after
-// all of them, looked at first. A section asked about twice in a row gets an index
+// Lookups. A key is found by searching the section's bytes for it and reading,
+// by the reading rules, only the lines where it occurs, with the changed and
+// removed lines taken from the section's record (by where they start) and the
+// added entries, which come after all of them, looked at first. A section asked about twice in a row gets an index
 // of its keys, kept until one of its lines is removed. Sections are found by a
 // scan from the last, which costs less than building anything; the second lookup
 // without a change between builds an index of the last position of each name,
@@ -93,11 +93,11 @@ size_t TSectionStore::SectionEnd(int32_t position) const {
   return next < Starts.size() ? Starts[next] & ~RemovedBit : Bytes->Size();
 }
 
-size_t TSectionStore::BodyStart(int32_t position) const {
+TSectionStore::TAnchor TSectionStore::HeaderEnd(int32_t position) const {
   const std::string_view bytes = Bytes->View();
-  const size_t start = HeaderStart(position);
-  const size_t stop = start + LineFrom(bytes, start).size();
-  return stop + BreakSize(bytes, stop);
+  const size_t stop = HeaderStart(position) + LineFrom(bytes, HeaderStart(position)).size();
+  const size_t breakSize = BreakSize(bytes, stop);
+  return {stop + breakSize, bytes.substr(stop, breakSize)};
 }
 
 std::string_view TSectionStore::NameAt(int32_t position) const {
@@ -124,7 +124,8 @@ TSectionChanges& TSectionStore::ChangesOf(int32_t position) {
 
 TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
   const std::string_view bytes = Bytes->View();
-  const size_t body = BodyStart(position);
+  const TAnchor header = HeaderEnd(position);
+  const size_t body = header.End;
   size_t end = SectionEnd(position);
   while (end > body) {
     // The break that ends the line before end: CR LF, a lone LF or CR, or none
@@ -136,7 +137,7 @@ TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
       breakSize = 1;
     }
     size_t start = end - breakSize;
-    while (start > body && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') --start;
+    while (start > body && !IsLineBreak(bytes[start - 1])) --start;
     const std::string_view line = bytes.substr(start, end - breakSize - start);
     const TIniLineKind kind = ReadIniLine(line).Kind;
     if (kind == TIniLineKind::Bare || kind == TIniLineKind::Entry) {
@@ -144,8 +145,7 @@ TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
     }
     end = start;
   }
-  const size_t stop = HeaderStart(position) + LineFrom(bytes, HeaderStart(position)).size();
-  return {body, bytes.substr(stop, BreakSize(bytes, stop))};
+  return header;
 }
 
 int32_t TSectionStore::Find(std::string_view name) {
@@ -197,6 +197,8 @@ void TSectionStore::ForEachLine(int32_t position,
 std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
                                                                std::string_view key) {
   const bool askedBefore = std::exchange(LastAsked, position) == position;
+  // The key index is that of the section asked about before.
+  if (!askedBefore) KeyIndexFresh = false;
   if (THashedStringList* list = ListOf(position)) {
     const int32_t at = list->IndexOfKey(key);
     if (at < 0) return std::nullopt;
@@ -246,11 +248,11 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
   // Only a line that holds the key can be its entry: the search for the key's
   // bytes runs far faster than reading every line.
   const size_t end = SectionEnd(position);
-  for (size_t from = BodyStart(position); from < end;) {
+  for (size_t from = HeaderEnd(position).End; from < end;) {
     const void* hit = memmem(bytes.data() + from, end - from, key.data(), key.size());
     if (hit == nullptr) break;
     size_t start = static_cast<size_t>(static_cast<const char*>(hit) - bytes.data());
-    while (start > from && bytes[start - 1] != '\n' && bytes[start - 1] != '\r') --start;
+    while (start > from && !IsLineBreak(bytes[start - 1])) --start;
     const std::string_view line = LineFrom(bytes, start);
     consider(line, start);
     from = start + line.size() + 1;
@@ -298,8 +300,10 @@ bool TSectionStore::RemoveKey(int32_t position, std::string_view key) {
 }
 
 THashedStringList& TSectionStore::Entries(int32_t position) {
-  Modified = true;
-  if (THashedStringList* list = ListOf(position)) return *list;
+  if (THashedStringList* list = ListOf(position)) {
+    Modified = true;
+    return *list;
+  }
   auto list = std::make_unique<THashedStringList>();
   list->SetMatchCase(true);
   ForEachLine(position, [&](std::string_view line) { list->AppendLine(line); });
@@ -307,6 +311,7 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
   changes.Lines.clear();
   changes.Added.RemoveAllLines();
   changes.List = std::move(list);
+  Modified = true;
   if (LastAsked == position) KeyIndexFresh = false;
   return *changes.List;
 }

@@ -112,8 +112,14 @@ class TSectionStore {
   // line, the lines after it, up to the next header or the end of the bytes.
   size_t HeaderStart(int32_t position) const;
   size_t SectionEnd(int32_t position) const;
-  // Where the lines after the header of the read section at position start.
-  size_t BodyStart(int32_t position) const;
+  // The end of the header line of the read section at position, where the lines
+  // after it start, and its break (none where it is the file's last line without
+  // one).
+  struct TAnchor {
+    size_t End;                  // after the line's break
+    std::string_view LineBreak;  // none for the file's last line without one
+  };
+  TAnchor HeaderEnd(int32_t position) const;
   // Whether position is that of a read section (as against an added one).
   bool IsRead(int32_t position) const { return position < static_cast<int32_t>(Starts.size()); }
   // The entry list that stands for the section's lines, or none when its lines
@@ -130,7 +136,7 @@ class TSectionStore {
   template <typename TVisit>
   void ForEachBodyLine(int32_t position, TVisit visit) const {
     const std::string_view bytes = Bytes->View();
-    const size_t start = BodyStart(position);
+    const size_t start = HeaderEnd(position).End;
     TLineSplitter lines(bytes.substr(start, SectionEnd(position) - start));
     std::string_view line;
     while (lines.Next(line)) {
@@ -142,10 +148,6 @@ class TSectionStore {
   // blank nor a comment, with its break (the header when there is none): where
   // added entries go, and where the comments and blank lines that end the section
   // start. Found from the section's end, so it costs only those lines.
-  struct TAnchor {
-    size_t End;                  // after the line's break
-    std::string_view LineBreak;  // none for the file's last line without one
-  };
   TAnchor AnchorOf(int32_t position) const;
   // Fills the index, a table of the last position of each name.
   void BuildIndex();

@@ -189,6 +189,11 @@ TEST(TSectionStoreTest, FindsTheLastEntryOfAKey) {
   EXPECT_TRUE(store->RemoveKey(0, "n"));
   EXPECT_FALSE(store->RemoveKey(0, "k"));
   EXPECT_EQ(store->ValueOf(1, "k"), "3");
+  // The key index of one section answers for no other.
+  EXPECT_EQ(store->ValueOf(1, "k"), "3");
+  EXPECT_EQ(store->ValueOf(0, "x"), "y");
+  EXPECT_EQ(store->ValueOf(0, "k"), std::nullopt);
+  EXPECT_EQ(store->ValueOf(0, "x"), "y");
   EXPECT_EQ(TextOf(*store), "[a]\nx=y\n\n[b]\nk=3\n\n");
   EXPECT_EQ(TextOf(*store, 0, TIniLayout::Keep), "[a]\n; c\nx=y\n\n[b]\nk=3\n");
 }

@@ -1,5 +1,5 @@
 // Writing a section store's text, in either layout; one writer serves for sizing
-// (no sink), for writing from a position on, and for finding what stays as loaded.
+// (no sink) and for writing from a position on.
 //
 // The normal form: a byte-order mark that the file began with, when there is a
 // section; then for each section its header "[name]", its stored lines (comments,
@@ -36,8 +36,6 @@ namespace iniedit {
 namespace {
 constexpr std::string_view LineFeed = "\n";
 
-bool IsBreak(char c) { return c == '\n' || c == '\r'; }
-
 // Whether text holds blanks only, by the reading rules, or nothing.
 bool AllBlank(std::string_view text) { return TrimLeft(text).empty(); }
 
@@ -53,7 +51,7 @@ class TTextEnd {
     if (piece.empty()) return;
     Empty = false;
     size_t end = piece.size();
-    while (end > 0 && !IsBreak(piece[end - 1])) --end;
+    while (end > 0 && !IsLineBreak(piece[end - 1])) --end;
     if (end == 0) {
       OpenLineBlank = OpenLineBlank && AllBlank(piece);
       EndsWithBreak = false;
@@ -64,7 +62,7 @@ class TTextEnd {
     size_t lineEnd = end - 1;
     if (piece[lineEnd] == '\n' && lineEnd > 0 && piece[lineEnd - 1] == '\r') --lineEnd;
     size_t lineStart = lineEnd;
-    while (lineStart > 0 && !IsBreak(piece[lineStart - 1])) --lineStart;
+    while (lineStart > 0 && !IsLineBreak(piece[lineStart - 1])) --lineStart;
     const std::string_view last = piece.substr(lineStart, lineEnd - lineStart);
     LastLineBlank = AllBlank(last) && (lineStart > 0 || OpenLineBlank);
     OpenLineBlank = AllBlank(open);
@@ -230,7 +228,7 @@ class TSectionStore::TWriter {
       const TSectionChanges* changes = Store.FindChanges(i);
       if (!changes) continue;
       if (changes->List) {
-        const TAnchor header = HeaderAnchor(i);
+        const TAnchor header = Store.HeaderEnd(i);
         PutLinesAfter(header.End, header.LineBreak, *changes->List);
         Cursor = std::max(Cursor, Store.AnchorOf(i).End);
       } else {
@@ -281,13 +279,6 @@ class TSectionStore::TWriter {
       Put(anchorBreak);
     }
     PutList(list, anchorBreak);
-  }
-
-  // The end of the header line of the read section at position, with its break.
-  TAnchor HeaderAnchor(int32_t position) const {
-    const size_t stop =
-        Store.HeaderStart(position) + LineFrom(Bytes, Store.HeaderStart(position)).size();
-    return {Store.BodyStart(position), Bytes.substr(stop, BreakSize(Bytes, stop))};
   }
 
   // The first line break of the bytes, or a line feed.

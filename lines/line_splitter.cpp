@@ -24,7 +24,7 @@ size_t BytesBefore(uint64_t match) {
   return static_cast<size_t>(bits) / 8;
 }
 
-bool IsBreakOrNul(char c) { return c == '\n' || c == '\r' || c == '\0'; }
+bool IsBreakOrNul(char c) { return IsLineBreak(c) || c == '\0'; }
 
 // The length of the line at the start of text: the bytes before its first LF, CR or
 // NUL, or all of them.

@@ -28,6 +28,9 @@ class TLineSplitter {
   bool NulFound = false;
 };
 
+// Whether c is one of the bytes that break lines, LF and CR.
+constexpr bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
+
 // The line of text that starts at start, without its break: the bytes up to the
 // first LF, CR or NUL, or to the end.
 std::string_view LineFrom(std::string_view text, size_t start);
