@@ -111,7 +111,9 @@ void RequireExisting(const TCommandLine& line, const TFragment& fragment, TIniFi
   const bool keys = line.Existing == TExisting::Key;
   if (line.Form != TCommandForm::Merge) {
     RequireSection(document, SectionName, messages);
-    if (keys && !KeyName.empty()) RequireKeys(document, SectionName, std::vector{KeyName}, messages);
+    if (keys && !KeyName.empty()) {
+      RequireKeys(document, SectionName, std::vector{KeyName}, messages);
+    }
     return;
   }
   for (const TFragmentSection& section : fragment.Sections) {
@@ -195,8 +197,8 @@ void RunCommand() {
     ReportMissing(messages, TMissing::File, IniPath);
   }
   const TIniLayout layout = line.KeepLayout ? TIniLayout::Keep : TIniLayout::Normal;
-  IniDocument = LoadDocument(IniPath, line.DryRun ? TIniAccess::Read : TIniAccess::Edit,
-                             messages, layout);
+  IniDocument =
+      LoadDocument(IniPath, line.DryRun ? TIniAccess::Read : TIniAccess::Edit, messages, layout);
   RequireExisting(line, fragment, *IniDocument, messages);
 
   // 6. Make the change: merge the fragment, or set the key or remove it, or remove

@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
 #include <optional>
+#include <span>
+#include <utility>
 
 namespace iniedit {
 
@@ -78,32 +80,27 @@ std::optional<std::string_view> ValueOf(std::string_view arg, std::string_view n
   return arg.substr(name.size() + 1);
 }
 
-// Reads the value of --format, or refuses it.
-void ReadFormat(std::string_view value, TCommandLine& line) {
-  if (value == "sh") {
-    line.Format = TListFormat::Shell;
-  } else if (value == "lines") {
-    line.Format = TListFormat::Lines;
-  } else if (value == "ini") {
-    line.Format = TListFormat::Ini;
-  } else {
-    line.Refusal = TRefusal{"Error: --format takes ini, lines or sh, not ", UsageExitStatus,
-                            std::string(value)};
-  }
-}
+// The names that an option's value may take, each with what it selects.
+template <typename TValue>
+using TChoice = std::pair<std::string_view, TValue>;
 
-// Reads the value of --existing, or refuses it.
-void ReadExisting(std::string_view value, TCommandLine& line) {
-  if (value == "file") {
-    line.Existing = TExisting::File;
-  } else if (value == "section") {
-    line.Existing = TExisting::Section;
-  } else if (value == "key") {
-    line.Existing = TExisting::Key;
-  } else {
-    line.Refusal = TRefusal{"Error: --existing takes file, section or key, not ",
-                            UsageExitStatus, std::string(value)};
+constexpr TChoice<TListFormat> Formats[] = {
+    {"sh", TListFormat::Shell}, {"lines", TListFormat::Lines}, {"ini", TListFormat::Ini}};
+constexpr TChoice<TExisting> ExistingLevels[] = {
+    {"file", TExisting::File}, {"section", TExisting::Section}, {"key", TExisting::Key}};
+
+// Sets target to what value names among choices; otherwise refuses the command
+// line with message and value.
+template <typename TValue>
+void ReadChoice(std::string_view value, std::span<const TChoice<TValue>> choices, TValue& target,
+                std::string_view message, TCommandLine& line) {
+  for (const auto& [name, selected] : choices) {
+    if (value == name) {
+      target = selected;
+      return;
+    }
   }
+  line.Refusal = TRefusal{message, UsageExitStatus, std::string(value)};
 }
 
 // Reads one option into line (an option's value that it does not take refuses the
@@ -116,14 +113,16 @@ bool ReadOption(std::string_view arg, TCommandLine& line, TOptionsGiven& given) 
   } else if (arg == "--get") {
     given.Get = true;
   } else if (const auto format = ValueOf(arg, "--format")) {
-    ReadFormat(*format, line);
+    ReadChoice<TListFormat>(*format, Formats, line.Format,
+                            "Error: --format takes ini, lines or sh, not ", line);
   } else if (const auto value = ValueOf(arg, "--default")) {
     line.Default = std::string(*value);
   } else if (arg == "--existing") {
     line.Existing = TExisting::File;
     given.Writing(arg);
   } else if (const auto existing = ValueOf(arg, "--existing")) {
-    ReadExisting(*existing, line);
+    ReadChoice<TExisting>(*existing, ExistingLevels, line.Existing,
+                          "Error: --existing takes file, section or key, not ", line);
     given.Writing(arg);
   } else if (arg == "--del") {
     given.Del = true;

@@ -36,8 +36,7 @@ void EmitLine(std::string_view text);
 // (app/reason_line.h). Throws what CheckOutput throws, instead of ending, when the
 // line cannot be written.
 [[noreturn]] void EmitMessage(TextChannel& channel, std::string_view message, int32_t status,
-                              std::string_view subject = {},
-                              const std::exception* cause = nullptr);
+                              std::string_view subject = {}, const std::exception* cause = nullptr);
 
 // What can be missing.
 enum class TMissing { File, Section, Key };

@@ -37,8 +37,7 @@ void ComposeFailureReport(TReportText& report, std::string_view className, std::
 
 void ReportUncaughtFailure(const Exception& failure, const void* raiseAddress) {
   TReportText report;
-  ComposeFailureReport(report, failure.ClassName(), failure.Message(), raiseAddress,
-                       IsTerminal(2));
+  ComposeFailureReport(report, failure.ClassName(), failure.Message(), raiseAddress, IsTerminal(2));
   WriteToStandardError(report.View());
   WriteReasonLine(failure);
   ExitStatus = 1;

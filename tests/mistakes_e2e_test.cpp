@@ -283,16 +283,41 @@ TEST(MistakesE2ETest, ExistingCreatesNothing) {
 
 TEST(MistakesE2ETest, DefaultStandsForWhatIsMissing) {
   ExpectRuns({
-      {"a missing file", std::nullopt, {"--get", "--default=9", FileName, "Main", "Size"},
-       std::nullopt, "9\n", "", 0},
-      {"a missing section", Settings, {"--get", "--default=9", FileName, "Mian", "Size"},
-       Settings, "9\n", "", 0},
-      {"a missing key", Settings, {"--get", "--default=9", FileName, "Main", "Size"}, Settings,
-       "9\n", "", 0},
-      {"an empty default", Settings, {"--get", "--default=", FileName, "Main", "Size"}, Settings,
-       "\n", "", 0},
-      {"a key that exists", Settings, {"--get", "--default=9", FileName, "Main", "Color"},
-       Settings, "red\n", "", 0},
+      {"a missing file",
+       std::nullopt,
+       {"--get", "--default=9", FileName, "Main", "Size"},
+       std::nullopt,
+       "9\n",
+       "",
+       0},
+      {"a missing section",
+       Settings,
+       {"--get", "--default=9", FileName, "Mian", "Size"},
+       Settings,
+       "9\n",
+       "",
+       0},
+      {"a missing key",
+       Settings,
+       {"--get", "--default=9", FileName, "Main", "Size"},
+       Settings,
+       "9\n",
+       "",
+       0},
+      {"an empty default",
+       Settings,
+       {"--get", "--default=", FileName, "Main", "Size"},
+       Settings,
+       "\n",
+       "",
+       0},
+      {"a key that exists",
+       Settings,
+       {"--get", "--default=9", FileName, "Main", "Color"},
+       Settings,
+       "red\n",
+       "",
+       0},
       {"a file that cannot be loaded is no missing one",
        "[Main]\n\0"s,
        {"--get", "--default=9", FileName, "Main", "Size"},
@@ -300,8 +325,13 @@ TEST(MistakesE2ETest, DefaultStandsForWhatIsMissing) {
        "",
        "Error: Open Ini File f.ini\niniedit: f.ini: File holds a NUL byte\n",
        1},
-      {"a listing has no default", Settings, {"--get", "--default=9", FileName, "Main"}, Settings,
-       "", "Error: --default needs a key\n", 2},
+      {"a listing has no default",
+       Settings,
+       {"--get", "--default=9", FileName, "Main"},
+       Settings,
+       "",
+       "Error: --default needs a key\n",
+       2},
       {"a format has no default",
        Settings,
        {"--get", "--format=lines", "--default=9", FileName, "Main"},
@@ -309,8 +339,13 @@ TEST(MistakesE2ETest, DefaultStandsForWhatIsMissing) {
        "",
        "Error: --default needs a key\n",
        2},
-      {"without --get", Settings, {"--default=9", FileName, "Main", "Size", "1"}, Settings,
-       "Error: --default needs --get\n", "", 2},
+      {"without --get",
+       Settings,
+       {"--default=9", FileName, "Main", "Size", "1"},
+       Settings,
+       "Error: --default needs --get\n",
+       "",
+       2},
   });
 }
 
@@ -331,10 +366,20 @@ TEST(MistakesE2ETest, FormatIniPrintsTheNormalForm) {
        "[A]\ny=2\n\n",
        "",
        0},
-      {"a missing section", file, {"--get", "--format=ini", FileName, "C"}, file, "",
-       "Error: Missing Section C\n", 1},
-      {"a key is one operand too many", file, {"--get", "--format=ini", FileName, "A", "y"}, file,
-       "", "Error: Too many arguments\n", 2},
+      {"a missing section",
+       file,
+       {"--get", "--format=ini", FileName, "C"},
+       file,
+       "",
+       "Error: Missing Section C\n",
+       1},
+      {"a key is one operand too many",
+       file,
+       {"--get", "--format=ini", FileName, "A", "y"},
+       file,
+       "",
+       "Error: Too many arguments\n",
+       2},
   });
 }
 
@@ -352,7 +397,8 @@ TEST(MistakesE2ETest, FormatIniCopiesASectionThroughMerge) {
   TTempDir dir;
   WriteFileBytes(dir.PathOf("a.ini"), Settings + "[Net]\nPort = 5432\nHost=db\n");
   WriteFileBytes(dir.PathOf("b.ini"), "[Net]\nPort=1\nUser=me\n");
-  const TRunResult copy = RunShell(dir.Path(), "\"$0\" --get --format=ini a.ini Net | \"$0\" --merge b.ini");
+  const TRunResult copy =
+      RunShell(dir.Path(), "\"$0\" --get --format=ini a.ini Net | \"$0\" --merge b.ini");
   EXPECT_EQ(copy.Stdout, "");
   EXPECT_EQ(copy.Stderr, "");
   EXPECT_EQ(copy.ExitStatus, 0);

@@ -131,8 +131,7 @@ void ExpectSuccess(const TRunResult& result) {
 }
 
 void ExpectReport(const TRunResult& result, const std::string& failureClass,
-                  const std::string& message, const std::string& path,
-                  const std::string& reason) {
+                  const std::string& message, const std::string& path, const std::string& reason) {
   EXPECT_EQ(result.Stdout, "");
   EXPECT_EQ(result.ExitStatus, 1);
   const std::regex report("Exception " + failureClass + " in module [^\n]* at [0-9A-Fa-f]+\\.\n" +
