@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -83,45 +84,33 @@ std::optional<TRefusal> CheckOperands(const TCommandLine& line) {
   return pathOnly ? CheckPath(IniPath) : CheckArguments(IniPath, SectionName, KeyName, NewValue);
 }
 
-// Ends the run on messages when section is missing from document.
-void RequireSection(TIniFile& document, std::string_view section, TextChannel& messages) {
-  if (!document.HasSection(section)) ReportMissing(messages, TMissing::Section, section);
-}
-
-// Ends the run on messages at the first of keys that section of document lacks.
-template <typename TKeys>
-void RequireKeys(TIniFile& document, std::string_view section, const TKeys& keys,
-                 TextChannel& messages) {
-  TStringList present;
-  document.ListKeys(section, present);
-  std::unordered_set<std::string_view> names;
-  for (int32_t i = 0; i < present.LineCount(); ++i) names.insert(present.LineAt(i));
-  for (const std::string_view key : keys) {
-    if (!names.contains(key)) ReportMissing(messages, TMissing::Key, key);
-  }
-}
-
 // Ends the run on messages at the first section or key of the change that
-// line's --existing requires and document lacks: a set's or --del's section and
-// key, a removed section, the fragment's sections and keys. Only sets and --del
-// have keys to require; a section removal has only its section.
+// line's --existing requires and document lacks, in the order of the change: a
+// set's or --del's section and key, a removed section, the fragment's sections
+// and keys. A section removal has no key to require. The keys of each section
+// are listed once, however often the fragment names it.
 void RequireExisting(const TCommandLine& line, const TFragment& fragment, TIniFile& document,
                      TextChannel& messages) {
   if (line.Existing < TExisting::Section) return;
-  const bool keys = line.Existing == TExisting::Key;
-  if (line.Form != TCommandForm::Merge) {
-    RequireSection(document, SectionName, messages);
-    if (keys && !KeyName.empty()) {
-      RequireKeys(document, SectionName, std::vector{KeyName}, messages);
+  std::unordered_map<std::string_view, std::unordered_set<std::string>> keysOf;
+  const auto require = [&](std::string_view section, std::string_view key) {
+    if (!document.HasSection(section)) ReportMissing(messages, TMissing::Section, section);
+    if (line.Existing < TExisting::Key || key.empty()) return;
+    const auto [keys, added] = keysOf.try_emplace(section);
+    if (added) {
+      TStringList listed;
+      document.ListKeys(section, listed);
+      for (int32_t i = 0; i < listed.LineCount(); ++i) keys->second.emplace(listed.LineAt(i));
     }
+    if (!keys->second.contains(std::string(key))) ReportMissing(messages, TMissing::Key, key);
+  };
+  if (line.Form != TCommandForm::Merge) {
+    require(SectionName, KeyName);
     return;
   }
   for (const TFragmentSection& section : fragment.Sections) {
-    RequireSection(document, section.Name, messages);
-    if (!keys) continue;
-    std::vector<std::string_view> entries;
-    for (const TFragmentEntry& entry : section.Entries) entries.push_back(entry.Key);
-    RequireKeys(document, section.Name, entries, messages);
+    require(section.Name, {});
+    for (const TFragmentEntry& entry : section.Entries) require(section.Name, entry.Key);
   }
 }
 }  // namespace
