@@ -317,7 +317,9 @@ void TBackingFile::Take() {
 bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   const std::optional<std::string> name = FollowFinalLinks(Path);
   // A name that ends in "/" names a directory or nothing: no file can be made there.
-  if (!name) throw EFOpenError(Path, TReason::Untrusted());
+  if (!name) {
+    throw EFOpenError(Path, errno == ELOOP ? TReason::OfError(ELOOP) : TReason::Untrusted());
+  }
   if (Access == TAccess::Edit && name->ends_with('/')) {
     throw EFOpenError(Path, TrailingSlashReason(*name));
   }

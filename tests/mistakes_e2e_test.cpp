@@ -94,6 +94,18 @@ TEST(MistakesE2ETest, ReadOnlyFileSystemIsNamed) {
   umount(mounted.c_str());
 }
 
+// A link that leads back to itself is followed no further than the kernel would.
+TEST(MistakesE2ETest, ALinkLoopIsNamed) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  ASSERT_EQ(symlink("f.ini", path.c_str()), 0);
+  const TRunResult result = RunIniedit({path, "Main", "Color", "blue"});
+  EXPECT_EQ(result.Stdout, "Error: Open Ini File " + path + "\n");
+  EXPECT_EQ(result.Stderr, "iniedit: " + path + ": Too many levels of symbolic links\n");
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"f.ini"});
+}
+
 // Standard input has no path: the reason line names it.
 TEST(MistakesE2ETest, AMergeFromADirectorySaysThatStandardInputIsOne) {
   TTempDir dir;
