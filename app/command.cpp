@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/argument_vector.h"
@@ -13,14 +15,24 @@
 #include "app/interrupts.h"
 #include "app/output_check.h"
 #include "app/query.h"
+#include "app/reason_line.h"
 #include "app/run_frame.h"
+#include "app/shown_text.h"
 #include "app/text_channel.h"
+#include "files/file_functions.h"
 #include "ini/read_back.h"
 #include "iniedit/ini_file.h"
+#include "iniedit/string_list.h"
 
 namespace iniedit {
 
 namespace {
+// What a merge tells a user who types its fragment at a terminal.
+constexpr std::string_view MergePrompt =
+    "iniedit: reading the INI text to merge from standard input; end it with Ctrl-D";
+// How the reason line names standard input, which has no path of its own.
+constexpr std::string_view StandardInputName = "standard input";
+
 std::string IniPath;
 std::string SectionName;
 std::string KeyName;
@@ -28,8 +40,11 @@ std::string NewValue;
 // The document; released only after a successful write-back.
 std::unique_ptr<TIniFile> IniDocument;
 
-[[noreturn]] void EmitRefusal(const TRefusal& refusal) {
-  EmitMessage(OutputChannel, refusal.Message, refusal.Status, refusal.Subject);
+// A query's standard output carries only what was asked for, so its refusals,
+// like all its messages, go to standard error.
+[[noreturn]] void EmitRefusal(const TCommandLine& line, const TRefusal& refusal) {
+  EmitMessage(line.Form == TCommandForm::Get ? ErrorChannel : OutputChannel, refusal.Message,
+              refusal.Status, refusal.Subject);
 }
 
 TRefusal Refused(std::string_view message) { return TRefusal{message, UsageExitStatus, {}}; }
@@ -68,6 +83,36 @@ std::optional<TRefusal> CheckOperands(const TCommandLine& line) {
                          line.Form == TCommandForm::Merge);
   return pathOnly ? CheckPath(IniPath) : CheckArguments(IniPath, SectionName, KeyName, NewValue);
 }
+
+// Ends the run on messages at the first section or key of the change that
+// line's --existing requires and document lacks, in the order of the change: a
+// set's or --del's section and key, a removed section, the fragment's sections
+// and keys. A section removal has no key to require. The keys of each section
+// are listed once, however often the fragment names it.
+void RequireExisting(const TCommandLine& line, const TFragment& fragment, TIniFile& document,
+                     TextChannel& messages) {
+  if (line.Existing < TExisting::Section) return;
+  std::unordered_map<std::string_view, std::unordered_set<std::string>> keysOf;
+  const auto require = [&](std::string_view section, std::string_view key) {
+    if (!document.HasSection(section)) ReportMissing(messages, TMissing::Section, section);
+    if (line.Existing < TExisting::Key || key.empty()) return;
+    const auto [keys, added] = keysOf.try_emplace(section);
+    if (added) {
+      TStringList listed;
+      document.ListKeys(section, listed);
+      for (int32_t i = 0; i < listed.LineCount(); ++i) keys->second.emplace(listed.LineAt(i));
+    }
+    if (!keys->second.contains(std::string(key))) ReportMissing(messages, TMissing::Key, key);
+  };
+  if (line.Form != TCommandForm::Merge) {
+    require(SectionName, KeyName);
+    return;
+  }
+  for (const TFragmentSection& section : fragment.Sections) {
+    require(section.Name, {});
+    for (const TFragmentEntry& entry : section.Entries) require(section.Name, entry.Key);
+  }
+}
 }  // namespace
 
 std::optional<TRefusal> CheckPath(std::string_view path) {
@@ -94,6 +139,7 @@ void RunCommand() {
   SectionName = line.OperandAt(1);
   KeyName = line.OperandAt(2);
   NewValue = line.OperandAt(3);
+  SetReasonSubject(IniPath);
 
   // 2. Help and version need nothing else.
   if (line.Form == TCommandForm::Help) {
@@ -107,25 +153,42 @@ void RunCommand() {
 
   // 3. Refuse a command line that cannot be run, and arguments that are missing or
   //    would not read back as asked, before the file is touched.
-  if (line.Refusal) EmitRefusal(*line.Refusal);
-  if (const auto refusal = CheckOperands(line)) EmitRefusal(*refusal);
-  if (line.Form == TCommandForm::Get) RunQuery(IniPath, SectionName, KeyName, line.Format);
+  if (line.Refusal) EmitRefusal(line, *line.Refusal);
+  if (const auto refusal = CheckOperands(line)) EmitRefusal(line, *refusal);
+  if (line.Form == TCommandForm::Get) {
+    RunQuery(IniPath, SectionName, KeyName, line.Format, line.Default);
+  }
 
   // 4. A merge reads its whole fragment, and refuses it, before the file is
   //    touched, so that a refused fragment changes nothing and standard input is
-  //    not awaited while the file is held.
+  //    not awaited while the file is held. A user at a terminal is told that it
+  //    is being waited for, and how to end it.
   TFragment fragment;
   if (line.Form == TCommandForm::Merge) {
+    if (IsTerminal(STDIN_FILENO)) {
+      WriteText(ErrorChannel, MergePrompt);
+      WriteLineEnd(ErrorChannel);
+      CheckOutput();
+    }
+    SetReasonSubject(StandardInputName);
     THandleStream input(STDIN_FILENO);
     fragment = ReadFragment(input, IniPath, SectionName);
-    if (fragment.Refusal) EmitRefusal(*fragment.Refusal);
+    if (fragment.Refusal) EmitRefusal(line, *fragment.Refusal);
+    SetReasonSubject(IniPath);
   }
 
-  // 5. Build the document. A dry run only reads the file, and its standard output
-  //    carries the text, so its messages go to standard error.
+  // 5. Build the document, unless --existing refuses a missing file. A dry run
+  //    only reads the file, and its standard output carries the text, so its
+  //    messages go to standard error. With --existing, a missing section or key
+  //    of the change ends the run before anything changes.
+  TextChannel& messages = line.DryRun ? ErrorChannel : OutputChannel;
+  if (line.Existing >= TExisting::File && !PathExists(IniPath)) {
+    ReportMissing(messages, TMissing::File, IniPath);
+  }
   const TIniLayout layout = line.KeepLayout ? TIniLayout::Keep : TIniLayout::Normal;
-  IniDocument = line.DryRun ? LoadDocument(IniPath, TIniAccess::Read, ErrorChannel, layout)
-                            : LoadDocument(IniPath, TIniAccess::Edit, OutputChannel, layout);
+  IniDocument =
+      LoadDocument(IniPath, line.DryRun ? TIniAccess::Read : TIniAccess::Edit, messages, layout);
+  RequireExisting(line, fragment, *IniDocument, messages);
 
   // 6. Make the change: merge the fragment, or set the key or remove it, or remove
   //    the section when there is no key.

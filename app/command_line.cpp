@@ -1,27 +1,42 @@
 #include "app/command_line.h"
 
+#include <optional>
+#include <span>
+#include <utility>
+
 namespace iniedit {
 
 // The form lines must stay those of the manual's synopsis, which a test compares.
 const std::string_view UsageText =
     "iniedit sets, reads or removes the keys and sections of an INI file.\n"
-    "Usage: iniedit [-n] [-k] [-v] file section [key [value]]\n"
-    "       iniedit [-n] [-k] [-v] --del file section [key]\n"
-    "       iniedit [-n] [-k] [-v] --merge file [section]\n"
-    "       iniedit --get file [section [key]]\n"
+    "Without -k, the file is rewritten in the normal form: its comments, blank lines\n"
+    "and the lines before the first section are not kept. -k keeps them, and writes\n"
+    "only the lines that change, as in: iniedit -k app.ini Main Color blue\n"
+    "Without a key, \"iniedit FILE SECTION\" removes the whole section.\n"
+    "For --get and -n, FILE may be /dev/stdin, to read standard input.\n"
+    "Exit status: 0 done; 1 a file, section or key missing or unusable, or a failed\n"
+    "save; 2 arguments refused.\n"
+    "Usage: iniedit [-n] [-k] [-v] [--existing[=what]] file section [key [value]]\n"
+    "       iniedit [-n] [-k] [-v] [--existing[=what]] --del file section [key]\n"
+    "       iniedit [-n] [-k] [-v] [--existing[=what]] --merge file [section]\n"
+    "       iniedit --get [--default=value] file [section [key]]\n"
     "       iniedit --get --format=sh file section\n"
-    "       iniedit --get --format=lines file [section]\n"
+    "       iniedit --get --format=lines|ini file [section]\n"
     "       iniedit -h | --help\n"
     "       iniedit --version\n"
     "Options:\n"
     "  -n, --dry-run       print the text that would be written, and write nothing\n"
     "  -k, --keep-layout   keep the file's layout: write only the lines that change\n"
     "  -v, --verbose       tell on standard error whether the file changed\n"
+    "      --existing[=file|section|key]\n"
+    "                      create no missing file (nor section, nor key): refuse\n"
     "      --del           remove the key (without one, the section)\n"
     "      --merge         merge the INI text on standard input, in one save\n"
     "      --get           print a value, the keys of a section, or the sections\n"
+    "      --default=VALUE with --get: print VALUE for a missing file, section or key\n"
     "      --format=sh     with --get: print the section's entries as key='value'\n"
     "      --format=lines  with --get: print every entry as \"[section] key = value\"\n"
+    "      --format=ini    with --get: print the section, or all, as INI text\n"
     "  -h, --help          print this help\n"
     "      --version       print the version and the licence\n"
     "The manual: man iniedit";
@@ -57,7 +72,39 @@ size_t MostOperands(const TCommandLine& line) {
   }
 }
 
-// Reads one option into line; false when arg is none of the options.
+// The value of option arg when it is given as NAME=VALUE with that name.
+std::optional<std::string_view> ValueOf(std::string_view arg, std::string_view name) {
+  if (!arg.starts_with(name) || arg.size() == name.size() || arg[name.size()] != '=') {
+    return std::nullopt;
+  }
+  return arg.substr(name.size() + 1);
+}
+
+// The names that an option's value may take, each with what it selects.
+template <typename TValue>
+using TChoice = std::pair<std::string_view, TValue>;
+
+constexpr TChoice<TListFormat> Formats[] = {
+    {"sh", TListFormat::Shell}, {"lines", TListFormat::Lines}, {"ini", TListFormat::Ini}};
+constexpr TChoice<TExisting> ExistingLevels[] = {
+    {"file", TExisting::File}, {"section", TExisting::Section}, {"key", TExisting::Key}};
+
+// Sets target to what value names among choices; otherwise refuses the command
+// line with message and value.
+template <typename TValue>
+void ReadChoice(std::string_view value, std::span<const TChoice<TValue>> choices, TValue& target,
+                std::string_view message, TCommandLine& line) {
+  for (const auto& [name, selected] : choices) {
+    if (value == name) {
+      target = selected;
+      return;
+    }
+  }
+  line.Refusal = TRefusal{message, UsageExitStatus, std::string(value)};
+}
+
+// Reads one option into line (an option's value that it does not take refuses the
+// command line); false when arg is none of the options.
 bool ReadOption(std::string_view arg, TCommandLine& line, TOptionsGiven& given) {
   if (arg == "-h" || arg == "--help") {
     line.Form = TCommandForm::Help;
@@ -65,10 +112,18 @@ bool ReadOption(std::string_view arg, TCommandLine& line, TOptionsGiven& given) 
     line.Form = TCommandForm::Version;
   } else if (arg == "--get") {
     given.Get = true;
-  } else if (arg == "--format=sh") {
-    line.Format = TListFormat::Shell;
-  } else if (arg == "--format=lines") {
-    line.Format = TListFormat::Lines;
+  } else if (const auto format = ValueOf(arg, "--format")) {
+    ReadChoice<TListFormat>(*format, Formats, line.Format,
+                            "Error: --format takes ini, lines or sh, not ", line);
+  } else if (const auto value = ValueOf(arg, "--default")) {
+    line.Default = std::string(*value);
+  } else if (arg == "--existing") {
+    line.Existing = TExisting::File;
+    given.Writing(arg);
+  } else if (const auto existing = ValueOf(arg, "--existing")) {
+    ReadChoice<TExisting>(*existing, ExistingLevels, line.Existing,
+                          "Error: --existing takes file, section or key, not ", line);
+    given.Writing(arg);
   } else if (arg == "--del") {
     given.Del = true;
     given.Writing(arg);
@@ -103,6 +158,13 @@ std::optional<TRefusal> Conflict(const TCommandLine& line, const TOptionsGiven& 
   if (!given.Get && line.Format != TListFormat::Plain) {
     return TRefusal{"Error: --format needs --get", UsageExitStatus, {}};
   }
+  if (!given.Get && line.Default) {
+    return TRefusal{"Error: --default needs --get", UsageExitStatus, {}};
+  }
+  // A default stands for one value: a listing has none to stand for.
+  if (line.Default && (line.Format != TListFormat::Plain || line.OperandAt(2).empty())) {
+    return TRefusal{"Error: --default needs a key", UsageExitStatus, {}};
+  }
   return std::nullopt;
 }
 }  // namespace
@@ -122,9 +184,13 @@ TCommandLine ReadCommandLine(std::vector<std::string> args) {
       break;
     }
     if (arg.size() < 2 || arg.front() != '-') break;
+    if (line.Refusal) {
+      given.Get = given.Get || arg == "--get";
+      continue;
+    }
     if (!ReadOption(arg, line, given)) {
       line.Refusal = TRefusal{"Error: Unknown option ", UsageExitStatus, arg};
-      return line;
+      continue;
     }
     if (line.Form == TCommandForm::Help || line.Form == TCommandForm::Version) return line;
   }
@@ -137,6 +203,7 @@ TCommandLine ReadCommandLine(std::vector<std::string> args) {
   }
   args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(first));
   line.Operands = std::move(args);
+  if (line.Refusal) return line;
   if (line.Operands.size() > MostOperands(line)) {
     line.Refusal = TRefusal{"Error: Too many arguments", UsageExitStatus, {}};
   } else {

@@ -4,7 +4,9 @@
 // "--" ends them (and is dropped), and so does the first argument that does not
 // start with "-" or is "-" alone; from there on every argument is an operand, so
 // nothing after FILE is ever taken for an option. "-h", "--help" and "--version"
-// end the reading where they stand: what follows them is not looked at.
+// end the reading where they stand: what follows them is not looked at. After an
+// unknown option, the options that follow are looked at only for "--get", which
+// decides where the refusal is told.
 //
 // Calling sequence: ReadCommandLine; then, unless it refused, run the form it names
 // with its operands.
@@ -43,6 +45,16 @@ enum class TListFormat {
   Plain,  // a value, or names, one a line
   Shell,  // --format=sh: the section's entries as shell assignments
   Lines,  // --format=lines: every entry as "[section] key = value"
+  Ini,    // --format=ini: sections as INI text in the normal form
+};
+
+// What an edit requires to exist already (--existing), each level with those
+// before it.
+enum class TExisting {
+  Nothing,  // anything missing is created
+  File,     // --existing, --existing=file: a missing file is not created
+  Section,  // --existing=section: nor is a missing section
+  Key,      // --existing=key: nor a missing key, for a set or --del
 };
 
 struct TCommandLine {
@@ -51,10 +63,14 @@ struct TCommandLine {
   bool KeepLayout = false;  // -k, --keep-layout: write only the lines the change concerns
   bool Verbose = false;     // -v, --verbose: tell on standard error whether the file changed
   TListFormat Format = TListFormat::Plain;
+  TExisting Existing = TExisting::Nothing;
+  // --default=VALUE: what --get prints for a missing file, section or key.
+  std::optional<std::string> Default;
   // The arguments after the options, empty ones included.
   std::vector<std::string> Operands;
-  // Why the command line is refused: an unknown option, more operands than the
-  // form takes, or options that exclude each other, checked in that order.
+  // Why the command line is refused: an unknown option or option value, more
+  // operands than the form takes, or options that exclude each other or lack what
+  // they need, checked in that order.
   std::optional<TRefusal> Refusal;
 
   // Operand n (from 0), or the empty text when there are not that many: an absent
@@ -62,9 +78,10 @@ struct TCommandLine {
   std::string_view OperandAt(size_t n) const;
 };
 
-// The help text: what the command does, one line per form, one line per option,
-// then where the manual is; the lines are separated by line feeds, and the last
-// has none.
+// The help text: what the command does, what a user must know before the first
+// edit (the normal form, the removal of a section, the exit statuses, standard
+// input as a file), one line per form, the options, then where the manual is; the
+// lines are separated by line feeds, and the last has none.
 extern const std::string_view UsageText;
 // "iniedit " and the project's version, then a line naming the licence, without a
 // line end.

@@ -2,7 +2,9 @@
 
 #include "app/interrupts.h"
 #include "app/output_check.h"
+#include "app/reason_line.h"
 #include "app/run_frame.h"
+#include "app/shown_text.h"
 #include "iniedit/stream_errors.h"
 
 namespace iniedit {
@@ -14,13 +16,30 @@ void EmitLine(std::string_view text) {
 }
 
 void EmitMessage(TextChannel& channel, std::string_view message, int32_t status,
-                 std::string_view subject) {
+                 std::string_view subject, const std::exception* cause) {
   WriteText(channel, message);
-  WriteText(channel, subject);
+  WriteShown(channel, subject);
   WriteLineEnd(channel);
   CheckOutput();
+  if (cause != nullptr) WriteReasonLine(*cause);
   ExitStatus = status;
   EndProcess();
+}
+
+void ReportMissing(TextChannel& channel, TMissing what, std::string_view name) {
+  std::string_view message;
+  switch (what) {
+    case TMissing::File:
+      message = "Error: Missing Ini File ";
+      break;
+    case TMissing::Section:
+      message = "Error: Missing Section ";
+      break;
+    case TMissing::Key:
+      message = "Error: Missing Key ";
+      break;
+  }
+  EmitMessage(channel, message, MissingExitStatus, name);
 }
 
 std::unique_ptr<TIniFile> LoadDocument(const std::string& path, TIniAccess access,
@@ -29,10 +48,10 @@ std::unique_ptr<TIniFile> LoadDocument(const std::string& path, TIniAccess acces
     auto document = std::make_unique<TIniFile>(path, access, layout);
     RaisePendingInterrupt();
     return document;
-  } catch (const EFLockError&) {
-    EmitMessage(messages, "Error: Lock Ini File ", LockExitStatus, path);
-  } catch (const std::exception&) {
-    EmitMessage(messages, "Error: Open Ini File ", OpenExitStatus, path);
+  } catch (const EFLockError& failure) {
+    EmitMessage(messages, "Error: Lock Ini File ", LockExitStatus, path, &failure);
+  } catch (const std::exception& failure) {
+    EmitMessage(messages, "Error: Open Ini File ", OpenExitStatus, path, &failure);
   }
 }
 
@@ -53,7 +72,7 @@ void ReportOutcome(std::string_view path, TChangeOutcome outcome) {
       break;
   }
   WriteText(ErrorChannel, "iniedit: ");
-  WriteText(ErrorChannel, path);
+  WriteShown(ErrorChannel, path);
   WriteText(ErrorChannel, ": ");
   WriteText(ErrorChannel, words);
   WriteLineEnd(ErrorChannel);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include "app/reason_line.h"
 #include "app/run_frame.h"
+#include "app/shown_text.h"
 
 namespace iniedit {
 
@@ -22,21 +24,22 @@ void WriteToStandardError(std::string_view bytes) {
 }
 
 void ComposeFailureReport(TReportText& report, std::string_view className, std::string_view message,
-                          const void* raiseAddress) {
+                          const void* raiseAddress, bool toTerminal) {
   report.Append("Exception ");
   report.Append(className);
   report.Append(" in module <unknown> at ");
   AppendAddress(report, raiseAddress);
   report.Append(".\n");
-  report.Append(message);
+  AppendShown(message, toTerminal, [&report](std::string_view part) { report.Append(part); });
   if (!message.empty() && !message.ends_with('.')) report.Append(".");
   report.Append("\n");
 }
 
 void ReportUncaughtFailure(const Exception& failure, const void* raiseAddress) {
   TReportText report;
-  ComposeFailureReport(report, failure.ClassName(), failure.Message(), raiseAddress);
+  ComposeFailureReport(report, failure.ClassName(), failure.Message(), raiseAddress, IsTerminal(2));
   WriteToStandardError(report.View());
+  WriteReasonLine(failure);
   ExitStatus = 1;
   EndProcess();
 }

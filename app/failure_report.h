@@ -41,13 +41,15 @@ void AppendAddress(TFixedText<Capacity>& text, const void* address) {
 void WriteToStandardError(std::string_view bytes);
 
 // Composes into report the report of a failure of class className with message,
-// raised at raiseAddress. Requires: report is empty.
+// raised at raiseAddress; for a terminal (toTerminal), the message as shown there
+// (app/shown_text.h), since it may name a file. Requires: report is empty.
 void ComposeFailureReport(TReportText& report, std::string_view className, std::string_view message,
-                          const void* raiseAddress);
+                          const void* raiseAddress, bool toTerminal = false);
 
 // Writes the report of failure, raised at raiseAddress, to descriptor 2 in one write
-// call, sets ExitStatus to 1 and ends the process (EndProcess). Output still waiting on
-// OutputChannel goes out at the end, after the report.
+// call, then its reason line (app/reason_line.h), sets ExitStatus to 1 and ends the
+// process (EndProcess). Output still waiting on OutputChannel goes out at the end,
+// after the report.
 [[noreturn]] void ReportUncaughtFailure(const Exception& failure, const void* raiseAddress);
 
 }  // namespace iniedit

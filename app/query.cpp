@@ -15,8 +15,13 @@
 namespace iniedit {
 
 namespace {
-[[noreturn]] void ReportMissing(std::string_view message, std::string_view name) {
-  EmitMessage(ErrorChannel, message, MissingExitStatus, name);
+// Ends the query for what is missing: with its message, or by printing the
+// default value.
+[[noreturn]] void Missing(TMissing what, std::string_view name,
+                          const std::optional<std::string>& defaultValue) {
+  if (!defaultValue) ReportMissing(ErrorChannel, what, name);
+  EmitLine(*defaultValue);
+  EndProcess();
 }
 
 // Each name once, at its first appearance: a name that repeats stands for the last
@@ -54,6 +59,13 @@ void EmitEntries(std::string_view section, const TStrings& lines) {
   }
 }
 
+// Prints the section named section, of lines, as the normal form writes it.
+void EmitSection(std::string_view section, const TStrings& lines) {
+  EmitLine(std::string("[").append(section).append("]"));
+  for (int32_t i = 0; i < lines.LineCount(); ++i) EmitLine(lines.LineAt(i));
+  EmitLine("");
+}
+
 // Prints each key of lines once as key='value' for the shell, or, when one of them
 // is no shell name, nothing but the message.
 void EmitAssignments(TNameList& lines) {
@@ -71,17 +83,22 @@ void EmitAssignments(TNameList& lines) {
 }  // namespace
 
 void RunQuery(const std::string& path, const std::string& section, const std::string& key,
-              TListFormat format) {
+              TListFormat format, const std::optional<std::string>& defaultValue) {
   // A missing file would load as an empty document: tell it apart first.
-  if (!PathExists(path)) ReportMissing("Error: Missing Ini File ", path);
+  if (!PathExists(path)) Missing(TMissing::File, path, defaultValue);
   const std::unique_ptr<TIniFile> document = LoadDocument(path, TIniAccess::Read, ErrorChannel);
 
   if (section.empty()) {
     TStringList sections;
-    if (format == TListFormat::Lines) {
+    if (format == TListFormat::Lines || format == TListFormat::Ini) {
       document->ListSections(sections);
       for (int32_t i = 0; i < sections.LineCount(); ++i) {
-        EmitEntries(sections.LineAt(i), *static_cast<const TStrings*>(sections.ObjectAt(i)));
+        const auto& lines = *static_cast<const TStrings*>(sections.ObjectAt(i));
+        if (format == TListFormat::Lines) {
+          EmitEntries(sections.LineAt(i), lines);
+        } else {
+          EmitSection(sections.LineAt(i), lines);
+        }
       }
     } else {
       document->ListSectionNames(sections);
@@ -98,18 +115,20 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   TNameList lines;
   document->ListSectionLines(section, lines);
   if (lines.LineCount() == 0 && !document->HasSection(section)) {
-    ReportMissing("Error: Missing Section ", section);
+    Missing(TMissing::Section, section, defaultValue);
   }
   if (format == TListFormat::Shell) {
     EmitAssignments(lines);
   } else if (format == TListFormat::Lines) {
     EmitEntries(section, lines);
+  } else if (format == TListFormat::Ini) {
+    EmitSection(section, lines);
   } else if (key.empty()) {
     // A line without "=" has no key, and is not listed.
     for (const std::string_view name : DistinctNames(lines, KeyOfLine)) EmitLine(name);
   } else {
     const int32_t found = lines.IndexOfKey(key);
-    if (found < 0) ReportMissing("Error: Missing Key ", key);
+    if (found < 0) Missing(TMissing::Key, key, defaultValue);
     // The value of the last line with that key.
     EmitLine(ValueAt(lines, found, key));
   }

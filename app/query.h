@@ -1,23 +1,20 @@
 // The query form: iniedit --get FILE [SECTION [KEY]] prints a value, the keys of a
 // section or the names of the sections, each on a line of its own, and never
 // writes, creates or holds the file. For scripts, --format=sh prints a section's
-// entries as shell assignments, and --format=lines prints entries with their
-// section, one a line, for grep.
+// entries as shell assignments, --format=lines prints entries with their
+// section, one a line, for grep, and --format=ini prints sections as INI text,
+// which --merge takes.
 //
 // Its standard output carries only that data: what is missing, and a file that
 // cannot be loaded, are told on standard error.
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
 
 namespace iniedit {
-
-// Exit status of a query whose file, section or key is missing, or whose keys
-// cannot be printed as shell assignments.
-constexpr int32_t MissingExitStatus = 1;
 
 // Loads the file at path for reading only (once no run that edits it holds its
 // lock, without holding the lock itself) and prints, in the plain format: for a
@@ -32,13 +29,19 @@ constexpr int32_t MissingExitStatus = 1;
 // MissingExitStatus.
 // In the lines format, for a section: each of its entries, in order, as "[section]
 // key = value"; for none, those of every section, the repeated ones too.
-// Lines without "=" have no key, and no format prints them. Ends the process:
-// with status 0, MissingExitStatus after "Error: Missing Ini File ", "Error:
-// Missing Section " or "Error: Missing Key " and the name, or with the message of
-// a failed load (command_steps.h). A failure to write the output is not caught.
+// Lines without "=" have no key, and none of those formats prints them.
+// In the INI format, for a section: "[section]", its lines as the normal form
+// writes them, bare ones included, and an empty line; for none, every section so,
+// the repeated ones too. Ends the process: with status 0, with MissingExitStatus
+// after the message of what is missing (ReportMissing, on standard error), or
+// with the message of a failed load (command_steps.h); with a default value, a
+// missing file, section or key prints that value instead, with status 0. A
+// failure to write the output is not caught.
 // Requires: the arguments passed CheckArguments, or the path alone CheckPath; a
-// section in the shell format, and no key in either format of entries.
+// section in the shell format, no key in the formats of entries, and a key with
+// a default value.
 [[noreturn]] void RunQuery(const std::string& path, const std::string& section,
-                           const std::string& key, TListFormat format);
+                           const std::string& key, TListFormat format,
+                           const std::optional<std::string>& defaultValue);
 
 }  // namespace iniedit

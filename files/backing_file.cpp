@@ -54,6 +54,7 @@
 #include "files/final_links.h"
 #include "files/interrupt_check.h"
 #include "files/kept_bytes.h"
+#include "files/lock_holder.h"
 #include "files/new_file.h"
 #include "files/replacement_file.h"
 #include "files/save_signal_guard.h"
@@ -83,6 +84,8 @@ struct TOpened {
   TFileHandle Handle;     // not open: nothing at the path can be held
   bool Writable = false;  // opened for reading and writing
   bool Retry = false;     // the path changed under the attempt: start over
+  int32_t Refused = 0;    // the errno of the open refused last: for writing, or for
+                          // reading too when Handle is not open
 };
 
 // Whether the open of name that has just failed met a symbolic link put there
@@ -96,6 +99,7 @@ bool LinkPutAt(const std::string& name) {
 TOpened OpenForReadingOnly(const std::string& name) {
   TOpened opened;
   opened.Handle = TFileHandle(OpenWithoutBlocking(name, O_RDONLY | HoldFlags));
+  opened.Refused = opened.Handle.IsOpen() ? 0 : errno;
   opened.Retry = !opened.Handle.IsOpen() && LinkPutAt(name);
   return opened;
 }
@@ -107,6 +111,7 @@ TOpened OpenForHolding(const std::string& name) {
     opened.Writable = true;
     return opened;
   }
+  opened.Refused = errno;
   // Missing: nothing to hold until a save creates it.
   if (errno == ENOENT) return opened;
   if (LinkPutAt(name)) {
@@ -114,6 +119,7 @@ TOpened OpenForHolding(const std::string& name) {
     return opened;
   }
   opened.Handle = TFileHandle(OpenWithoutBlocking(name, O_RDONLY | HoldFlags));
+  if (!opened.Handle.IsOpen()) opened.Refused = errno;
   opened.Retry = !opened.Handle.IsOpen() && (errno == ENOENT || LinkPutAt(name));
   return opened;
 }
@@ -126,6 +132,19 @@ bool ReserveGrowth(int32_t handle, int64_t oldSize, int64_t newSize) {
   if (newSize <= oldSize) return true;
   if (fallocate(handle, FALLOC_FL_KEEP_SIZE, oldSize, newSize - oldSize) == 0) return true;
   return errno != ENOSPC && errno != EDQUOT && errno != EFBIG;
+}
+
+// Why the name of a file to edit, name, ends in "/": it names a directory, or
+// nothing that could be made a file (a file with "/" after it is no directory).
+TReason TrailingSlashReason(const std::string& name) {
+  struct stat status;
+  if (stat(name.c_str(), &status) != 0 && errno != ENOENT) return TReason::OfError(errno);
+  return TReason::OfError(EISDIR);
+}
+
+// Why something that is not a regular file, found as found, cannot be used.
+TReason NotRegularReason(const struct stat& found) {
+  return S_ISDIR(found.st_mode) ? TReason::OfError(EISDIR) : TReason::NotRegularFile();
 }
 
 // Fills bytes with as many bytes of the file open on handle, read from its start
@@ -151,7 +170,7 @@ TByteBuffer ReadFromStart(int32_t handle, int64_t size) {
   errno = 0;
   if (!ReadWhole(handle, bytes)) {
     CheckInterruptedCall();
-    throw EReadError();
+    throw EReadError(TReason::OfError(errno));
   }
   return bytes;
 }
@@ -198,11 +217,16 @@ class TFileSink final : public TTextSink {
   int64_t WrittenBytes() const { return Written; }
 
  protected:
-  // Throws EWriteError when the file stores fewer bytes than given.
+  // Throws EWriteError when the file stores fewer bytes than given. A write that
+  // stores only part is continued, so that the failure comes with the reason that
+  // the next one gives (a full disk, a file-size limit).
   void Flush(std::string_view bytes) override {
-    const ssize_t stored = pwrite(Handle, bytes.data(), bytes.size(), Offset + Written);
-    if (stored > 0) Written += stored;
-    if (stored != static_cast<ssize_t>(bytes.size())) throw EWriteError();
+    while (!bytes.empty()) {
+      const ssize_t stored = pwrite(Handle, bytes.data(), bytes.size(), Offset + Written);
+      if (stored <= 0) throw EWriteError(TReason::OfError(stored < 0 ? errno : ENOSPC));
+      Written += stored;
+      bytes.remove_prefix(static_cast<size_t>(stored));
+    }
   }
 
  private:
@@ -231,7 +255,9 @@ class TComparingSink final : public TTextSink {
         File(handle),
         Size(size),
         Held(std::make_unique_for_overwrite<char[]>(ChunkCapacity(size))) {
-    if (File.Seek(offset, SeekOrigin::FromBeginning) != offset) throw EReadError();
+    if (File.Seek(offset, SeekOrigin::FromBeginning) != offset) {
+      throw EReadError(TReason::OfError(errno));
+    }
   }
 
   // Whether the text so far, once finished, is exactly the held bytes. (Flush
@@ -275,7 +301,7 @@ TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait,
   struct stat there;
   if (!Found && stat(Path.c_str(), &there) == 0) {
     if (S_ISREG(there.st_mode)) Take();
-    if (!Found) throw EFOpenError(Path);
+    if (!Found) throw EFOpenError(Path, TReason::OfError(OpenRefused));
   }
 }
 
@@ -291,7 +317,12 @@ void TBackingFile::Take() {
 bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   const std::optional<std::string> name = FollowFinalLinks(Path);
   // A name that ends in "/" names a directory or nothing: no file can be made there.
-  if (!name || (Access == TAccess::Edit && name->ends_with('/'))) throw EFOpenError(Path);
+  if (!name) {
+    throw EFOpenError(Path, errno == ELOOP ? TReason::OfError(ELOOP) : TReason::Untrusted());
+  }
+  if (Access == TAccess::Edit && name->ends_with('/')) {
+    throw EFOpenError(Path, TrailingSlashReason(*name));
+  }
   HeldName = *name;
   // What is there is decided before anything is opened: opening a FIFO would
   // complete the open of a writer waiting on it, and closing it again would leave
@@ -303,6 +334,7 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   }
   TOpened opened = Access == TAccess::Read ? OpenForReadingOnly(*name) : OpenForHolding(*name);
   if (opened.Retry) return false;
+  OpenRefused = opened.Refused;
   struct stat opening;
   if (!opened.Handle.IsOpen() || fstat(opened.Handle.Get(), &opening) != 0) return true;
   // Put there since the look: the next attempt judges it.
@@ -313,10 +345,10 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   const TLockOutcome lock = LockFile(
       opened.Handle.Get(), Access == TAccess::Read ? TLockKind::Shared : TLockKind::Exclusive,
       deadline);
-  if (lock == TLockOutcome::TimedOut) throw EFLockError(Path);
+  if (lock == TLockOutcome::TimedOut) throw EFLockError(Path, LockHolder(opening));
   struct stat named;
   if (stat(Path.c_str(), &named) != 0 || !SameFile(named, opening)) return false;
-  if (named.st_size > MaxFileSize) throw EFOpenError(Path);
+  if (named.st_size > MaxFileSize) throw EFOpenError(Path, TReason::OfError(EFBIG));
   Content = ReadFromStart(opened.Handle.Get(), named.st_size);
   Found = true;
   LoadedIntact = fstat(opened.Handle.Get(), &Loaded) == 0;
@@ -325,6 +357,7 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
 
   Handle = std::move(opened.Handle);
   Writable = opened.Writable;
+  WriteRefused = opened.Refused;
   if (lock == TLockOutcome::Locked) TNewFile::RemoveLeftovers(*name);
   return true;
 }
@@ -340,19 +373,19 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
 bool TBackingFile::ReadPlainly(const std::string& name, const struct stat& found, bool kernelLink) {
   const bool readable =
       S_ISFIFO(found.st_mode) || S_ISCHR(found.st_mode) || (kernelLink && S_ISREG(found.st_mode));
-  if (Access == TAccess::Edit || !readable || !TrustedEntry(name, found.st_uid)) {
-    throw EFOpenError(Path);
-  }
+  if (Access == TAccess::Edit || !readable) throw EFOpenError(Path, NotRegularReason(found));
+  if (!TrustedEntry(name, found.st_uid)) throw EFOpenError(Path, TReason::Untrusted());
   const int noFollow = kernelLink ? 0 : O_NOFOLLOW;
   const TFileHandle opened(OpenWithoutBlocking(name, O_RDONLY | O_NOCTTY | O_CLOEXEC | noFollow));
   if (!opened.IsOpen()) {
+    const int32_t refused = errno;
     if (errno == ENOENT || LinkPutAt(name)) return false;
-    throw EFOpenError(Path);
+    throw EFOpenError(Path, TReason::OfError(refused));
   }
   // What was judged is what is read: anything put there since starts over.
   struct stat opening;
   if (fstat(opened.Get(), &opening) != 0 || !SameFile(opening, found)) return false;
-  if (WaitAgain(opened.Get()) != 0) throw EFOpenError(Path);
+  if (WaitAgain(opened.Get()) != 0) throw EFOpenError(Path, TReason::OfError(errno));
   THandleStream stream(opened.Get());
   Content = TByteBuffer(ReadRestOfStream(stream));
   Found = true;
@@ -378,7 +411,7 @@ bool TBackingFile::LoadUnlocked(int32_t handle, std::chrono::steady_clock::time_
     // A writer holds it: wait for it, then look again. Another one by then is
     // waited for by the locked load.
     if (look > 0) return false;
-    if (!WaitForWriters(handle, deadline)) throw EFLockError(Path);
+    if (!WaitForWriters(handle, deadline)) throw EFLockError(Path, LockHolder(before));
   }
   TByteBuffer bytes(static_cast<size_t>(before.st_size));
   struct stat after;
@@ -397,7 +430,7 @@ TByteBuffer TBackingFile::TakeContent() { return std::exchange(Content, TByteBuf
 TBackingFile::TSaveOutcome TBackingFile::Save(int64_t size, int64_t unchanged,
                                               const TRenderText& render) {
   if (Access == TAccess::Read) throw EFCreateError(Path);
-  if (size > MaxFileSize) throw EWriteError();
+  if (size > MaxFileSize) throw EWriteError(TReason::OfError(EFBIG));
   // A program that ignores the lock may have put another file at the path, or
   // removed it: the text goes to whatever the path names now, taken in turn.
   if (Handle.IsOpen() && !StillNamed()) Handle.Close();
@@ -414,7 +447,7 @@ TBackingFile::TSaveOutcome TBackingFile::Save(int64_t size, int64_t unchanged,
       // created by one first; or it cannot be opened. Taking it refuses anything
       // but a regular file.
       Take();
-      if (!Handle.IsOpen()) throw EFCreateError(Path);
+      if (!Handle.IsOpen()) throw EFCreateError(Path, TReason::OfError(OpenRefused));
     }
     // Its bytes are handed over as loaded: the caller's change is to be made to them.
     if (madeForNothing) return TSaveOutcome::Appeared;
@@ -423,7 +456,8 @@ TBackingFile::TSaveOutcome TBackingFile::Save(int64_t size, int64_t unchanged,
     LoadedIntact = false;
   }
   struct stat status;
-  if (fstat(Handle.Get(), &status) != 0 || status.st_size > MaxFileSize) throw EReadError();
+  if (fstat(Handle.Get(), &status) != 0) throw EReadError(TReason::OfError(errno));
+  if (status.st_size > MaxFileSize) throw EReadError(TReason::OfError(EFBIG));
   const int64_t oldSize = status.st_size;
   // What the caller knows of the file is what it loaded: it holds only while the
   // file is that one, not written since by this object or by anyone else (as far
@@ -434,7 +468,7 @@ TBackingFile::TSaveOutcome TBackingFile::Save(int64_t size, int64_t unchanged,
   if (size == oldSize && HoldsAlready(oldSize, unchanged, render)) {
     return TSaveOutcome::Unchanged;
   }
-  if (!Writable) throw EFCreateError(Path);
+  if (!Writable) throw EFCreateError(Path, TReason::OfError(WriteRefused));
   const TSaveSignalGuard signals;
   TFileHandle replacing = SaveByReplacing(size, render);
   if (!replacing.IsOpen()) SaveInPlace(size, unchanged, oldSize, render);
@@ -468,7 +502,7 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
   try {
     // The space comes first, so that keeping the old bytes in a copy beside the
     // file never takes what the file needs to grow.
-    if (!ReserveGrowth(Handle.Get(), oldSize, size)) throw EWriteError();
+    if (!ReserveGrowth(Handle.Get(), oldSize, size)) throw EWriteError(TReason::OfError(errno));
     old.emplace(Handle.Get(), HeldName, unchanged, oldSize - unchanged);
     render(text, unchanged);
     text.Finish();
@@ -476,7 +510,9 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
     cut = true;
     // Flushed before the lock is let go: an input/output error that the disk
     // reports only now is still a failed save, and the old bytes go back.
-    if (ftruncate(Handle.Get(), size) != 0 || fdatasync(Handle.Get()) != 0) throw EWriteError();
+    if (ftruncate(Handle.Get(), size) != 0 || fdatasync(Handle.Get()) != 0) {
+      throw EWriteError(TReason::OfError(errno));
+    }
   } catch (...) {
     // Not a guard's work: when the old bytes cannot be put back, the failure to
     // report is another one, EFRestoreError, which no destructor may throw.
@@ -492,7 +528,7 @@ bool TBackingFile::Create(int64_t size, const TRenderText& render) {
   const TSaveSignalGuard signals;
   const std::unique_ptr<TNewFile> file =
       TNewFile::Make(HeldName, static_cast<mode_t>(NewFileRights));
-  if (!file) throw EFCreateError(Path);
+  if (!file) throw EFCreateError(Path, TReason::OfError(errno));
   WriteNewFile(file->Handle(), size, render);
   switch (file->Link()) {
     case TNewFile::TLinked::Linked:
@@ -500,7 +536,7 @@ bool TBackingFile::Create(int64_t size, const TRenderText& render) {
     case TNewFile::TLinked::Taken:
       return false;
     case TNewFile::TLinked::Refused:
-      throw EFCreateError(Path);
+      throw EFCreateError(Path, TReason::OfError(errno));
   }
   Handle = file->TakeHandle();
   Writable = true;
@@ -527,7 +563,7 @@ bool TBackingFile::SameState(const struct stat& now, const struct stat& then) {
 void TBackingFile::PutBack(const TKeptBytes* old, int64_t oldSize, int64_t changed) {
   const bool restored = (changed == 0 || old->PutBack(Handle.Get(), changed)) &&
                         ftruncate(Handle.Get(), oldSize) == 0 && fdatasync(Handle.Get()) == 0;
-  if (!restored && changed > 0) throw EFRestoreError(Path);
+  if (!restored && changed > 0) throw EFRestoreError(Path, TReason::OfError(errno));
 }
 
 bool TBackingFile::StillNamed() const {

@@ -176,6 +176,8 @@ class TBackingFile {
                          // the held file's name, where a replacing save puts the new file
                          // and where a missing file is created
   bool Writable = false;  // Handle was opened for reading and writing
+  int32_t WriteRefused = 0;  // the errno of the refused open for writing, when not Writable
+  int32_t OpenRefused = 0;   // the errno of the last take's refused open, when it held nothing
   bool Found = false;     // the path named something (the file, or what was read plainly)
                           // when what the caller's text is made for was loaded
   TByteBuffer Content;    // as loaded, until handed over

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "files/file_names.h"
 
 namespace iniedit {
@@ -37,7 +39,11 @@ std::optional<std::string> FollowFinalLinks(const std::string& path) {
   for (int hops = 0;; ++hops) {
     struct stat link;
     if (lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return name;
-    if (hops == MaxLinkHops || !TrustedEntry(name, link.st_uid)) return std::nullopt;
+    // errno tells the caller which of the two it was.
+    if (hops == MaxLinkHops || !TrustedEntry(name, link.st_uid)) {
+      errno = hops == MaxLinkHops ? ELOOP : 0;
+      return std::nullopt;
+    }
     std::string target = ReadLink(name);
     // Gone since the look: what is there now is for the open to find. A link that
     // the kernel follows without its text cannot be followed by hand.

@@ -25,7 +25,8 @@ namespace iniedit {
 // relative target is taken from its link's directory. A link that the kernel
 // resolves itself, whose text names nothing, ends the walk and is given back as
 // it is (see KernelLink). Nothing when a link may not be followed by the rule
-// above, or when more than 40 links follow one another. Never throws for the file
+// above (errno 0), or when more than 40 links follow one another (errno ELOOP).
+// Never throws for the file
 // system's sake; a name that cannot be examined is given back as it is, for the
 // open to fail on.
 std::optional<std::string> FollowFinalLinks(const std::string& path);

@@ -131,7 +131,7 @@ std::unique_ptr<TNewFile> TNewFile::Make(const std::string& name, mode_t mode) {
     }
   }
   if (!file.IsOpen()) {
-    if (NoSpace(errno)) throw EWriteError();
+    if (NoSpace(errno)) throw EWriteError(TReason::OfError(errno));
     return nullptr;
   }
   std::unique_ptr<TNewFile> made(new TNewFile(name, std::move(hiddenName), std::move(file)));
@@ -152,19 +152,19 @@ TNewFile::~TNewFile() {
 }
 
 bool TNewFile::Replace() {
-  if (fdatasync(File.Get()) != 0) throw EWriteError();
+  if (fdatasync(File.Get()) != 0) throw EWriteError(TReason::OfError(errno));
   if (HiddenName.empty() && !NameHidden()) return false;
   if (rename(HiddenName.c_str(), Name.c_str()) != 0) {
     if (CannotHere(errno)) return false;
-    throw EWriteError();
+    throw EWriteError(TReason::OfError(errno));
   }
   HiddenName.clear();
-  if (!SyncDirectoryOf(Name, File.Get())) throw EWriteError();
+  if (!SyncDirectoryOf(Name, File.Get())) throw EWriteError(TReason::OfError(errno));
   return true;
 }
 
 TNewFile::TLinked TNewFile::Link() {
-  if (fdatasync(File.Get()) != 0) throw EWriteError();
+  if (fdatasync(File.Get()) != 0) throw EWriteError(TReason::OfError(errno));
   int linked;
   if (HiddenName.empty()) {
     const std::string self = "/proc/self/fd/" + std::to_string(File.Get());
@@ -185,11 +185,13 @@ TNewFile::TLinked TNewFile::Link() {
     // hidden file as a leftover before this run had locked it.
     struct stat there;
     if (error == EEXIST || lstat(Name.c_str(), &there) == 0) return TLinked::Taken;
-    if (NoSpace(error)) throw EWriteError();
+    if (NoSpace(error)) throw EWriteError(TReason::OfError(error));
+    // Why, for the caller's report.
+    errno = error;
     return TLinked::Refused;
   }
   HiddenName.clear();
-  if (!SyncDirectoryOf(Name, File.Get())) throw EWriteError();
+  if (!SyncDirectoryOf(Name, File.Get())) throw EWriteError(TReason::OfError(errno));
   return TLinked::Linked;
 }
 
@@ -207,7 +209,7 @@ bool TNewFile::NameHidden() {
   }
   // Without /proc (ENOENT) an unnamed file can get no name at all.
   if (CannotHere(errno) || errno == ENOENT) return false;
-  throw EWriteError();
+  throw EWriteError(TReason::OfError(errno));
 }
 
 void TNewFile::RemoveLeftovers(const std::string& name) {

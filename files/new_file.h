@@ -54,7 +54,7 @@ class TNewFile {
   enum class TLinked {
     Linked,  // name stands for the file now
     Taken,   // something has the name already (another run's file): it is untouched
-    Refused  // the directory refused the name
+    Refused  // the directory refused the name; errno tells why
   };
   // Flushes the file to the disk, gives it name where nothing has that name yet,
   // never replacing anything, and flushes the directory. Throws EWriteError as

@@ -16,7 +16,7 @@ namespace {
 // the signal stands for (files/interrupt_check.h); any other, EReadError.
 [[noreturn]] void ThrowReadError() {
   CheckInterruptedCall();
-  throw EReadError();
+  throw EReadError(TReason::OfError(errno));
 }
 
 // The bytes of a stream without a size (a pipe, a terminal), read until its end.
@@ -35,7 +35,7 @@ std::string ReadToEnd(TStream& stream) {
     bytes.resize(done + static_cast<size_t>(got));
     if (got == 0 && errno != 0) ThrowReadError();
     if (got == 0) return bytes;
-    if (bytes.size() > static_cast<size_t>(MaxFileSize)) throw EReadError();
+    if (bytes.size() > static_cast<size_t>(MaxFileSize)) throw EReadError(TReason::OfError(EFBIG));
   }
 }
 }  // namespace
@@ -61,6 +61,8 @@ void TStream::ReadExactly(void* buffer, int32_t count) {
   char* const bytes = static_cast<char*>(buffer);
   int32_t done = 0;
   while (done != count) {
+    // Only a failed read sets errno: a stream that ends early has no reason to give.
+    errno = 0;
     const int32_t got = ReadUpTo(bytes + done, count - done);
     if (got <= 0) ThrowReadError();
     done += got;
@@ -69,7 +71,8 @@ void TStream::ReadExactly(void* buffer, int32_t count) {
 
 void TStream::WriteExactly(const void* buffer, int32_t count) {
   if (count == 0) return;
-  if (WriteUpTo(buffer, count) != count) throw EWriteError();
+  errno = 0;
+  if (WriteUpTo(buffer, count) != count) throw EWriteError(TReason::OfError(errno));
 }
 
 void THandleStream::SetStreamSize(int64_t size) {

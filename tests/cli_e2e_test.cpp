@@ -23,30 +23,12 @@ using namespace std::string_literals;
 
 namespace {
 
-const std::string Usage =
-    "iniedit sets, reads or removes the keys and sections of an INI file.\n"
-    "Usage: iniedit [-n] [-k] [-v] file section [key [value]]\n"
-    "       iniedit [-n] [-k] [-v] --del file section [key]\n"
-    "       iniedit [-n] [-k] [-v] --merge file [section]\n"
-    "       iniedit --get file [section [key]]\n"
-    "       iniedit --get --format=sh file section\n"
-    "       iniedit --get --format=lines file [section]\n"
-    "       iniedit -h | --help\n"
-    "       iniedit --version\n"
-    "Options:\n"
-    "  -n, --dry-run       print the text that would be written, and write nothing\n"
-    "  -k, --keep-layout   keep the file's layout: write only the lines that change\n"
-    "  -v, --verbose       tell on standard error whether the file changed\n"
-    "      --del           remove the key (without one, the section)\n"
-    "      --merge         merge the INI text on standard input, in one save\n"
-    "      --get           print a value, the keys of a section, or the sections\n"
-    "      --format=sh     with --get: print the section's entries as key='value'\n"
-    "      --format=lines  with --get: print every entry as \"[section] key = value\"\n"
-    "  -h, --help          print this help\n"
-    "      --version       print the version and the licence\n"
-    "The manual: man iniedit\n";
+// The help text, in full, as a user reads it.
+const std::string Usage = ReadFileBytes(INIEDIT_HELP_TEXT);
 const std::string TooMany = "Error: Too many arguments\n";
 const std::string CannotOpen = "Error: Open Ini File f.ini\n";
+const std::string Unreadable = "iniedit: f.ini: Permission denied\n";
+const std::string HoldsNul = "iniedit: f.ini: File holds a NUL byte\n";
 const std::string Commented = "; settings\n[S]\nk = v\n";
 const std::string Mark = "\xEF\xBB\xBF";
 
@@ -114,36 +96,36 @@ TEST(CliE2ETest, OptionsComeBeforeTheFile) {
        Commented,
        {"--get", "--del", FileName, "S", "k"},
        Commented,
-       "Error: --get cannot be combined with --del\n",
        "",
+       "Error: --get cannot be combined with --del\n",
        2},
       {"--get and -n exclude each other, the option named as given",
        Commented,
        {"-n", "--get", FileName},
        Commented,
-       "Error: --get cannot be combined with -n\n",
        "",
+       "Error: --get cannot be combined with -n\n",
        2},
       {"--get and --keep-layout, the first of several named",
        Commented,
        {"--get", "--keep-layout", "--verbose", "--merge", FileName, "S"},
        Commented,
-       "Error: --get cannot be combined with --keep-layout\n",
        "",
+       "Error: --get cannot be combined with --keep-layout\n",
        2},
       {"--get and -k",
        Commented,
        {"-k", "--get", FileName},
        Commented,
-       "Error: --get cannot be combined with -k\n",
        "",
+       "Error: --get cannot be combined with -k\n",
        2},
       {"--get and -v",
        Commented,
        {"--get", "-v", FileName, "S", "k"},
        Commented,
-       "Error: --get cannot be combined with -v\n",
        "",
+       "Error: --get cannot be combined with -v\n",
        2},
       {"--del and --merge exclude each other",
        Commented,
@@ -159,19 +141,19 @@ TEST(CliE2ETest, OptionsComeBeforeTheFile) {
        "Error: --format needs --get\n",
        "",
        2},
-      {"an unknown format is an unknown option",
+      {"an unknown format lists the known ones",
        Commented,
        {"--get", "--format=json", FileName, "S"},
        Commented,
-       "Error: Unknown option --format=json\n",
        "",
+       "Error: --format takes ini, lines or sh, not json\n",
        2},
       {"a format's value is no argument of its own",
        Commented,
        {"--get", "--format", "sh", FileName, "S"},
        Commented,
-       "Error: Unknown option --format\n",
        "",
+       "Error: Unknown option --format\n",
        2},
   });
   ExpectRuns({{"'--' before a dashed file name",
@@ -215,25 +197,25 @@ TEST(CliE2ETest, TooManyArgumentsComesFirst) {
        Commented,
        {"--get", "--del", FileName, "S", "k", "v"},
        Commented,
-       TooMany,
        "",
+       TooMany,
        2},
-      {"four with --get", Commented, {"--get", FileName, "S", "k", "v"}, Commented, TooMany, "", 2},
+      {"four with --get", Commented, {"--get", FileName, "S", "k", "v"}, Commented, "", TooMany, 2},
       {"four with --del", Commented, {"--del", FileName, "S", "k", "v"}, Commented, TooMany, "", 2},
       {"five with -n", Commented, {"-n", FileName, "S", "k", "v", "x"}, Commented, TooMany, "", 2},
       {"a key with --format=sh",
        Commented,
        {"--get", "--format=sh", FileName, "S", "k"},
        Commented,
-       TooMany,
        "",
+       TooMany,
        2},
       {"a key with --format=lines",
        Commented,
        {"--get", "--format=lines", FileName, "S", "k"},
        Commented,
-       TooMany,
        "",
+       TooMany,
        2},
       {"a key with --merge", Commented, {"--merge", FileName, "S", "k"}, Commented, TooMany, "", 2},
   });
@@ -299,7 +281,7 @@ TEST(CliE2ETest, RefusesNamesWithSurroundingBlanks) {
        2},
       {"before '=' in the key", Commented, {FileName, "S", "a= ", "v"}, Commented, key, "", 2},
       {"in a removal of a key", Commented, {"--del", FileName, "S", " k"}, Commented, key, "", 2},
-      {"in a query", Commented, {"--get", FileName, "S "}, Commented, section, "", 2},
+      {"in a query", Commented, {"--get", FileName, "S "}, Commented, "", section, 2},
       {"blanks inside names are kept",
        std::nullopt,
        {FileName, "a S", "a k", " v "},
@@ -386,22 +368,30 @@ TEST(CliE2ETest, GetPrintsWhatTheFileHolds) {
        {"--get", FileName, "S", "k"},
        "[S]\nk=v\n\0"s,
        "",
-       CannotOpen,
+       CannotOpen + HoldsNul,
        1},
-      {"unreadable", Commented, {"--get", FileName}, Commented, "", CannotOpen, 1, true, 0000},
+      {"unreadable",
+       Commented,
+       {"--get", FileName},
+       Commented,
+       "",
+       CannotOpen + Unreadable,
+       1,
+       true,
+       0000},
       {"a key needs a section",
        Commented,
        {"--get", FileName, "", "k"},
        Commented,
-       "Error: Section name is empty\n",
        "",
+       "Error: Section name is empty\n",
        2},
       {"empty path",
        std::nullopt,
        {"--get", ""},
        std::nullopt,
-       "Error: Ini File name is empty\n",
        "",
+       "Error: Ini File name is empty\n",
        2},
   });
 }
@@ -449,7 +439,7 @@ TEST(CliE2ETest, DelRemovesOneEntry) {
        {"--del", FileName, "S", "k"},
        Commented,
        CannotOpen,
-       "",
+       Unreadable,
        1,
        true,
        0000},
@@ -519,14 +509,14 @@ TEST(CliE2ETest, DryRunPrintsTheTextAndTouchesNothing) {
        {"-n", FileName, "S", "k", "v"},
        "[S]\n\0"s,
        "",
-       CannotOpen,
+       CannotOpen + HoldsNul,
        1},
       {"unreadable: told on standard error",
        Commented,
        {"-n", FileName, "S", "k", "v"},
        Commented,
        "",
-       CannotOpen,
+       CannotOpen + Unreadable,
        1,
        true,
        0000},
@@ -610,8 +600,8 @@ TEST(CliE2ETest, FormatShPrintsEachKeyForTheShell) {
        "[S]\n",
        {"--get", "--format=sh", FileName},
        "[S]\n",
-       "Error: Section name is empty\n",
        "",
+       "Error: Section name is empty\n",
        2},
   });
 }
@@ -730,12 +720,12 @@ TEST(CliE2ETest, VerboseTellsWhetherTheFileChanged) {
        "Error: Key name has surrounding blanks\n",
        "",
        2},
-      {"a file that cannot be loaded tells nothing more",
+      {"a file that cannot be loaded tells nothing more than why",
        normal,
        {"-v", FileName, "S", "k", "w"},
        normal,
        CannotOpen,
-       "",
+       Unreadable,
        1,
        true,
        0000},

@@ -64,6 +64,7 @@ TEST_F(FileAccessE2ETest, PermissionsDecideWhatLoadsAndSaves) {
       {"writable file in a closed directory", 0644, true, "", "", "[S]\nk=v\nn=1\n\n"},
       {"missing file in a closed directory", 0, false, "", "EFCreateError", "-"},
   };
+  const std::string denied = "iniedit: " + Path + ": Permission denied\n";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     unlink(Path.c_str());
@@ -78,10 +79,11 @@ TEST_F(FileAccessE2ETest, PermissionsDecideWhatLoadsAndSaves) {
     options.Unprivileged = true;
     const TRunResult result = RunIniedit({Path, "S", "n", "1"}, options);
     if (!row.FailureClass.empty()) {
-      ExpectReport(result, row.FailureClass, "Cannot create file " + Path);
+      ExpectReport(result, row.FailureClass, "Cannot create file " + Path, Path,
+                   "Permission denied");
     } else if (!row.Stdout.empty()) {
       EXPECT_EQ(result.Stdout, row.Stdout + Path + "\n");
-      EXPECT_EQ(result.Stderr, "");
+      EXPECT_EQ(result.Stderr, denied);
       EXPECT_EQ(result.ExitStatus, 1);
     } else {
       ExpectSuccess(result);
@@ -164,7 +166,7 @@ TEST_F(FileAccessE2ETest, FileSizeLimitLeavesTheFileWhole) {
       setrlimit(RLIMIT_FSIZE, &lowered);
     };
     ExpectReport(RunIniedit({Path, "S", "another", "value"}, options), "EWriteError",
-                 "Stream write error");
+                 "Stream write error", Path, "File too large");
     if (row.Exists) {
       EXPECT_EQ(ReadFileBytes(Path), old);
     } else {
@@ -213,10 +215,11 @@ TEST_F(FileAccessE2ETest, FullFileSystemLeavesTheFileWhole) {
     close(filler);
   }
   const std::string large(16384, 'v');
-  ExpectReport(RunIniedit({path, "S", "large", large}), "EWriteError", "Stream write error");
+  ExpectReport(RunIniedit({path, "S", "large", large}), "EWriteError", "Stream write error", path,
+               "No space left on device");
   EXPECT_EQ(ReadFileBytes(path), old);
   ExpectReport(RunIniedit({mountPoint + "/new.ini", "S", "large", large}), "EWriteError",
-               "Stream write error");
+               "Stream write error", mountPoint + "/new.ini", "No space left on device");
   EXPECT_FALSE(Exists(mountPoint + "/new.ini"));
   umount(mountPoint.c_str());
 }
@@ -301,7 +304,9 @@ TEST_F(FileAccessE2ETest, LockHeldElsewhereEndsTheRunUntouched) {
   const TRunResult closed = withoutOutput.Wait();
   close(holder);
   EXPECT_EQ(result.Stdout, "Error: Lock Ini File " + Path + "\n");
-  EXPECT_EQ(result.Stderr, "");
+  // The holder is this process, which took the lock.
+  EXPECT_EQ(result.Stderr, "iniedit: " + Path + ": Locked by another process (pid " +
+                               std::to_string(getpid()) + ")\n");
   EXPECT_EQ(result.ExitStatus, 1);
   ExpectReport(closed, "EInOutError", "I/O error 9");
   EXPECT_EQ(ReadFileBytes(Path), old);
@@ -439,7 +444,12 @@ TEST_F(FileAccessE2ETest, OnlyRegularFilesAreEdited) {
   const std::string fifo = Dir.PathOf("fifo.ini");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
   const TWaitingWriter writer(fifo, "[S]\nk=v\n");
-  for (const std::string& path : {fifo, std::string("/dev/null"), Dir.Path()}) {
+  const std::pair<std::string, std::string> paths[] = {
+      {fifo, "Not a regular file"},
+      {"/dev/null", "Not a regular file"},
+      {Dir.Path(), "Is a directory"},
+  };
+  for (const auto& [path, reason] : paths) {
     const struct {
       std::string Name;
       std::vector<std::string> Args;
@@ -456,7 +466,7 @@ TEST_F(FileAccessE2ETest, OnlyRegularFilesAreEdited) {
       std::chrono::milliseconds took{};
       const TRunResult result = RunTimed(form.Args, took, options);
       EXPECT_EQ(result.Stdout, "Error: Open Ini File " + path + "\n");
-      EXPECT_EQ(result.Stderr, "");
+      EXPECT_EQ(result.Stderr, "iniedit: " + path + ": " + reason + "\n");
       EXPECT_EQ(result.ExitStatus, 1);
       EXPECT_TRUE(writer.Waiting());
     }
@@ -543,8 +553,9 @@ TEST_F(FileAccessE2ETest, PipesAndDevicesPlantedInSharedDirectoriesAreNotRead) {
     const TRunResult result = RunTimed({"--get", path, "S", "k"}, took);
     if (holder >= 0) close(holder);
     EXPECT_EQ(result.Stdout, "");
-    EXPECT_EQ(result.Stderr,
-              (row.Read ? "Error: Missing Section S\n" : "Error: Open Ini File " + path + "\n"));
+    EXPECT_EQ(result.Stderr, (row.Read ? "Error: Missing Section S\n"
+                                       : "Error: Open Ini File " + path + "\niniedit: " + path +
+                                             ": Owned by another user in a shared directory\n"));
     EXPECT_EQ(result.ExitStatus, 1);
   }
 }
@@ -565,15 +576,17 @@ TEST_F(FileAccessE2ETest, DirectoriesAndPlantedLinksAreNotOpened) {
     mode_t SharedMode;  // of the directory holding the link
     uid_t SharedOwner;  // of that directory
     uid_t LinkOwner;
-    bool Followed;
+    std::string Reason;  // of the refusal; none: the link is followed
   } rows[] = {
-      {"a directory", shared, 01777, 0, 0, false},
-      {"a regular file with a trailing slash", target + "/", 0755, 0, 0, false},
-      {"a missing name with a trailing slash", Dir.PathOf("new.ini/"), 0755, 0, 0, false},
-      {"another user's link in a sticky directory", link, 01777, 0, Nobody, false},
-      {"the caller's link there", link, 01777, 0, 0, true},
-      {"the directory owner's link there", link, 01777, Nobody, Nobody, true},
-      {"another user's link in a directory without the sticky bit", link, 0777, 0, Nobody, true},
+      {"a directory", shared, 01777, 0, 0, "Is a directory"},
+      {"a regular file with a trailing slash", target + "/", 0755, 0, 0, "Not a directory"},
+      {"a missing name with a trailing slash", Dir.PathOf("new.ini/"), 0755, 0, 0,
+       "Is a directory"},
+      {"another user's link in a sticky directory", link, 01777, 0, Nobody,
+       "Owned by another user in a shared directory"},
+      {"the caller's link there", link, 01777, 0, 0, ""},
+      {"the directory owner's link there", link, 01777, Nobody, Nobody, ""},
+      {"another user's link in a directory without the sticky bit", link, 0777, 0, Nobody, ""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -582,12 +595,12 @@ TEST_F(FileAccessE2ETest, DirectoriesAndPlantedLinksAreNotOpened) {
     ASSERT_EQ(lchown(link.c_str(), row.LinkOwner, row.LinkOwner), 0);
     WriteFileBytes(target, old);
     const TRunResult result = RunIniedit({row.Path, "S", "n", "1"});
-    if (row.Followed) {
+    if (row.Reason.empty()) {
       ExpectSuccess(result);
       EXPECT_EQ(ReadFileBytes(target), "[S]\nk=v\nn=1\n\n");
     } else {
       EXPECT_EQ(result.Stdout, "Error: Open Ini File " + row.Path + "\n");
-      EXPECT_EQ(result.Stderr, "");
+      EXPECT_EQ(result.Stderr, "iniedit: " + row.Path + ": " + row.Reason + "\n");
       EXPECT_EQ(result.ExitStatus, 1);
       EXPECT_EQ(ReadFileBytes(target), old);
     }

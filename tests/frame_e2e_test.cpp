@@ -149,7 +149,7 @@ TEST(FrameE2ETest, AMessageLineGoesOutInWriteCallsOfAtMost128Bytes) {
       start += length;
     }
     EXPECT_EQ(catcher.Packets(), expected);
-    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(result.Stderr, "iniedit: " + path + ": File holds a NUL byte\n");
     EXPECT_EQ(result.ExitStatus, 1);
   }
 }

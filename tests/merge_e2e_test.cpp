@@ -113,7 +113,7 @@ TEST(MergeE2ETest, RefusesAFragmentWholeAndChangesNothing) {
                .Args = {"--merge", FileName},
                .After = Twice,
                .Stdout = "Error: Open Ini File f.ini\n",
-               .Stderr = "",
+               .Stderr = "iniedit: f.ini: Permission denied\n",
                .ExitStatus = 1,
                .Unprivileged = true,
                .Mode = 0000,

@@ -131,10 +131,12 @@ void ExpectSuccess(const TRunResult& result) {
 }
 
 void ExpectReport(const TRunResult& result, const std::string& failureClass,
-                  const std::string& message) {
+                  const std::string& message, const std::string& path, const std::string& reason) {
   EXPECT_EQ(result.Stdout, "");
   EXPECT_EQ(result.ExitStatus, 1);
   const std::regex report("Exception " + failureClass + " in module [^\n]* at [0-9A-Fa-f]+\\.\n" +
-                          message + "\\.\n");
-  EXPECT_TRUE(std::regex_match(result.Stderr, report)) << result.Stderr;
+                          message + "\\.\n([^]*)");
+  std::smatch parts;
+  ASSERT_TRUE(std::regex_match(result.Stderr, parts, report)) << result.Stderr;
+  EXPECT_EQ(parts[1].str(), reason.empty() ? "" : "iniedit: " + path + ": " + reason + "\n");
 }

@@ -59,7 +59,9 @@ TRunResult RunIniedit(const std::vector<std::string>& args, const TRunOptions& o
 
 // The run succeeded silently: nothing on standard output or error, exit status 0.
 void ExpectSuccess(const TRunResult& result);
-// The run failed with the uncaught-failure report of failureClass and message:
-// nothing on standard output, exit status 1.
+// The run failed with the uncaught-failure report of failureClass and message,
+// followed by the reason line "iniedit: PATH: REASON" for path and reason (none
+// when reason is empty): nothing on standard output, exit status 1.
 void ExpectReport(const TRunResult& result, const std::string& failureClass,
-                  const std::string& message);
+                  const std::string& message, const std::string& path = "",
+                  const std::string& reason = "");

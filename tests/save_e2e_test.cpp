@@ -518,6 +518,7 @@ TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
       {"hard-linked file in place", true, "EFRestoreError",
        "Cannot restore file " + path + ", which may now be damaged"},
   };
+  const std::string reason = "No space left on device";
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     ASSERT_TRUE(Shell("rm -f " + mountPoint + "/* && sync"));
@@ -528,7 +529,7 @@ TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
         Shell("cd " + mountPoint +
               " && dd if=/dev/zero of=room bs=1M count=1 2>/dev/null && "
               "{ dd if=/dev/zero of=filler bs=64k 2>/dev/null; sync; } && rm room && sync"));
-    ExpectReport(RunIniedit({path, "A", "x", "new"}), row.FailureClass, row.Message);
+    ExpectReport(RunIniedit({path, "A", "x", "new"}), row.FailureClass, row.Message, path, reason);
     if (!row.Linked) {
       EXPECT_EQ(ReadFileBytes(path), old);
       EXPECT_EQ(NamesIn(mountPoint), (std::vector<std::string>{"a.ini", "filler"}));
@@ -577,18 +578,37 @@ TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
     std::vector<std::string> Faults;
     std::string FailureClass;
     std::string Message;
+    std::string Reason;
     bool Restored;
   } rows[] = {
-      {"replaced file", false, {"fdatasync:error=EIO"}, "EWriteError", "Stream write error", true},
-      {"replaced file, the rename fails", false, {"rename:error=EIO"}, "EWriteError",
-       "Stream write error", true},
-      {"in place", true, {"fdatasync:error=EIO:when=1"}, "EWriteError", "Stream write error", true},
+      {"replaced file",
+       false,
+       {"fdatasync:error=EIO"},
+       "EWriteError",
+       "Stream write error",
+       "Input/output error",
+       true},
+      {"replaced file, the rename fails",
+       false,
+       {"rename:error=EIO"},
+       "EWriteError",
+       "Stream write error",
+       "Input/output error",
+       true},
+      {"in place",
+       true,
+       {"fdatasync:error=EIO:when=1"},
+       "EWriteError",
+       "Stream write error",
+       "Input/output error",
+       true},
       {"in place, the put-back fails",
        true,
        {"fdatasync:error=EIO:when=1", "pwrite64:error=ENOSPC:when=2+",
         "copy_file_range:error=ENOSPC:when=2+"},
        "EFRestoreError",
        "Cannot restore file " + Path + ", which may now be damaged",
+       "No space left on device",
        false},
   };
   for (const auto& row : rows) {
@@ -602,7 +622,7 @@ TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
       arguments.push_back("inject=" + fault);
     }
     ExpectReport(RunIniedit({Path, "S", "k", "longer"}, UnderStrace(arguments)), row.FailureClass,
-                 row.Message);
+                 row.Message, Path, row.Reason);
     EXPECT_EQ(ReadFileBytes(Path) == old, row.Restored);
     EXPECT_EQ(NamesIn(Dir.Path()).size(), row.Linked ? 2u : 1u);
   }
