@@ -108,10 +108,9 @@ void RequireExisting(const TCommandLine& line, const TFragment& fragment, TIniFi
     require(SectionName, KeyName);
     return;
   }
-  for (const TFragmentSection& section : fragment.Sections) {
-    require(section.Name, {});
-    for (const TFragmentEntry& entry : section.Entries) require(section.Name, entry.Key);
-  }
+  VisitFragment(
+      fragment, [&](std::string_view section) { require(section, {}); },
+      [&](std::string_view section, std::string_view key, std::string_view) { require(section, key); });
 }
 }  // namespace
 

@@ -72,16 +72,28 @@ TFragment ReadFragment(TStream& input, std::string_view path, std::string_view s
   return fragment;
 }
 
-void MergeFragment(const TFragment& fragment, TIniFile& document) {
+void VisitFragment(const TFragment& fragment, const std::function<void(std::string_view)>& section,
+                   const std::function<void(std::string_view, std::string_view, std::string_view)>& entry) {
   WalkFragment(
       fragment.Text, fragment.Section,
       [&](std::string_view name) -> std::optional<TRefusal> {
-        if (!document.HasSection(name)) document.AppendSection(name);
+        section(name);
         return std::nullopt;
       },
       [&](std::string_view name, std::string_view key, std::string_view value) -> std::optional<TRefusal> {
-        document.PutValue(name, key, value);
+        entry(name, key, value);
         return std::nullopt;
+      });
+}
+
+void MergeFragment(const TFragment& fragment, TIniFile& document) {
+  VisitFragment(
+      fragment,
+      [&](std::string_view name) {
+        if (!document.HasSection(name)) document.AppendSection(name);
+      },
+      [&](std::string_view name, std::string_view key, std::string_view value) {
+        document.PutValue(name, key, value);
       });
 }
 

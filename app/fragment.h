@@ -8,6 +8,7 @@
 // MergeFragment, then save once.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,14 @@ struct TFragment {
 // interrupt's failure).
 // Requires: path passed CheckPath, and section, when not empty, CheckArguments.
 TFragment ReadFragment(TStream& input, std::string_view path, std::string_view section);
+
+// Calls section with the name of each section of fragment in its order, a header's
+// or, for the entries before the first header, TFragment::Section, and entry with
+// each entry, its section's name, key and value. The views last as long as
+// fragment.
+// Requires: fragment was not refused.
+void VisitFragment(const TFragment& fragment, const std::function<void(std::string_view)>& section,
+                   const std::function<void(std::string_view, std::string_view, std::string_view)>& entry);
 
 // Sets every entry of fragment in the section of the same name in document, in the
 // fragment's order, and adds each section that document lacks, an empty one too,
