@@ -10,13 +10,13 @@
 // file. A missing file is not created until a save has its whole text: until then
 // nothing is held, and nothing appears at the path. Anything but a regular file (a
 // device, a pipe, a directory) is refused before it is opened, and so is a
-// symbolic link that may have been planted (files/final_links.h).
+// symbolic link or a regular file that may have been planted (files/final_links.h).
 //
 // A file taken for reading only is opened without creating it and read without
 // holding its lock, so that readers never keep a writer waiting: once no writer
 // holds the lock, and kept only if the file stayed the same meanwhile, or else
-// read again under the shared lock. Nothing stays open or locked, and it cannot be
-// saved. A FIFO or a character device is read too, plainly, to its end (a FIFO
+// read again the same way once the writer is done. Nothing stays open or locked,
+// and it cannot be saved. A FIFO or a character device is read too, plainly, to its end (a FIFO
 // until its writers are done), unless it may have been planted in a shared
 // directory (files/final_links.h).
 //
@@ -54,7 +54,8 @@ class TBackingFile {
   // lockWait; EFOpenError when the file exists but cannot be opened for reading,
   // is a directory or a regular file of more than MaxFileSize bytes, is no
   // regular file at all (for editing), or is reached through a symbolic link, or
-  // is a FIFO or device, that may have been planted, and, for editing, when the
+  // is a FIFO or device (for editing: a regular file), that may have been
+  // planted, and, for editing, when the
   // path ends in "/"; EReadError when fewer bytes arrive than its size, or more
   // than MaxFileSize from a pipe. Nothing stays open or locked after a failure. A
   // missing file is not created.
@@ -145,9 +146,11 @@ class TBackingFile {
   // something else is there by now. Throws EFOpenError when it may not be read.
   bool ReadPlainly(const std::string& name, const struct stat& found, bool kernelLink);
   // Loads the regular file open on handle for reading only, without holding its
-  // lock, once no writer holds it; false, having loaded nothing, unless the bytes
-  // are surely those of one version of the file. Throws EFLockError when a writer
-  // holds the lock until deadline.
+  // lock, once no writer holds it, as often as it takes to read bytes that are
+  // surely those of one version of the file; false, having loaded nothing, when
+  // the path no longer names that file. Throws EFLockError when writers hold the
+  // lock, or keep changing the file, until deadline; EFOpenError when it has grown
+  // past MaxFileSize; EReadError when it cannot be read.
   bool LoadUnlocked(int32_t handle, std::chrono::steady_clock::time_point deadline);
   // Whether the text that render appends from unchanged on is exactly what the
   // held file, of oldSize bytes, holds from there. Throws EReadError.

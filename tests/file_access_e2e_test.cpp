@@ -549,6 +549,60 @@ TEST_F(FileAccessE2ETest, PipesAndDevicesPlantedInSharedDirectoriesAreNotRead) {
   }
 }
 
+// In a sticky directory open to all, another user's regular file is not edited:
+// it may have been put there for the run to write its value into, for its
+// planter, still its owner, to read. Its bytes, owner and mode stay; queries
+// still read it. The caller's own file and the directory owner's are edited.
+TEST_F(FileAccessE2ETest, RegularFilesPlantedInSharedDirectoriesAreNotEdited) {
+  const std::string shared = Dir.PathOf("shared");
+  const std::string path = shared + "/a.ini";
+  const std::string old = "[S]\nk=v\n";
+  const struct {
+    std::string Name;
+    mode_t SharedMode;  // of the directory holding it
+    uid_t SharedOwner;  // of that directory
+    uid_t Owner;
+    bool Edited;
+  } rows[] = {
+      {"another user's file in a sticky directory", 01777, 0, Nobody, false},
+      {"the caller's file there", 01777, Nobody, 0, true},
+      {"the directory owner's file there", 01777, Nobody, Nobody, true},
+      {"another user's file in a directory without the sticky bit", 0777, 0, Nobody, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    ASSERT_TRUE(MakeDirectoryAnew(shared, row.SharedMode, row.SharedOwner));
+    WriteFileBytes(path, old);
+    ASSERT_EQ(chown(path.c_str(), row.Owner, row.Owner), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const std::vector<std::string> edits[] = {
+        {path, "S", "k", "secret"}, {"--del", path, "S", "k"}, {"--merge", path}};
+    for (const std::vector<std::string>& edit : edits) {
+      SCOPED_TRACE(edit.front());
+      TRunOptions options;
+      options.Stdin = "[S]\nk=secret\n";
+      const TRunResult result = RunIniedit(edit, options);
+      if (row.Edited) {
+        ExpectSuccess(result);
+        WriteFileBytes(path, old);
+        ASSERT_EQ(chown(path.c_str(), row.Owner, row.Owner), 0);
+        continue;
+      }
+      EXPECT_EQ(result.Stdout, "Error: Open Ini File " + path + "\n");
+      EXPECT_EQ(result.ExitStatus, 1);
+      EXPECT_EQ(ReadFileBytes(path), old);
+      struct stat status = {};
+      ASSERT_EQ(stat(path.c_str(), &status), 0);
+      EXPECT_EQ(status.st_uid, row.Owner);
+      EXPECT_EQ(status.st_mode & 07777, 0666u);
+      EXPECT_EQ(NamesIn(shared), std::vector<std::string>{"a.ini"});
+    }
+    const TRunResult query = RunIniedit({"--get", path, "S", "k"});
+    EXPECT_EQ(query.Stdout, "v\n");
+    EXPECT_EQ(query.ExitStatus, 0);
+  }
+}
+
 // A directory cannot be loaded, nor can a path ending in "/", which can name
 // nothing else; a symbolic link in a sticky directory open to all
 // (as /tmp is) is followed only when it belongs to the caller (root here) or to the

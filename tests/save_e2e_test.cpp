@@ -232,7 +232,7 @@ TEST_F(SaveE2ETest, LeftoversOfKilledRunsGoWithTheNextRun) {
     bool LeavesFile;
   } rows[] = {
       {"before the link", AtEntryOf(SYS_linkat), true, false},
-      {"before the rename", AtEntryOf(SYS_rename), true, true},
+      {"before the rename", AtEntryOf(SYS_renameat), true, true},
       {"no unnamed files, before the first write", AtEntryOf(SYS_pwrite64), false, true},
   };
   for (const auto& row : rows) {
@@ -404,7 +404,7 @@ TEST_F(SaveE2ETest, TheDirectoryIsFlushedOnceTheNameIsTheNewFiles) {
     bool Unnamed;
     std::string Naming;  // the call that gives the new file the name
   } rows[] = {
-      {"replaced", true, true, "rename("},
+      {"replaced", true, true, "renameat("},
       {"created", false, true, "linkat("},
       {"created without unnamed files", false, false, "renameat2("},
   };
@@ -414,7 +414,7 @@ TEST_F(SaveE2ETest, TheDirectoryIsFlushedOnceTheNameIsTheNewFiles) {
     if (row.Exists) WriteFileBytes(Path, "[S]\nk=v\n\n");
     TRunOptions options = UnderStrace({});
     options.Wrapper = {"strace", "-f", "-y", "-o", trace,
-                       "-e", "trace=fdatasync,fsync,linkat,rename,renameat2"};
+                       "-e", "trace=fdatasync,fsync,linkat,renameat,renameat2"};
     if (!row.Unnamed) options.BeforeExec = RefuseUnnamedFiles;
     ExpectSuccess(RunIniedit({Path, "S", "k", "w"}, options));
     EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
@@ -431,7 +431,7 @@ TEST_F(SaveE2ETest, TheDirectoryIsFlushedOnceTheNameIsTheNewFiles) {
     });
     const size_t named = first(0, [&](const std::string& call) {
       return call.find(row.Naming) != std::string::npos &&
-             call.find("\"" + Path + "\"") != std::string::npos && succeeded(call);
+             call.find(directory + ">, \"a.ini\"") != std::string::npos && succeeded(call);
     });
     const size_t synced = first(named, [&](const std::string& call) {
       return call.find("fsync(") != std::string::npos &&
@@ -580,12 +580,12 @@ TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
     bool Restored;
   } rows[] = {
       {"replaced file", false, {"fdatasync:error=EIO"}, "EWriteError", "Stream write error", true},
-      {"replaced file, the rename fails", false, {"rename:error=EIO"}, "EWriteError",
+      {"replaced file, the rename fails", false, {"renameat:error=EIO"}, "EWriteError",
        "Stream write error", true},
-      {"in place", true, {"fdatasync:error=EIO:when=1"}, "EWriteError", "Stream write error", true},
+      {"in place", true, {"fdatasync:error=EIO:when=2"}, "EWriteError", "Stream write error", true},
       {"in place, the put-back fails",
        true,
-       {"fdatasync:error=EIO:when=1", "pwrite64:error=ENOSPC:when=2+",
+       {"fdatasync:error=EIO:when=2", "pwrite64:error=ENOSPC:when=2+",
         "copy_file_range:error=ENOSPC:when=2+"},
        "EFRestoreError",
        "Cannot restore file " + Path + ", which may now be damaged",
