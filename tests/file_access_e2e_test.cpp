@@ -374,6 +374,39 @@ TEST_F(FileAccessE2ETest, ReadersInLoopsNeverHoldAnEditOff) {
   }
 }
 
+// A query stopped in the middle of its read holds no edit off, whatever made it
+// read again: stopped (here by its tracer) at its first read of the file while an
+// edit rewrites the file in place (it is hard-linked), and again at the read that
+// this change makes it take, where another edit then completes at once rather
+// than waiting out its 10 seconds. The query then answers from a whole version.
+TEST_F(FileAccessE2ETest, StoppedReaderHoldsNoEditOff) {
+  WriteFileBytes(Path, "[S]\nk=v\n\n");
+  ASSERT_EQ(link(Path.c_str(), Dir.PathOf("hard.ini").c_str()), 0);
+  TRunOptions traced;
+  traced.BeforeExec = TraceMe;
+  // The sanitizer build's leak check cannot run in a traced process.
+  traced.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  TRunningIniedit query = StartIniedit({"--get", Path, "S", "k"}, traced);
+  std::vector<TRunResult> edits;
+  SignalAtCall(
+      query.Pid(),
+      [&](pid_t, const __ptrace_syscall_info& call) {
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_pread64 &&
+            edits.size() < 2) {
+          edits.push_back(RunIniedit({Path, "S", "n" + std::to_string(edits.size() + 1), "1"}));
+        }
+        return false;
+      },
+      SIGKILL);
+  const TRunResult result = query.Wait();
+  ASSERT_EQ(edits.size(), 2u);
+  for (const TRunResult& edit : edits) ExpectSuccess(edit);
+  EXPECT_EQ(result.Stdout, "v\n");
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=v\nn1=1\nn2=1\n\n");
+}
+
 // Runs the binary with args and measures how long the run took; a run that hangs
 // is ended by SIGALRM after 5 seconds.
 TRunResult RunTimed(const std::vector<std::string>& args, std::chrono::milliseconds& took,

@@ -217,28 +217,42 @@ TEST_F(SaveE2ETest, KilledRunsOnAMissingFileLeaveNoFileOrTheWholeText) {
 }
 
 // What a killed run leaves beside the file goes with the next run that takes the
-// file's lock, also one that changes nothing. Killed just before the unnamed new
-// file gets a name, the run leaves nothing; just before the rename, the new file
-// whole under a hidden name. Where the file system has no unnamed files, a run
-// killed while it writes the new file leaves it under its hidden name, partly
-// written (here not at all).
+// file's lock, also one that changes nothing, found by the mark that the run put
+// on the file: also where root saved another user's file, whose new file has that
+// user as owner, and in a directory that its user may write but not list. Killed
+// just before the unnamed new file gets a name, the run leaves nothing; just
+// before the rename, the new file whole under a hidden name. Where the file
+// system has no unnamed files, a run killed while it writes the new file leaves
+// it under its hidden name, partly written (here not at all). A file of the
+// user's that only looks like a leftover stays.
 TEST_F(SaveE2ETest, LeftoversOfKilledRunsGoWithTheNextRun) {
   const std::string old = LargeText("1", false);
   const std::string saved = LargeText("1");
+  const std::string lookAlike = ".a.ini.iniedit-LookAlike0";
   const struct {
     std::string Name;
     TCallTest At;
     bool Unnamed;
     bool LeavesFile;
+    uid_t Owner;        // of the file, and of the directory when that is unlistable
+    bool Unlistable;    // the directory has mode 0300, and nobody runs iniedit
   } rows[] = {
-      {"before the link", AtEntryOf(SYS_linkat), true, false},
-      {"before the rename", AtEntryOf(SYS_renameat), true, true},
-      {"no unnamed files, before the first write", AtEntryOf(SYS_pwrite64), false, true},
+      {"before the link", AtEntryOf(SYS_linkat), true, false, 0, false},
+      {"before the rename", AtEntryOf(SYS_renameat), true, true, 0, false},
+      {"no unnamed files, before the first write", AtEntryOf(SYS_pwrite64), false, true, 0, false},
+      {"another user's file, before the rename", AtEntryOf(SYS_renameat), true, true, Nobody,
+       false},
+      {"a directory that cannot be listed, before the rename", AtEntryOf(SYS_renameat), true, true,
+       Nobody, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     WriteFileBytes(Path, old);
+    chown(Path.c_str(), row.Owner, row.Owner);
+    chown(Dir.Path().c_str(), row.Unlistable ? Nobody : 0, 0);
+    chmod(Dir.Path().c_str(), row.Unlistable ? 0300 : 0755);
     TRunOptions options;
+    options.Unprivileged = row.Unlistable;
     options.BeforeExec = row.Unnamed ? TraceMe : [] {
       RefuseUnnamedFiles();
       TraceMe();
@@ -255,9 +269,97 @@ TEST_F(SaveE2ETest, LeftoversOfKilledRunsGoWithTheNextRun) {
       EXPECT_TRUE(row.Unnamed ? bytes == saved : bytes.size() < saved.size() &&
                                                      saved.starts_with(bytes));
     }
-    ExpectSuccess(RunIniedit({Path, "A", "x", "1"}));
-    EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{"a.ini"});
+    WriteFileBytes(Dir.PathOf(lookAlike), old);
+    chown(Dir.PathOf(lookAlike).c_str(), row.Unlistable ? Nobody : 0, row.Unlistable ? Nobody : 0);
+    chmod(Dir.PathOf(lookAlike).c_str(), 0600);
+    TRunOptions next;
+    next.Unprivileged = row.Unlistable;
+    ExpectSuccess(RunIniedit({Path, "A", "x", "1"}, next));
+    EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{lookAlike, "a.ini"}));
     EXPECT_EQ(ReadFileBytes(Path), old);
+    unlink(Dir.PathOf(lookAlike).c_str());
+  }
+  chown(Dir.Path().c_str(), 0, 0);
+  chmod(Dir.Path().c_str(), 0755);
+}
+
+// A save in place (of a hard-linked file) that is killed leaves the file partly
+// rewritten: after its first write, or with all of the new text written but the
+// file not yet cut. The next run puts the old text back before anything else, from
+// the copy of the old bytes that the save kept beside the file: a query reads the
+// old text (and changes nothing), an edit makes its change to it, and the copy and
+// the file's mark are gone after the edit.
+TEST_F(SaveE2ETest, KilledSaveInPlaceIsPutRightByTheNextRun) {
+  const std::string hard = Dir.PathOf("hard.ini");
+  const std::string old = LargeText("1", false);
+  const struct {
+    std::string Name;
+    TCallTest At;
+  } kills[] = {
+      {"after the first write", AfterFirstWriteInto(Dir.Path())},
+      {"before the cut", AtEntryOf(SYS_ftruncate)},
+  };
+  for (const auto& kill : kills) {
+    SCOPED_TRACE(kill.Name);
+    unlink(hard.c_str());
+    WriteFileBytes(Path, old);
+    ASSERT_EQ(link(Path.c_str(), hard.c_str()), 0);
+    TRunOptions traced;
+    traced.BeforeExec = TraceMe;
+    traced.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    TRunningIniedit run = StartIniedit({Path, "Drop"}, traced);
+    SignalAtCall(run.Pid(), kill.At, SIGKILL);
+    ASSERT_EQ(run.Wait().TermSignal, SIGKILL);
+    ASSERT_TRUE(ReadFileBytes(Path) != old);
+    const TRunResult query = RunIniedit({"--get", Path, "Drop", "d"});
+    EXPECT_EQ(query.Stdout, "1\n");
+    EXPECT_EQ(query.ExitStatus, 0);
+    ExpectSuccess(RunIniedit({Path, "A", "x", "2"}));
+    EXPECT_TRUE(ReadFileBytes(Path) == LargeText("2", false));
+    EXPECT_TRUE(ReadFileBytes(hard) == LargeText("2", false));
+    EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{"a.ini", "hard.ini"}));
+    EXPECT_LT(getxattr(Path.c_str(), "user.iniedit.leftover", nullptr, 0), 0);
+  }
+}
+
+// Every name and path that the system accepts gets the replacing save (a new
+// inode, nothing left beside it): names up to NAME_MAX bytes, whose hidden names
+// are cut, with unnamed files and without, and a path of 4,090 bytes, whose
+// hidden name's path would be longer than PATH_MAX.
+TEST_F(SaveE2ETest, EveryNameAndPathGetsTheReplacingSave) {
+  std::string deep = Dir.Path();
+  while (4090 - deep.size() - 1 > 255) {
+    deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  const struct {
+    std::string Name;
+    std::string Directory;
+    size_t Length;  // of the file's name
+    bool Unnamed;
+  } rows[] = {
+      {"1 byte", Dir.Path(), 1, true},
+      {"200 bytes", Dir.Path(), 200, true},
+      {"236 bytes", Dir.Path(), 236, true},
+      {"255 bytes", Dir.Path(), 255, true},
+      {"255 bytes, no unnamed files", Dir.Path(), 255, false},
+      {"a path of 4,090 bytes", deep, 4090 - deep.size() - 1, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::string path = row.Directory + "/" + std::string(row.Length, 'n');
+    ASSERT_LE(path.size(), 4090u);
+    WriteFileBytes(path, "[S]\nk=v\n\n");
+    const ino_t inode = StatOf(path).st_ino;
+    TRunOptions options;
+    if (!row.Unnamed) options.BeforeExec = RefuseUnnamedFiles;
+    ExpectSuccess(RunIniedit({path, "S", "k", "w"}, options));
+    EXPECT_EQ(ReadFileBytes(path), "[S]\nk=w\n\n");
+    EXPECT_NE(StatOf(path).st_ino, inode);
+    std::vector<std::string> names = NamesIn(row.Directory);
+    std::erase(names, std::string(200, 'd'));
+    EXPECT_EQ(names, std::vector<std::string>{std::string(row.Length, 'n')});
+    unlink(path.c_str());
   }
 }
 
