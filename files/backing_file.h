@@ -11,6 +11,8 @@
 // nothing is held, and nothing appears at the path. Anything but a regular file (a
 // device, a pipe, a directory) is refused before it is opened, and so is a
 // symbolic link or a regular file that may have been planted (files/final_links.h).
+// Once it holds the lock, a take settles what a killed save of the file left
+// (files/leftover_mark.h): a save in place's old bytes go back before the load.
 //
 // A file taken for reading only is opened without creating it and read without
 // holding its lock, so that readers never keep a writer waiting: once no writer
@@ -110,10 +112,11 @@ class TBackingFile {
   // cannot be given to a new file, a directory that takes no new file or is
   // append-only, a name that cannot be renamed over such as a mounted file) the
   // held file is rewritten in place, keeping its inode: its bytes after the
-  // unchanged ones are kept for putting back (files/kept_bytes.h), the space it
-  // grows by is reserved first where the file system allows, the text after the
-  // unchanged bytes is written over the old ones, and the file is cut to the
-  // length of text and flushed to the disk.
+  // unchanged ones are kept for putting back (files/kept_bytes.h), by a failed
+  // save or, after a kill, by the next take, the space it grows by is reserved
+  // first where the file system allows, the text after the unchanged bytes is
+  // written over the old ones, and the file is cut to the length of text and
+  // flushed to the disk.
   // Where the path names nothing, the text goes to a new file likewise, which is
   // flushed and then given the name only where nothing has it yet, and the
   // directory is flushed: the path names no file or the whole text at every

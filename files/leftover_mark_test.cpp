@@ -46,8 +46,8 @@ TEST(LeftoverMarkTest, RemovesOnlyTheSavesOwnFileThatTheMarkNames) {
   };
   const struct {
     std::string Name;
-    std::string Entry;  // what the mark names
-    uid_t FileOwner;    // of a.ini
+    std::string Entry;                                    // what the mark names
+    uid_t FileOwner;                                      // of a.ini
     std::function<TFileHandle(const std::string&)> Make;  // keeps what it returns open
     bool Removed;
   } rows[] = {

@@ -176,21 +176,26 @@ TNewFile::TLinked TNewFile::Link() {
   return TLinked::Linked;
 }
 
+// The name comes before the flushes, which then take the file's data and its name
+// to the disk together: where the file system journals (ext4), the flush of the
+// file commits the name and the mark with it, and the directory's has nothing
+// left to do. Nothing relies on the copy before both have returned.
 bool TNewFile::Keep() {
   // A name in an append-only directory could never be removed again.
-  if (AppendOnlyDirectory(Place) || fdatasync(File.Get()) != 0) return false;
+  if (AppendOnlyDirectory(Place)) return false;
   if (HiddenName.empty() &&
       !GiveHiddenName([this](const std::string& name) { return LinkAs(name); })) {
     return false;
   }
-  return Marked && SyncDirectory(Place, File.Get());
+  return Marked && fdatasync(File.Get()) == 0 && SyncDirectory(Place, File.Get());
 }
 
 bool TNewFile::IsHiddenNameOf(std::string_view entry, const std::string& base) {
   const std::string start = HiddenStart(base);
   return entry.size() == start.size() + RandomPartSize && entry.starts_with(start) &&
-         std::all_of(entry.begin() + static_cast<ptrdiff_t>(start.size()), entry.end(),
-                     [](char letter) { return RandomLetters.find(letter) != std::string_view::npos; });
+         std::all_of(
+             entry.begin() + static_cast<ptrdiff_t>(start.size()), entry.end(),
+             [](char letter) { return RandomLetters.find(letter) != std::string_view::npos; });
 }
 
 bool TNewFile::NameHidden() {

@@ -63,8 +63,8 @@ TEST(TNewFileTest, HiddenNamesFitEveryName) {
   const std::string longOther = std::string(249, 'x') + "y";
   WriteFileBytes(longOne, "[S]\n");
   const TFileHandle marked(open(longOne.c_str(), O_RDWR));
-  const std::unique_ptr<TNewFile> kept = TNewFile::Make(
-      PlaceOf(longOne), 0600, {marked.Get(), TLeftoverMark::TKind::KeptBytes, 0});
+  const std::unique_ptr<TNewFile> kept =
+      TNewFile::Make(PlaceOf(longOne), 0600, {marked.Get(), TLeftoverMark::TKind::KeptBytes, 0});
   ASSERT_NE(kept, nullptr);
   ASSERT_TRUE(kept->Keep());
   std::vector<std::string> names = NamesIn(dir.Path());

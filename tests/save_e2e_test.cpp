@@ -234,8 +234,8 @@ TEST_F(SaveE2ETest, LeftoversOfKilledRunsGoWithTheNextRun) {
     TCallTest At;
     bool Unnamed;
     bool LeavesFile;
-    uid_t Owner;        // of the file, and of the directory when that is unlistable
-    bool Unlistable;    // the directory has mode 0300, and nobody runs iniedit
+    uid_t Owner;      // of the file, and of the directory when that is unlistable
+    bool Unlistable;  // the directory has mode 0300, and nobody runs iniedit
   } rows[] = {
       {"before the link", AtEntryOf(SYS_linkat), true, false, 0, false},
       {"before the rename", AtEntryOf(SYS_renameat), true, true, 0, false},
@@ -515,8 +515,8 @@ TEST_F(SaveE2ETest, TheDirectoryIsFlushedOnceTheNameIsTheNewFiles) {
     unlink(Path.c_str());
     if (row.Exists) WriteFileBytes(Path, "[S]\nk=v\n\n");
     TRunOptions options = UnderStrace({});
-    options.Wrapper = {"strace", "-f", "-y", "-o", trace,
-                       "-e", "trace=fdatasync,fsync,linkat,renameat,renameat2"};
+    options.Wrapper = {
+        "strace", "-f", "-y", "-o", trace, "-e", "trace=fdatasync,fsync,linkat,renameat,renameat2"};
     if (!row.Unnamed) options.BeforeExec = RefuseUnnamedFiles;
     ExpectSuccess(RunIniedit({Path, "S", "k", "w"}, options));
     EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
@@ -682,8 +682,12 @@ TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
     bool Restored;
   } rows[] = {
       {"replaced file", false, {"fdatasync:error=EIO"}, "EWriteError", "Stream write error", true},
-      {"replaced file, the rename fails", false, {"renameat:error=EIO"}, "EWriteError",
-       "Stream write error", true},
+      {"replaced file, the rename fails",
+       false,
+       {"renameat:error=EIO"},
+       "EWriteError",
+       "Stream write error",
+       true},
       {"in place", true, {"fdatasync:error=EIO:when=2"}, "EWriteError", "Stream write error", true},
       {"in place, the put-back fails",
        true,
