@@ -52,8 +52,8 @@ class TBackingFile {
   };
 
   // Takes the file at path and loads it. Throws EFLockError when another process
-  // holds the lock (for reading only: the exclusive lock) for longer than
-  // lockWait; EFOpenError when the file exists but cannot be opened for reading,
+  // holds the lock (for reading only: the exclusive lock, or keeps changing the
+  // file) for longer than lockWait; EFOpenError when the file exists but cannot be opened for reading,
   // is a directory or a regular file of more than MaxFileSize bytes, is no
   // regular file at all (for editing), or is reached through a symbolic link, or
   // is a FIFO or device (for editing: a regular file), that may have been

@@ -15,9 +15,9 @@
 // the next run finds, and removes, what a killed run left.
 // All of it goes through the directory's descriptor (files/file_names.h).
 //
-// Calling sequence: Make; write through Handle; Replace, Link or Keep; TakeHandle.
-// Released before Replace or Link has succeeded, the file is removed, and then
-// the mark.
+// Calling sequence: Make; write through Handle; Replace or Link, then TakeHandle;
+// or, for a copy kept only while a save lasts, Keep. Released before Replace or
+// Link has succeeded, the file is removed, and then the mark.
 #pragma once
 
 #include <sys/types.h>

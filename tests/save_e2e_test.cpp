@@ -639,6 +639,45 @@ TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
   umount(mountPoint.c_str());
 }
 
+// On a file system that keeps whole seconds (ext2 with small inodes), a change
+// within the second that a file was last changed in would not show in its change
+// time, so a query of a file just saved reads it twice (strace counts the reads)
+// and keeps the text that both reads agree on, rather than reading it again until
+// its change time could show a change, up to two seconds later. An ext2 image, mounted in a
+// mount namespace of this test process.
+TEST_F(SaveE2ETest, QueriesReadFilesWhoseTimesKeepWholeSeconds) {
+  if (!HaveStrace()) GTEST_SKIP() << "no strace";
+  const std::string image = Dir.PathOf("ext2.img");
+  const std::string mountPoint = Dir.PathOf("mnt");
+  mkdir(mountPoint.c_str(), 0755);
+  if (unshare(CLONE_NEWNS) != 0 ||
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      !Shell("truncate -s 8M " + image + " && mkfs.ext2 -q -I 128 " + image +
+             " >/dev/null 2>&1 && mount -o loop " + image + " " + mountPoint)) {
+    GTEST_SKIP() << "cannot make an ext2 file system here";
+  }
+  const std::string path = mountPoint + "/a.ini";
+  for (const std::string value : {"1", "2", "3"}) {
+    SCOPED_TRACE(value);
+    ExpectSuccess(RunIniedit({path, "S", "k", value}));
+    ASSERT_EQ(StatOf(path).st_ctim.tv_nsec, 0);
+    const std::string trace = Dir.PathOf("trace");
+    TRunOptions options = UnderStrace({});
+    options.Wrapper = {"strace", "-f", "-o", trace, "-e", "trace=pread64"};
+    const TRunResult query = RunIniedit({"--get", path, "S", "k"}, options);
+    EXPECT_EQ(query.Stdout, value + "\n");
+    EXPECT_EQ(query.Stderr, "");
+    EXPECT_EQ(query.ExitStatus, 0);
+    std::istringstream calls(ReadFileBytes(trace));
+    int reads = 0;
+    for (std::string call; std::getline(calls, call);) reads += call.find(" pread64(") != call.npos;
+    // One read only where the machine was so slow that the change time can
+    // show a change by the time the query looks.
+    EXPECT_LE(reads, 2);
+  }
+  umount(mountPoint.c_str());
+}
+
 // A change that changes nothing writes nothing: the file keeps its bytes, inode
 // and times. A removal from a missing file creates none.
 TEST_F(SaveE2ETest, NothingIsWrittenWhenNothingChanges) {
