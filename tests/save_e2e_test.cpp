@@ -663,14 +663,16 @@ TEST_F(SaveE2ETest, QueriesReadFilesWhoseTimesKeepWholeSeconds) {
     ASSERT_EQ(StatOf(path).st_ctim.tv_nsec, 0);
     const std::string trace = Dir.PathOf("trace");
     TRunOptions options = UnderStrace({});
-    options.Wrapper = {"strace", "-f", "-o", trace, "-e", "trace=pread64"};
+    options.Wrapper = {"strace", "-f", "-y", "-o", trace, "-e", "trace=pread64"};
     const TRunResult query = RunIniedit({"--get", path, "S", "k"}, options);
     EXPECT_EQ(query.Stdout, value + "\n");
     EXPECT_EQ(query.Stderr, "");
     EXPECT_EQ(query.ExitStatus, 0);
     std::istringstream calls(ReadFileBytes(trace));
     int reads = 0;
-    for (std::string call; std::getline(calls, call);) reads += call.find(" pread64(") != call.npos;
+    for (std::string call; std::getline(calls, call);) {
+      reads += call.find(" pread64(") != call.npos && call.find("/a.ini>") != call.npos;
+    }
     // One read only where the machine was so slow that the change time can
     // show a change by the time the query looks.
     EXPECT_LE(reads, 2);
