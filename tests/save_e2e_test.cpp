@@ -593,19 +593,25 @@ TEST_F(SaveE2ETest, AppendOnlyDirectoryGetsTheFileRewrittenInPlace) {
 // Runs command with the shell; whether it succeeded.
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+// Makes a file system of size in the file image with mkfs (a command that takes
+// the image last) and mounts it at mountPoint, in a mount namespace of this test
+// process that the shell's commands inherit; whether that worked.
+bool MountNewImage(const std::string& size, const std::string& mkfs, const std::string& image,
+                   const std::string& mountPoint) {
+  mkdir(mountPoint.c_str(), 0755);
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         Shell("truncate -s " + size + " " + image + " && " + mkfs + " " + image +
+               " >/dev/null 2>&1 && mount -o loop " + image + " " + mountPoint);
+}
+
 // A full copy-on-write file system, where rewriting a file in place needs new
 // space as much as writing a new one: a save fails there, and leaves a replaced
 // file as it was; a hard-linked file, rewritten in place, cannot be put back
-// either, which the report says. A small btrfs image, mounted in a mount
-// namespace of this test process that the shell's commands inherit.
+// either, which the report says. A small btrfs image.
 TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
-  const std::string image = Dir.PathOf("btrfs.img");
   const std::string mountPoint = Dir.PathOf("mnt");
-  mkdir(mountPoint.c_str(), 0755);
-  if (unshare(CLONE_NEWNS) != 0 ||
-      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      !Shell("truncate -s 120M " + image + " && mkfs.btrfs -q --mixed " + image +
-             " >/dev/null 2>&1 && mount -o loop " + image + " " + mountPoint)) {
+  if (!MountNewImage("120M", "mkfs.btrfs -q --mixed", Dir.PathOf("btrfs.img"), mountPoint)) {
     GTEST_SKIP() << "cannot make a btrfs file system here";
   }
   const std::string path = mountPoint + "/a.ini";
@@ -643,17 +649,11 @@ TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
 // within the second that a file was last changed in would not show in its change
 // time, so a query of a file just saved reads it twice (strace counts the reads)
 // and keeps the text that both reads agree on, rather than reading it again until
-// its change time could show a change, up to two seconds later. An ext2 image, mounted in a
-// mount namespace of this test process.
+// its change time could show a change, up to two seconds later.
 TEST_F(SaveE2ETest, QueriesReadFilesWhoseTimesKeepWholeSeconds) {
   if (!HaveStrace()) GTEST_SKIP() << "no strace";
-  const std::string image = Dir.PathOf("ext2.img");
   const std::string mountPoint = Dir.PathOf("mnt");
-  mkdir(mountPoint.c_str(), 0755);
-  if (unshare(CLONE_NEWNS) != 0 ||
-      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      !Shell("truncate -s 8M " + image + " && mkfs.ext2 -q -I 128 " + image +
-             " >/dev/null 2>&1 && mount -o loop " + image + " " + mountPoint)) {
+  if (!MountNewImage("8M", "mkfs.ext2 -q -I 128", Dir.PathOf("ext2.img"), mountPoint)) {
     GTEST_SKIP() << "cannot make an ext2 file system here";
   }
   const std::string path = mountPoint + "/a.ini";
