@@ -8,6 +8,10 @@
 # File" after 10 seconds), the median and the slowest edit's wait and wall time,
 # and, for reference, an edit's wall time with no reader. On 2 cores, 16 readers
 # also leave an edit less processor time: its wall time grows without any wait.
+# Then the same for edits against one stopped reader, on the file with a second
+# hard link, so that the edits rewrite it in place: a query that strace holds up
+# for 2 seconds at its first lock request, so that its first read sees edits and
+# must read again, and then for a minute at each further read of the file.
 #
 # Usage: bench/readers_bench.sh [--iniedit BINARY] [--seconds N] [--readers N]
 #   BINARY: the iniedit to time instead of this tree's release build (an earlier
@@ -102,3 +106,16 @@ printf 'edits %d  failed %d\n' "$edits" "$failed"
 printf 'wait for the lock: median %.1f ms  slowest %.1f ms\n' "$wait" "$longest"
 printf 'wall time: median %.1f ms  slowest %.1f ms  (an edit without readers: median %.1f ms)\n' \
   "$wall" "$slowest" "$alone"
+
+# One stopped reader.
+ln "$File" "$Work/link.ini" || exit 1
+strace -f -qq -o /dev/null -e trace=flock,pread64 -e inject=flock:delay_enter=2000000:when=1 \
+  -e inject=pread64:delay_enter=60000000:when=2+ \
+  "$Iniedit" --get "$File" "$Section" "$Key" >/dev/null 2>&1 &
+ReaderPids+=($!)
+sleep 0.2
+read -r edits failed wall slowest wait longest < <(run_edits | summarise)
+stop_readers
+printf 'with one stopped reader: edits %d  failed %d\n' "$edits" "$failed"
+printf 'wait for the lock: median %.1f ms  slowest %.1f ms\n' "$wait" "$longest"
+printf 'wall time: median %.1f ms  slowest %.1f ms\n' "$wall" "$slowest"

@@ -6,7 +6,8 @@
 // may be replaced or removed by the run that holds it; so once the lock is granted
 // the path must still name the same device and inode, or the attempt starts over.
 // All attempts share one deadline. The run that holds the lock is the only one that
-// saves the file, so it removes what killed runs left beside it (files/new_file.h).
+// saves the file, so it settles what a killed save of it left, which the file's
+// mark names (files/leftover_mark.h), before it reads the file.
 //
 // A missing file is not created at the load: a run killed before its save would
 // leave an empty file behind. Its save writes the whole text to a new file first,
@@ -54,6 +55,7 @@
 #include "files/final_links.h"
 #include "files/interrupt_check.h"
 #include "files/kept_bytes.h"
+#include "files/leftover_mark.h"
 #include "files/lock_holder.h"
 #include "files/new_file.h"
 #include "files/replacement_file.h"
@@ -339,26 +341,35 @@ bool TBackingFile::TryTake(std::chrono::steady_clock::time_point deadline) {
   if (!opened.Handle.IsOpen() || fstat(opened.Handle.Get(), &opening) != 0) return true;
   // Put there since the look: the next attempt judges it.
   if (!S_ISREG(opening.st_mode)) return false;
-  if (Access == TAccess::Read && LoadUnlocked(opened.Handle.Get(), deadline)) return true;
+  // Another user's file in a shared directory may have been put there for this
+  // run to write into: it would keep its planter as owner, who could read what
+  // the run wrote and had put entries of their own in it. The kernel refuses such
+  // a file to an open that may create it (fs.protected_regular), as an edit's
+  // save is.
+  if (Access == TAccess::Edit && !TrustedEntry(*name, opening.st_uid)) {
+    throw EFOpenError(Path, TReason::Untrusted());
+  }
+  if (Access == TAccess::Read) return LoadUnlocked(opened.Handle.Get(), deadline);
   // Where the file system cannot lock at all (Unsupported), the run goes on
   // without the lock.
-  const TLockOutcome lock = LockFile(
-      opened.Handle.Get(), Access == TAccess::Read ? TLockKind::Shared : TLockKind::Exclusive,
-      deadline);
+  const TLockOutcome lock = LockFile(opened.Handle.Get(), TLockKind::Exclusive, deadline);
   if (lock == TLockOutcome::TimedOut) throw EFLockError(Path, LockHolder(opening));
   struct stat named;
   if (stat(Path.c_str(), &named) != 0 || !SameFile(named, opening)) return false;
+  // What a killed save left is settled first: with its kept bytes put back, the
+  // file holds the text from before it, which is what is loaded.
+  if (lock == TLockOutcome::Locked && opened.Writable &&
+      !SettleLeftovers(opened.Handle.Get(), *name)) {
+    throw EFRestoreError(Path);
+  }
+  if (fstat(opened.Handle.Get(), &named) != 0) throw EFOpenError(Path, TReason::OfError(errno));
   if (named.st_size > MaxFileSize) throw EFOpenError(Path, TReason::OfError(EFBIG));
   Content = ReadFromStart(opened.Handle.Get(), named.st_size);
   Found = true;
   LoadedIntact = fstat(opened.Handle.Get(), &Loaded) == 0;
-  // Loaded for reading only: closing the descriptor lets go of the shared lock.
-  if (Access == TAccess::Read) return true;
-
   Handle = std::move(opened.Handle);
   Writable = opened.Writable;
   WriteRefused = opened.Refused;
-  if (lock == TLockOutcome::Locked) TNewFile::RemoveLeftovers(*name);
   return true;
 }
 
@@ -397,32 +408,52 @@ bool TBackingFile::ReadPlainly(const std::string& name, const struct stat& found
 // changes the file's change time. So bytes read where no writer held the lock
 // when the file's status was taken, and the file stayed the same file, of the
 // same size and change time, that the path names, are those of one version of it.
-// A reader then holds the lock for no longer than it takes to ask for it, so that
-// a run waiting to edit the file is never kept waiting by readers; it waits for a
-// writer as before, but lets go of the lock once granted.
+// Where the change time cannot show a change (a clock behind the file system's,
+// whole seconds), two such reads that agree byte for byte are: a writer cutting
+// into both would have had to leave the same mix twice.
+// A reader never holds the lock while it reads, only for the instant of asking
+// whether a writer has it, so that a reader stopped or slowed at any point holds
+// no writer off; a read that a writer spoiled is made again, once that writer is
+// done, until the deadline.
 bool TBackingFile::LoadUnlocked(int32_t handle, std::chrono::steady_clock::time_point deadline) {
-  // The lock is asked for after the status is taken: a writer that took it before
-  // may have written part of its text, and one that takes it later changes the
-  // change time with its first write.
-  struct stat before;
-  for (int look = 0;; ++look) {
-    if (!StatusThatShowsChanges(handle, before) || before.st_size > MaxFileSize) return false;
-    if (WaitForWriters(handle, std::chrono::steady_clock::now())) break;
-    // A writer holds it: wait for it, then look again. Another one by then is
-    // waited for by the locked load.
-    if (look > 0) return false;
-    if (!WaitForWriters(handle, deadline)) throw EFLockError(Path, LockHolder(before));
+  std::optional<TByteBuffer> previous;  // the last read, where changes did not show
+  for (;;) {
+    // The lock is asked for after the status is taken: a writer that took it
+    // before may have written part of its text, and one that takes it later
+    // changes the change time with its first write.
+    struct stat before;
+    const bool shows = StatusThatShowsChanges(handle, before);
+    if (!shows && fstat(handle, &before) != 0) throw EReadError(TReason::OfError(errno));
+    if (before.st_size > MaxFileSize) throw EFOpenError(Path, TReason::OfError(EFBIG));
+    if (!WaitForWriters(handle, std::chrono::steady_clock::now())) {
+      if (!WaitForWriters(handle, deadline)) throw EFLockError(Path, LockHolder(before));
+      continue;
+    }
+    TByteBuffer bytes(static_cast<size_t>(before.st_size));
+    errno = 0;
+    const bool whole = ReadWhole(handle, bytes);
+    if (!whole && errno != 0) {
+      CheckInterruptedCall();
+      throw EReadError(TReason::OfError(errno));
+    }
+    struct stat after;
+    struct stat named;
+    if (fstat(handle, &after) != 0) throw EReadError(TReason::OfError(errno));
+    // Replaced or removed meanwhile: the next attempt takes what the path names.
+    if (stat(Path.c_str(), &named) != 0 || !SameFile(named, after)) return false;
+    const bool agrees = shows || (previous && previous->View() == bytes.View());
+    if (whole && SameState(after, before) && agrees) {
+      // A save in place that was killed left the file with part of its text: the
+      // one before it is what the next edit puts back.
+      std::optional<TByteBuffer> old = TextBeforeKilledSave(handle, HeldName, bytes);
+      Content = old ? std::move(*old) : std::move(bytes);
+      Found = true;
+      return true;
+    }
+    previous.reset();
+    if (whole && !shows) previous.emplace(std::move(bytes));
+    if (std::chrono::steady_clock::now() >= deadline) throw EFLockError(Path);
   }
-  TByteBuffer bytes(static_cast<size_t>(before.st_size));
-  struct stat after;
-  struct stat named;
-  if (!ReadWhole(handle, bytes) || fstat(handle, &after) != 0 || !SameState(after, before) ||
-      stat(Path.c_str(), &named) != 0 || !SameFile(named, after)) {
-    return false;
-  }
-  Content = std::move(bytes);
-  Found = true;
-  return true;
 }
 
 TByteBuffer TBackingFile::TakeContent() { return std::exchange(Content, TByteBuffer()); }
@@ -518,7 +549,8 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
     // report is another one, EFRestoreError, which no destructor may throw.
     PutBack(old ? &*old : nullptr, oldSize, cut ? oldSize : text.WrittenBytes());
     // Its old bytes are back, so a file that was as loaded is so again, with
-    // other times.
+    // other times, once the copy's mark is gone too.
+    old.reset();
     if (LoadedIntact) LoadedIntact = fstat(Handle.Get(), &Loaded) == 0;
     throw;
   }
@@ -527,7 +559,8 @@ void TBackingFile::SaveInPlace(int64_t size, int64_t unchanged, int64_t oldSize,
 bool TBackingFile::Create(int64_t size, const TRenderText& render) {
   const TSaveSignalGuard signals;
   const std::unique_ptr<TNewFile> file =
-      TNewFile::Make(HeldName, static_cast<mode_t>(NewFileRights));
+      TNewFile::Make(PlaceOf(HeldName), static_cast<mode_t>(NewFileRights), {});
+  if (!file && NoSpace(errno)) throw EWriteError(TReason::OfError(errno));
   if (!file) throw EFCreateError(Path, TReason::OfError(errno));
   WriteNewFile(file->Handle(), size, render);
   switch (file->Link()) {
@@ -542,7 +575,6 @@ bool TBackingFile::Create(int64_t size, const TRenderText& render) {
   Writable = true;
   Found = true;
   LoadedIntact = false;
-  TNewFile::RemoveLeftovers(HeldName);
   return true;
 }
 

@@ -10,13 +10,15 @@
 // file. A missing file is not created until a save has its whole text: until then
 // nothing is held, and nothing appears at the path. Anything but a regular file (a
 // device, a pipe, a directory) is refused before it is opened, and so is a
-// symbolic link that may have been planted (files/final_links.h).
+// symbolic link or a regular file that may have been planted (files/final_links.h).
+// Once it holds the lock, a take settles what a killed save of the file left
+// (files/leftover_mark.h): a save in place's old bytes go back before the load.
 //
 // A file taken for reading only is opened without creating it and read without
 // holding its lock, so that readers never keep a writer waiting: once no writer
 // holds the lock, and kept only if the file stayed the same meanwhile, or else
-// read again under the shared lock. Nothing stays open or locked, and it cannot be
-// saved. A FIFO or a character device is read too, plainly, to its end (a FIFO
+// read again the same way once the writer is done. Nothing stays open or locked,
+// and it cannot be saved. A FIFO or a character device is read too, plainly, to its end (a FIFO
 // until its writers are done), unless it may have been planted in a shared
 // directory (files/final_links.h).
 //
@@ -50,11 +52,12 @@ class TBackingFile {
   };
 
   // Takes the file at path and loads it. Throws EFLockError when another process
-  // holds the lock (for reading only: the exclusive lock) for longer than
-  // lockWait; EFOpenError when the file exists but cannot be opened for reading,
+  // holds the lock (for reading only: the exclusive lock, or keeps changing the
+  // file) for longer than lockWait; EFOpenError when the file exists but cannot be opened for reading,
   // is a directory or a regular file of more than MaxFileSize bytes, is no
   // regular file at all (for editing), or is reached through a symbolic link, or
-  // is a FIFO or device, that may have been planted, and, for editing, when the
+  // is a FIFO or device (for editing: a regular file), that may have been
+  // planted, and, for editing, when the
   // path ends in "/"; EReadError when fewer bytes arrive than its size, or more
   // than MaxFileSize from a pipe. Nothing stays open or locked after a failure. A
   // missing file is not created.
@@ -109,10 +112,11 @@ class TBackingFile {
   // cannot be given to a new file, a directory that takes no new file or is
   // append-only, a name that cannot be renamed over such as a mounted file) the
   // held file is rewritten in place, keeping its inode: its bytes after the
-  // unchanged ones are kept for putting back (files/kept_bytes.h), the space it
-  // grows by is reserved first where the file system allows, the text after the
-  // unchanged bytes is written over the old ones, and the file is cut to the
-  // length of text and flushed to the disk.
+  // unchanged ones are kept for putting back (files/kept_bytes.h), by a failed
+  // save or, after a kill, by the next take, the space it grows by is reserved
+  // first where the file system allows, the text after the unchanged bytes is
+  // written over the old ones, and the file is cut to the length of text and
+  // flushed to the disk.
   // Where the path names nothing, the text goes to a new file likewise, which is
   // flushed and then given the name only where nothing has it yet, and the
   // directory is flushed: the path names no file or the whole text at every
@@ -145,9 +149,11 @@ class TBackingFile {
   // something else is there by now. Throws EFOpenError when it may not be read.
   bool ReadPlainly(const std::string& name, const struct stat& found, bool kernelLink);
   // Loads the regular file open on handle for reading only, without holding its
-  // lock, once no writer holds it; false, having loaded nothing, unless the bytes
-  // are surely those of one version of the file. Throws EFLockError when a writer
-  // holds the lock until deadline.
+  // lock, once no writer holds it, as often as it takes to read bytes that are
+  // surely those of one version of the file; false, having loaded nothing, when
+  // the path no longer names that file. Throws EFLockError when writers hold the
+  // lock, or keep changing the file, until deadline; EFOpenError when it has grown
+  // past MaxFileSize; EReadError when it cannot be read.
   bool LoadUnlocked(int32_t handle, std::chrono::steady_clock::time_point deadline);
   // Whether the text that render appends from unchanged on is exactly what the
   // held file, of oldSize bytes, holds from there. Throws EReadError.

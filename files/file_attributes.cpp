@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/leftover_mark.h"
+
 namespace iniedit {
 
 namespace {
@@ -95,12 +97,14 @@ bool CarryOverExtendedAttributes(int32_t from, int32_t to) {
   const bool removed = EachName(toNames, [&](const char* name) {
     return Listed(fromNames, name) || fremovexattr(to, name) == 0;
   });
+  // A mark of a save that a killed run left on the old file is no part of it.
   return removed && EachName(fromNames, [&](const char* name) {
-           return ReadGrowing(value,
-                              [&](char* buffer, size_t size) {
-                                return fgetxattr(from, name, buffer, size);
-                              }) &&
-                  fsetxattr(to, name, value.data(), value.size(), 0) == 0;
+           return IsLeftoverMarkName(name) ||
+                  (ReadGrowing(value,
+                               [&](char* buffer, size_t size) {
+                                 return fgetxattr(from, name, buffer, size);
+                               }) &&
+                   fsetxattr(to, name, value.data(), value.size(), 0) == 0);
          });
 }
 }  // namespace

@@ -1,9 +1,9 @@
 // A bounded wait for the flock(2) lock on an open file: exclusive for a file that
-// is to be written, shared for one that is only read, so that readers never see a
-// file while a writer holding the exclusive lock rewrites it. A reader that only
-// needs to know that no writer is at work waits for writers without keeping the
-// shared lock (WaitForWriters), since shared locks that overlap one another would
-// keep the exclusive one out for as long as readers keep coming.
+// is to be written. A reader, which only needs to know that no writer is at work,
+// waits for writers without keeping the shared lock (WaitForWriters), since shared
+// locks that overlap one another would keep the exclusive one out for as long as
+// readers keep coming, and a reader stopped while holding one would keep it out
+// for good.
 //
 // flock locks belong to the open file description, so two descriptors opened
 // separately exclude each other even within one process. On Linux they are

@@ -6,7 +6,8 @@
 // rewritten. The kernel applies the same rule when fs.protected_symlinks is set,
 // which is not so on every machine. Links met in the directories of the path are
 // left to the kernel: only the links at its end are judged here. The same rule
-// (TrustedEntry) judges a FIFO or a device found at the end.
+// (TrustedEntry) judges a FIFO or a device found at the end, and a regular file
+// found there for editing.
 //
 // Calling sequence: FollowFinalLinks; then open the name it gives with O_NOFOLLOW
 // (unless KernelLink says that it is a link the kernel resolves itself), so that a

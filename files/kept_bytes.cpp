@@ -6,6 +6,7 @@
 #include "files/kept_bytes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,12 +64,14 @@ bool CopyBytes(int32_t from, int64_t fromOffset, int32_t to, int64_t toOffset, i
 
 TKeptBytes::TKeptBytes(int32_t handle, const std::string& name, int64_t offset, int64_t size)
     : Start(offset), Bytes(size) {
-  if (size == 0) return;
-  // O_EXCL: the copy can never be given a name.
-  Copy = TFileHandle(
-      open(DirectoryOf(name).c_str(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
-  if (Copy.IsOpen() && CopyBytes(handle, offset, Copy.Get(), 0, size)) return;
-  Copy.Close();
+  // Kept even when empty: a file that only grows is cut back to its old end.
+  Copy = TNewFile::Make(PlaceOf(name), 0600, {handle, TLeftoverMark::TKind::KeptBytes, offset});
+  if (Copy && CopyBytes(handle, offset, Copy->Handle(), 0, size)) {
+    // Unnamed where it cannot be kept, the copy still serves a failed save.
+    Copy->Keep();
+    return;
+  }
+  Copy.reset();
   Memory = TByteBuffer(static_cast<size_t>(size));
   THandleStream file(handle);
   if (file.Seek(offset, SeekOrigin::FromBeginning) != offset) throw EReadError();
@@ -77,7 +80,7 @@ TKeptBytes::TKeptBytes(int32_t handle, const std::string& name, int64_t offset, 
 
 bool TKeptBytes::PutBack(int32_t handle, int64_t count) const {
   count = std::min(count, Bytes);
-  if (Copy.IsOpen()) return CopyBytes(Copy.Get(), 0, handle, Start, count);
+  if (Copy) return CopyBytes(Copy->Handle(), 0, handle, Start, count);
   for (int64_t done = 0; done < count;) {
     const ssize_t stored = pwrite(handle, Memory.Data() + done, static_cast<size_t>(count - done),
                                   static_cast<off_t>(Start + done));
@@ -86,6 +89,13 @@ bool TKeptBytes::PutBack(int32_t handle, int64_t count) const {
     done += stored;
   }
   return true;
+}
+
+bool TKeptBytes::PutBackLeftover(int32_t copy, int32_t handle, int64_t start) {
+  struct stat kept;
+  return fstat(copy, &kept) == 0 && kept.st_size <= MaxFileSize - start &&
+         CopyBytes(copy, 0, handle, start, kept.st_size) &&
+         ftruncate(handle, start + kept.st_size) == 0 && fdatasync(handle) == 0;
 }
 
 }  // namespace iniedit

@@ -15,9 +15,9 @@ namespace iniedit {
 namespace {
 
 // The bytes from offset 3 on are kept, the file is written over, and they go back
-// part by part: in an unnamed copy beside the file where its directory takes one
-// (an extra descriptor while kept), in memory where it does not (run as nobody in
-// a directory of root's).
+// part by part: in a copy beside the file where its directory takes one (two extra
+// descriptors while kept: the copy and its directory), in memory where it does not
+// (run as nobody in a directory of root's).
 TEST(TKeptBytesTest, PutsBackWhatWasKeptEitherWay) {
   TTempDir dir;
   const std::string path = dir.PathOf("a.ini");
@@ -38,7 +38,7 @@ TEST(TKeptBytesTest, PutsBackWhatWasKeptEitherWay) {
     return outcome;
   };
   chmod(dir.Path().c_str(), 0755);
-  EXPECT_EQ(keepAndPutBack(), "1 XXX3456XXXXX XXX3456789XX");
+  EXPECT_EQ(keepAndPutBack(), "2 XXX3456XXXXX XXX3456789XX");
   chmod(path.c_str(), 0666);
   EXPECT_EQ(RunAsNobody(keepAndPutBack), "0 XXX3456XXXXX XXX3456789XX");
 }

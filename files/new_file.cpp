@@ -14,11 +14,9 @@
 // (or no file, for a created one), although the rename or link has returned.
 #include "files/new_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,10 +24,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <string_view>
 
 #include "files/file_lock.h"
-#include "files/file_names.h"
 #include "iniedit/stream_errors.h"
 
 namespace iniedit {
@@ -41,10 +37,14 @@ constexpr size_t RandomPartSize = 10;
 // How many fresh names a save tries: a name is taken only where someone guessed
 // 59 random bits, so a few failures in a row mean that something else is wrong.
 constexpr int NameTries = 8;
-
-// Whether a refusal means that the file system is full, or the caller's quota
-// used up.
-bool NoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+constexpr std::string_view Prefix = ".";
+constexpr std::string_view Suffix = ".iniedit-";
+// The most bytes of a name that a hidden name shows whole.
+constexpr size_t NameRoom = NAME_MAX - Prefix.size() - Suffix.size() - RandomPartSize;
+// A longer one shows its first bytes, then "~" and these many hexadecimal digits
+// of a hash of the whole name, so that two long names that start alike still have
+// hidden names of their own.
+constexpr size_t HashDigits = 8;
 
 // Whether a refused rename or link means that the new file cannot take the name
 // here at all (another file system, a file mounted there, a directory or a file
@@ -53,20 +53,23 @@ bool CannotHere(int error) {
   return error == EXDEV || error == EBUSY || error == EPERM || error == EACCES;
 }
 
-// Where the name of the object at name starts.
-size_t BaseStart(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  return slash == std::string::npos ? 0 : slash + 1;
+// The part of base that its hidden names show: base itself, or for a long one
+// its first bytes, cut where no UTF-8 character is split, and the hash (32-bit
+// FNV-1a).
+std::string VisiblePart(const std::string& base) {
+  if (base.size() <= NameRoom) return base;
+  size_t cut = NameRoom - 1 - HashDigits;
+  while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+  uint32_t hash = 2166136261u;
+  for (const char byte : base) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+  char digits[HashDigits + 1];
+  snprintf(digits, sizeof digits, "%08x", hash);
+  return base.substr(0, cut).append("~").append(digits);
 }
 
-// What every hidden name beside name starts with, directory included:
-// ".NAME.iniedit-". Empty when a hidden name would be too long for a name.
-std::string HiddenStart(const std::string& name) {
-  const size_t start = BaseStart(name);
-  constexpr std::string_view Prefix = ".";
-  constexpr std::string_view Suffix = ".iniedit-";
-  if (name.size() - start + Prefix.size() + Suffix.size() + RandomPartSize > NAME_MAX) return {};
-  return name.substr(0, start).append(Prefix).append(name, start).append(Suffix);
+// What every hidden name beside base starts with: ".NAME.iniedit-".
+std::string HiddenStart(const std::string& base) {
+  return std::string(Prefix).append(VisiblePart(base)).append(Suffix);
 }
 
 // A hidden name that starts with start and ends with fresh random letters.
@@ -85,56 +88,27 @@ std::string FreshName(const std::string& start) {
   }
   return name;
 }
-
-// Whether entry, a name in the directory, is one of the hidden names whose part
-// before the random letters is prefix.
-bool IsHiddenName(std::string_view entry, std::string_view prefix) {
-  return entry.size() == prefix.size() + RandomPartSize && entry.starts_with(prefix) &&
-         std::all_of(entry.begin() + static_cast<ptrdiff_t>(prefix.size()), entry.end(),
-                     [](char letter) { return RandomLetters.find(letter) != std::string_view::npos; });
-}
-
-// Whether the regular file at entry of the directory open on directory, of status
-// found, is no run's any more: its lock is free.
-bool Abandoned(int directory, const char* entry, const struct stat& found) {
-  const TFileHandle file(
-      openat(directory, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat opened;
-  return file.IsOpen() && fstat(file.Get(), &opened) == 0 && SameFile(opened, found) &&
-         flock(file.Get(), LOCK_EX | LOCK_NB) == 0;
-}
-
-// Flushes the directory of name to the disk, so that the name is there after a
-// power cut. A directory that the caller may write but not read cannot be opened
-// to be flushed: then the whole file system that holds the file open on file is.
-// False when that fails; a file system that cannot flush a directory (EINVAL) has
-// nothing to flush.
-bool SyncDirectoryOf(const std::string& name, int32_t file) {
-  const TFileHandle directory(OpenDirectoryOf(name));
-  if (!directory.IsOpen()) return syncfs(file) == 0;
-  return fsync(directory.Get()) == 0 || errno == EINVAL;
-}
 }  // namespace
 
-std::unique_ptr<TNewFile> TNewFile::Make(const std::string& name, mode_t mode) {
-  TFileHandle file(open(DirectoryOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
-  std::string hiddenName;
-  if (!file.IsOpen() && !NoSpace(errno)) {
-    // No unnamed files here: a fresh hidden name it is.
-    const std::string start = HiddenStart(name);
-    if (start.empty()) errno = ENAMETOOLONG;
-    for (int tries = 0; tries < NameTries && !start.empty(); ++tries) {
-      hiddenName = FreshName(start);
-      file = TFileHandle(open(hiddenName.c_str(),
-                              O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode));
-      if (file.IsOpen() || errno != EEXIST) break;
-    }
-  }
-  if (!file.IsOpen()) {
-    if (NoSpace(errno)) throw EWriteError(TReason::OfError(errno));
+bool NoSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+
+std::unique_ptr<TNewFile> TNewFile::Make(TPlace name, mode_t mode, TMarking marking) {
+  if (!name.Directory.IsOpen()) return nullptr;
+  TFileHandle file(openat(name.Directory.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
+  const int error = errno;
+  std::unique_ptr<TNewFile> made(new TNewFile(std::move(name), {}, std::move(file), marking));
+  // No unnamed files here: a fresh hidden name it is.
+  const auto create = [&](const std::string& hidden) {
+    made->File = TFileHandle(openat(made->Place.Directory.Get(), hidden.c_str(),
+                                    O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, mode));
+    return made->File.IsOpen();
+  };
+  if (!made->File.IsOpen() && (NoSpace(error) || !made->GiveHiddenName(create))) {
+    const int refusal = NoSpace(error) ? error : errno;
+    made.reset();
+    errno = refusal;
     return nullptr;
   }
-  std::unique_ptr<TNewFile> made(new TNewFile(name, std::move(hiddenName), std::move(file)));
   // Nobody else can hold the lock of a file this new; where there is no lock at
   // all, the save goes on without it, as it does with the file that it saves.
   if (LockFile(made->Handle(), TLockKind::Exclusive, std::chrono::steady_clock::now()) ==
@@ -144,96 +118,116 @@ std::unique_ptr<TNewFile> TNewFile::Make(const std::string& name, mode_t mode) {
   return made;
 }
 
-TNewFile::TNewFile(std::string name, std::string hiddenName, TFileHandle file)
-    : Name(std::move(name)), HiddenName(std::move(hiddenName)), File(std::move(file)) {}
+TNewFile::TNewFile(TPlace place, std::string hiddenName, TFileHandle file, TMarking marking)
+    : Place(std::move(place)),
+      HiddenName(std::move(hiddenName)),
+      File(std::move(file)),
+      Marking(marking) {}
 
 TNewFile::~TNewFile() {
-  if (!HiddenName.empty()) unlink(HiddenName.c_str());
+  if (!HiddenName.empty()) unlinkat(Place.Directory.Get(), HiddenName.c_str(), 0);
+  if (Marked) ClearLeftoverMark(Marking.File);
 }
 
 bool TNewFile::Replace() {
   if (fdatasync(File.Get()) != 0) throw EWriteError(TReason::OfError(errno));
   if (HiddenName.empty() && !NameHidden()) return false;
-  if (rename(HiddenName.c_str(), Name.c_str()) != 0) {
+  if (renameat(Place.Directory.Get(), HiddenName.c_str(), Place.Directory.Get(),
+               Place.Base.c_str()) != 0) {
     if (CannotHere(errno)) return false;
     throw EWriteError(TReason::OfError(errno));
   }
   HiddenName.clear();
-  if (!SyncDirectoryOf(Name, File.Get())) throw EWriteError(TReason::OfError(errno));
+  // The mark went with the file replaced.
+  Marked = false;
+  if (!SyncDirectory(Place, File.Get())) throw EWriteError(TReason::OfError(errno));
   return true;
 }
 
 TNewFile::TLinked TNewFile::Link() {
   if (fdatasync(File.Get()) != 0) throw EWriteError(TReason::OfError(errno));
+  const int directory = Place.Directory.Get();
+  const char* base = Place.Base.c_str();
   int linked;
   if (HiddenName.empty()) {
-    const std::string self = "/proc/self/fd/" + std::to_string(File.Get());
-    linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW);
+    linked = LinkAs(Place.Base) ? 0 : -1;
   } else {
-    linked = renameat2(AT_FDCWD, HiddenName.c_str(), AT_FDCWD, Name.c_str(), RENAME_NOREPLACE);
+    linked = renameat2(directory, HiddenName.c_str(), directory, base, RENAME_NOREPLACE);
     if (linked != 0 && (errno == EINVAL || errno == ENOSYS)) {
       // The file system cannot rename without replacing (NFS): a second link, then
       // the hidden name goes. A run killed in between leaves the hidden name as a
-      // second link of the file, which RemoveLeftovers knows.
-      linked = link(HiddenName.c_str(), Name.c_str());
-      if (linked == 0) unlink(HiddenName.c_str());
+      // second link of the file.
+      linked = linkat(directory, HiddenName.c_str(), directory, base, 0);
+      if (linked == 0) unlinkat(directory, HiddenName.c_str(), 0);
     }
   }
   if (linked != 0) {
     const int error = errno;
-    // Taken by another run; also when that run, holding the file, removed this
-    // hidden file as a leftover before this run had locked it.
+    // Taken by another run.
     struct stat there;
-    if (error == EEXIST || lstat(Name.c_str(), &there) == 0) return TLinked::Taken;
+    if (error == EEXIST || fstatat(directory, base, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+      return TLinked::Taken;
+    }
     if (NoSpace(error)) throw EWriteError(TReason::OfError(error));
     // Why, for the caller's report.
     errno = error;
     return TLinked::Refused;
   }
   HiddenName.clear();
-  if (!SyncDirectoryOf(Name, File.Get())) throw EWriteError(TReason::OfError(errno));
+  if (!SyncDirectory(Place, File.Get())) throw EWriteError(TReason::OfError(errno));
   return TLinked::Linked;
 }
 
-bool TNewFile::NameHidden() {
-  const std::string self = "/proc/self/fd/" + std::to_string(File.Get());
-  const std::string start = HiddenStart(Name);
-  if (start.empty()) return false;
-  for (int tries = 0; tries < NameTries; ++tries) {
-    std::string hiddenName = FreshName(start);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, hiddenName.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      HiddenName = std::move(hiddenName);
-      return true;
-    }
-    if (errno != EEXIST) break;
+// The name comes before the flushes, which then take the file's data and its name
+// to the disk together: where the file system journals (ext4), the flush of the
+// file commits the name and the mark with it, and the directory's has nothing
+// left to do. Nothing relies on the copy before both have returned.
+bool TNewFile::Keep() {
+  // A name in an append-only directory could never be removed again.
+  if (AppendOnlyDirectory(Place)) return false;
+  if (HiddenName.empty() &&
+      !GiveHiddenName([this](const std::string& name) { return LinkAs(name); })) {
+    return false;
   }
+  return Marked && fdatasync(File.Get()) == 0 && SyncDirectory(Place, File.Get());
+}
+
+bool TNewFile::IsHiddenNameOf(std::string_view entry, const std::string& base) {
+  const std::string start = HiddenStart(base);
+  return entry.size() == start.size() + RandomPartSize && entry.starts_with(start) &&
+         std::all_of(
+             entry.begin() + static_cast<ptrdiff_t>(start.size()), entry.end(),
+             [](char letter) { return RandomLetters.find(letter) != std::string_view::npos; });
+}
+
+bool TNewFile::NameHidden() {
+  if (GiveHiddenName([this](const std::string& name) { return LinkAs(name); })) return true;
   // Without /proc (ENOENT) an unnamed file can get no name at all.
   if (CannotHere(errno) || errno == ENOENT) return false;
   throw EWriteError(TReason::OfError(errno));
 }
 
-void TNewFile::RemoveLeftovers(const std::string& name) {
-  const std::string start = HiddenStart(name);
-  if (start.empty()) return;
-  const std::string_view prefix = std::string_view(start).substr(BaseStart(start));
-  const std::unique_ptr<DIR, int (*)(DIR*)> directory(opendir(DirectoryOf(name).c_str()),
-                                                      closedir);
-  if (!directory) return;
-  struct stat file;
-  const bool fileThere = stat(name.c_str(), &file) == 0;
-  while (const dirent* entry = readdir(directory.get())) {
-    struct stat found;
-    if (!IsHiddenName(entry->d_name, prefix) ||
-        fstatat(dirfd(directory.get()), entry->d_name, &found, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(found.st_mode) || found.st_uid != geteuid()) {
-      continue;
+bool TNewFile::GiveHiddenName(const std::function<bool(const std::string&)>& give) {
+  const std::string start = HiddenStart(Place.Base);
+  for (int tries = 0; tries < NameTries; ++tries) {
+    std::string name = FreshName(start);
+    if (Marking.File >= 0) {
+      Marked = SetLeftoverMark(Marking.File, {Marking.Kind, name, Marking.Start});
+      if (!Marked && Marking.Kind == TLeftoverMark::TKind::KeptBytes) return false;
     }
-    // A second name of the file itself has the lock that the caller holds.
-    if ((fileThere && SameFile(found, file)) ||
-        Abandoned(dirfd(directory.get()), entry->d_name, found)) {
-      unlinkat(dirfd(directory.get()), entry->d_name, 0);
+    if (give(name)) {
+      HiddenName = std::move(name);
+      return true;
     }
+    if (errno != EEXIST) return false;
   }
+  return false;
+}
+
+bool TNewFile::LinkAs(const std::string& name) const {
+  const std::string self = "/proc/self/fd/" + std::to_string(File.Get());
+  return linkat(AT_FDCWD, self.c_str(), Place.Directory.Get(), name.c_str(), AT_SYMLINK_FOLLOW) ==
+         0;
 }
 
 }  // namespace iniedit

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/leftover_mark.h"
 #include "tests/temp_dir.h"
 
 namespace iniedit {
@@ -18,7 +19,7 @@ namespace {
 
 // Makes the new file for name, writes text into it and links it in.
 TNewFile::TLinked LinkText(const std::string& name, const std::string& text) {
-  const std::unique_ptr<TNewFile> file = TNewFile::Make(name, 0644);
+  const std::unique_ptr<TNewFile> file = TNewFile::Make(PlaceOf(name), 0644, {});
   EXPECT_NE(file, nullptr);
   EXPECT_EQ(pwrite(file->Handle(), text.data(), text.size(), 0),
             static_cast<ssize_t>(text.size()));
@@ -40,72 +41,39 @@ TEST(TNewFileTest, LinkTakesOnlyAFreeName) {
   EXPECT_EQ(NamesIn(dir.Path()), std::vector<std::string>{"a.ini"});
 }
 
-// What the holder of a file's lock removes beside it: the caller's regular files
-// under its hidden names whose lock is free, and a second link of the file itself
-// under such a name, but nothing that a run still saving holds, nothing of another
-// user's, no other kind of object and no other name.
-TEST(TNewFileTest, RemovesOnlyWhatKilledRunsLeft) {
-  TTempDir dir;
-  const std::string path = dir.PathOf("a.ini");
-  WriteFileBytes(path, "[S]\n");
-  const auto file = [&](const std::string& name) {
-    WriteFileBytes(name, "[S]\n");
-    return TFileHandle();
-  };
-  const struct {
-    std::string Name;
-    std::string Entry;
-    std::function<TFileHandle(const std::string&)> Make;  // keeps what it returns open
-    bool Removed;
-  } rows[] = {
-      {"the caller's file", ".a.ini.iniedit-Ab3dE6gH9j", file, true},
-      {"a second link of the file", ".a.ini.iniedit-Zz09yY8xX7",
-       [&](const std::string& name) {
-         link(path.c_str(), name.c_str());
-         return TFileHandle();
-       },
-       true},
-      {"a file whose lock is held", ".a.ini.iniedit-0000000000",
-       [](const std::string& name) {
-         WriteFileBytes(name, "");
-         TFileHandle held(open(name.c_str(), O_RDONLY));
-         flock(held.Get(), LOCK_EX);
-         return held;
-       },
-       false},
-      {"another user's file", ".a.ini.iniedit-1111111111",
-       [&](const std::string& name) {
-         file(name);
-         chown(name.c_str(), 65534, 65534);
-         return TFileHandle();
-       },
-       false},
-      {"a directory", ".a.ini.iniedit-2222222222",
-       [](const std::string& name) {
-         mkdir(name.c_str(), 0755);
-         return TFileHandle();
-       },
-       false},
-      {"a symbolic link", ".a.ini.iniedit-3333333333",
-       [&](const std::string& name) {
-         symlink(path.c_str(), name.c_str());
-         return TFileHandle();
-       },
-       false},
-      {"a random part one letter short", ".a.ini.iniedit-444444444", file, false},
-      {"a random part with a dot", ".a.ini.iniedit-55555.5555", file, false},
-      {"another file's hidden name", ".b.ini.iniedit-6666666666", file, false},
-  };
-  std::vector<TFileHandle> kept;
-  for (const auto& row : rows) kept.push_back(row.Make(dir.PathOf(row.Entry)));
-  TNewFile::RemoveLeftovers(path);
-  for (const auto& row : rows) {
-    struct stat status;
-    EXPECT_EQ(lstat(dir.PathOf(row.Entry).c_str(), &status) != 0, row.Removed) << row.Name;
+// Hidden names fit any name that the system accepts, and show it, cut where it is
+// too long, with a hash that tells long names apart that start alike.
+TEST(TNewFileTest, HiddenNamesFitEveryName) {
+  for (const size_t length : {1u, 200u, 235u, 236u, 255u}) {
+    SCOPED_TRACE(length);
+    TTempDir dir;
+    const std::string base(length, 'n');
+    const std::unique_ptr<TNewFile> file = TNewFile::Make(PlaceOf(dir.PathOf(base)), 0644, {});
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Link(), TNewFile::TLinked::Linked);
   }
-  EXPECT_EQ(NamesIn(dir.Path()).size(), 8u);
-  EXPECT_EQ(ReadFileBytes(path), "[S]\n");
-  EXPECT_EQ(StatOf(path).st_nlink, 1u);
+  const std::string hidden = ".a.ini.iniedit-Ab3dE6gH9j";
+  EXPECT_TRUE(TNewFile::IsHiddenNameOf(hidden, "a.ini"));
+  EXPECT_FALSE(TNewFile::IsHiddenNameOf(hidden, "b.ini"));
+  EXPECT_FALSE(TNewFile::IsHiddenNameOf(".a.ini.iniedit-Ab3dE6gH9", "a.ini"));
+  EXPECT_FALSE(TNewFile::IsHiddenNameOf(".a.ini.iniedit-Ab3dE.gH9j", "a.ini"));
+  // A kept file of a long name's file, found by its mark.
+  TTempDir dir;
+  const std::string longOne = dir.PathOf(std::string(250, 'x'));
+  const std::string longOther = std::string(249, 'x') + "y";
+  WriteFileBytes(longOne, "[S]\n");
+  const TFileHandle marked(open(longOne.c_str(), O_RDWR));
+  const std::unique_ptr<TNewFile> kept =
+      TNewFile::Make(PlaceOf(longOne), 0600, {marked.Get(), TLeftoverMark::TKind::KeptBytes, 0});
+  ASSERT_NE(kept, nullptr);
+  ASSERT_TRUE(kept->Keep());
+  std::vector<std::string> names = NamesIn(dir.Path());
+  std::erase(names, std::string(250, 'x'));
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(names[0].size(), 255u);
+  EXPECT_TRUE(names[0].starts_with("." + std::string(226, 'x') + "~")) << names[0];
+  EXPECT_TRUE(TNewFile::IsHiddenNameOf(names[0], std::string(250, 'x')));
+  EXPECT_FALSE(TNewFile::IsHiddenNameOf(names[0], longOther));
 }
 
 }  // namespace

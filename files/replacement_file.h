@@ -26,8 +26,10 @@ namespace iniedit {
 // with held's owner, group, permission bits and extended attributes; it is empty
 // and locked. Null when replacing would lose something or is refused: held has
 // other hard links, name is no longer the file held, its directory takes no new
-// file or is append-only, or an attribute cannot be given to the new file (not
-// the caller's file, a label it may not set).
+// file or is append-only, a file is mounted over name, or an attribute cannot be
+// given to the new file (not the caller's file, a label it may not set): all of
+// it known before any text is written. The file open on held is marked with the
+// new file's hidden name while it has one (files/leftover_mark.h).
 // Throws EWriteError when the file system has no space (or the caller no quota)
 // for a new file: a full disk is a failed save, not a reason to write in place.
 std::unique_ptr<TNewFile> BeginReplacement(const std::string& name, int32_t held);

@@ -379,6 +379,39 @@ TEST_F(FileAccessE2ETest, ReadersInLoopsNeverHoldAnEditOff) {
   }
 }
 
+// A query stopped in the middle of its read holds no edit off, whatever made it
+// read again: stopped (here by its tracer) at its first read of the file while an
+// edit rewrites the file in place (it is hard-linked), and again at the read that
+// this change makes it take, where another edit then completes at once rather
+// than waiting out its 10 seconds. The query then answers from a whole version.
+TEST_F(FileAccessE2ETest, StoppedReaderHoldsNoEditOff) {
+  WriteFileBytes(Path, "[S]\nk=v\n\n");
+  ASSERT_EQ(link(Path.c_str(), Dir.PathOf("hard.ini").c_str()), 0);
+  TRunOptions traced;
+  traced.BeforeExec = TraceMe;
+  // The sanitizer build's leak check cannot run in a traced process.
+  traced.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+  TRunningIniedit query = StartIniedit({"--get", Path, "S", "k"}, traced);
+  std::vector<TRunResult> edits;
+  SignalAtCall(
+      query.Pid(),
+      [&](pid_t, const __ptrace_syscall_info& call) {
+        if (call.op == PTRACE_SYSCALL_INFO_ENTRY && call.entry.nr == SYS_pread64 &&
+            edits.size() < 2) {
+          edits.push_back(RunIniedit({Path, "S", "n" + std::to_string(edits.size() + 1), "1"}));
+        }
+        return false;
+      },
+      SIGKILL);
+  const TRunResult result = query.Wait();
+  ASSERT_EQ(edits.size(), 2u);
+  for (const TRunResult& edit : edits) ExpectSuccess(edit);
+  EXPECT_EQ(result.Stdout, "v\n");
+  EXPECT_EQ(result.Stderr, "");
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=v\nn1=1\nn2=1\n\n");
+}
+
 // Runs the binary with args and measures how long the run took; a run that hangs
 // is ended by SIGALRM after 5 seconds.
 TRunResult RunTimed(const std::vector<std::string>& args, std::chrono::milliseconds& took,
@@ -557,6 +590,62 @@ TEST_F(FileAccessE2ETest, PipesAndDevicesPlantedInSharedDirectoriesAreNotRead) {
                                        : "Error: Open Ini File " + path + "\niniedit: " + path +
                                              ": Owned by another user in a shared directory\n"));
     EXPECT_EQ(result.ExitStatus, 1);
+  }
+}
+
+// In a sticky directory open to all, another user's regular file is not edited:
+// it may have been put there for the run to write its value into, for its
+// planter, still its owner, to read. Its bytes, owner and mode stay; queries
+// still read it. The caller's own file and the directory owner's are edited.
+TEST_F(FileAccessE2ETest, RegularFilesPlantedInSharedDirectoriesAreNotEdited) {
+  const std::string shared = Dir.PathOf("shared");
+  const std::string path = shared + "/a.ini";
+  const std::string old = "[S]\nk=v\n";
+  const struct {
+    std::string Name;
+    mode_t SharedMode;  // of the directory holding it
+    uid_t SharedOwner;  // of that directory
+    uid_t Owner;
+    bool Edited;
+  } rows[] = {
+      {"another user's file in a sticky directory", 01777, 0, Nobody, false},
+      {"the caller's file there", 01777, Nobody, 0, true},
+      {"the directory owner's file there", 01777, Nobody, Nobody, true},
+      {"another user's file in a directory without the sticky bit", 0777, 0, Nobody, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    ASSERT_TRUE(MakeDirectoryAnew(shared, row.SharedMode, row.SharedOwner));
+    WriteFileBytes(path, old);
+    ASSERT_EQ(chown(path.c_str(), row.Owner, row.Owner), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const std::vector<std::string> edits[] = {
+        {path, "S", "k", "secret"}, {"--del", path, "S", "k"}, {"--merge", path}};
+    for (const std::vector<std::string>& edit : edits) {
+      SCOPED_TRACE(edit.front());
+      TRunOptions options;
+      options.Stdin = "[S]\nk=secret\n";
+      const TRunResult result = RunIniedit(edit, options);
+      if (row.Edited) {
+        ExpectSuccess(result);
+        WriteFileBytes(path, old);
+        ASSERT_EQ(chown(path.c_str(), row.Owner, row.Owner), 0);
+        continue;
+      }
+      EXPECT_EQ(result.Stdout, "Error: Open Ini File " + path + "\n");
+      EXPECT_EQ(result.Stderr,
+                "iniedit: " + path + ": Owned by another user in a shared directory\n");
+      EXPECT_EQ(result.ExitStatus, 1);
+      EXPECT_EQ(ReadFileBytes(path), old);
+      struct stat status = {};
+      ASSERT_EQ(stat(path.c_str(), &status), 0);
+      EXPECT_EQ(status.st_uid, row.Owner);
+      EXPECT_EQ(status.st_mode & 07777, 0666u);
+      EXPECT_EQ(NamesIn(shared), std::vector<std::string>{"a.ini"});
+    }
+    const TRunResult query = RunIniedit({"--get", path, "S", "k"});
+    EXPECT_EQ(query.Stdout, "v\n");
+    EXPECT_EQ(query.ExitStatus, 0);
   }
 }
 

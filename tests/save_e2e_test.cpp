@@ -217,28 +217,42 @@ TEST_F(SaveE2ETest, KilledRunsOnAMissingFileLeaveNoFileOrTheWholeText) {
 }
 
 // What a killed run leaves beside the file goes with the next run that takes the
-// file's lock, also one that changes nothing. Killed just before the unnamed new
-// file gets a name, the run leaves nothing; just before the rename, the new file
-// whole under a hidden name. Where the file system has no unnamed files, a run
-// killed while it writes the new file leaves it under its hidden name, partly
-// written (here not at all).
+// file's lock, also one that changes nothing, found by the mark that the run put
+// on the file: also where root saved another user's file, whose new file has that
+// user as owner, and in a directory that its user may write but not list. Killed
+// just before the unnamed new file gets a name, the run leaves nothing; just
+// before the rename, the new file whole under a hidden name. Where the file
+// system has no unnamed files, a run killed while it writes the new file leaves
+// it under its hidden name, partly written (here not at all). A file of the
+// user's that only looks like a leftover stays.
 TEST_F(SaveE2ETest, LeftoversOfKilledRunsGoWithTheNextRun) {
   const std::string old = LargeText("1", false);
   const std::string saved = LargeText("1");
+  const std::string lookAlike = ".a.ini.iniedit-LookAlike0";
   const struct {
     std::string Name;
     TCallTest At;
     bool Unnamed;
     bool LeavesFile;
+    uid_t Owner;      // of the file, and of the directory when that is unlistable
+    bool Unlistable;  // the directory has mode 0300, and nobody runs iniedit
   } rows[] = {
-      {"before the link", AtEntryOf(SYS_linkat), true, false},
-      {"before the rename", AtEntryOf(SYS_rename), true, true},
-      {"no unnamed files, before the first write", AtEntryOf(SYS_pwrite64), false, true},
+      {"before the link", AtEntryOf(SYS_linkat), true, false, 0, false},
+      {"before the rename", AtEntryOf(SYS_renameat), true, true, 0, false},
+      {"no unnamed files, before the first write", AtEntryOf(SYS_pwrite64), false, true, 0, false},
+      {"another user's file, before the rename", AtEntryOf(SYS_renameat), true, true, Nobody,
+       false},
+      {"a directory that cannot be listed, before the rename", AtEntryOf(SYS_renameat), true, true,
+       Nobody, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
     WriteFileBytes(Path, old);
+    chown(Path.c_str(), row.Owner, row.Owner);
+    chown(Dir.Path().c_str(), row.Unlistable ? Nobody : 0, 0);
+    chmod(Dir.Path().c_str(), row.Unlistable ? 0300 : 0755);
     TRunOptions options;
+    options.Unprivileged = row.Unlistable;
     options.BeforeExec = row.Unnamed ? TraceMe : [] {
       RefuseUnnamedFiles();
       TraceMe();
@@ -255,9 +269,97 @@ TEST_F(SaveE2ETest, LeftoversOfKilledRunsGoWithTheNextRun) {
       EXPECT_TRUE(row.Unnamed ? bytes == saved : bytes.size() < saved.size() &&
                                                      saved.starts_with(bytes));
     }
-    ExpectSuccess(RunIniedit({Path, "A", "x", "1"}));
-    EXPECT_EQ(NamesIn(Dir.Path()), std::vector<std::string>{"a.ini"});
+    WriteFileBytes(Dir.PathOf(lookAlike), old);
+    chown(Dir.PathOf(lookAlike).c_str(), row.Unlistable ? Nobody : 0, row.Unlistable ? Nobody : 0);
+    chmod(Dir.PathOf(lookAlike).c_str(), 0600);
+    TRunOptions next;
+    next.Unprivileged = row.Unlistable;
+    ExpectSuccess(RunIniedit({Path, "A", "x", "1"}, next));
+    EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{lookAlike, "a.ini"}));
     EXPECT_EQ(ReadFileBytes(Path), old);
+    unlink(Dir.PathOf(lookAlike).c_str());
+  }
+  chown(Dir.Path().c_str(), 0, 0);
+  chmod(Dir.Path().c_str(), 0755);
+}
+
+// A save in place (of a hard-linked file) that is killed leaves the file partly
+// rewritten: after its first write, or with all of the new text written but the
+// file not yet cut. The next run puts the old text back before anything else, from
+// the copy of the old bytes that the save kept beside the file: a query reads the
+// old text (and changes nothing), an edit makes its change to it, and the copy and
+// the file's mark are gone after the edit.
+TEST_F(SaveE2ETest, KilledSaveInPlaceIsPutRightByTheNextRun) {
+  const std::string hard = Dir.PathOf("hard.ini");
+  const std::string old = LargeText("1", false);
+  const struct {
+    std::string Name;
+    TCallTest At;
+  } kills[] = {
+      {"after the first write", AfterFirstWriteInto(Dir.Path())},
+      {"before the cut", AtEntryOf(SYS_ftruncate)},
+  };
+  for (const auto& kill : kills) {
+    SCOPED_TRACE(kill.Name);
+    unlink(hard.c_str());
+    WriteFileBytes(Path, old);
+    ASSERT_EQ(link(Path.c_str(), hard.c_str()), 0);
+    TRunOptions traced;
+    traced.BeforeExec = TraceMe;
+    traced.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    TRunningIniedit run = StartIniedit({Path, "Drop"}, traced);
+    SignalAtCall(run.Pid(), kill.At, SIGKILL);
+    ASSERT_EQ(run.Wait().TermSignal, SIGKILL);
+    ASSERT_TRUE(ReadFileBytes(Path) != old);
+    const TRunResult query = RunIniedit({"--get", Path, "Drop", "d"});
+    EXPECT_EQ(query.Stdout, "1\n");
+    EXPECT_EQ(query.ExitStatus, 0);
+    ExpectSuccess(RunIniedit({Path, "A", "x", "2"}));
+    EXPECT_TRUE(ReadFileBytes(Path) == LargeText("2", false));
+    EXPECT_TRUE(ReadFileBytes(hard) == LargeText("2", false));
+    EXPECT_EQ(NamesIn(Dir.Path()), (std::vector<std::string>{"a.ini", "hard.ini"}));
+    EXPECT_LT(getxattr(Path.c_str(), "user.iniedit.leftover", nullptr, 0), 0);
+  }
+}
+
+// Every name and path that the system accepts gets the replacing save (a new
+// inode, nothing left beside it): names up to NAME_MAX bytes, whose hidden names
+// are cut, with unnamed files and without, and a path of 4,090 bytes, whose
+// hidden name's path would be longer than PATH_MAX.
+TEST_F(SaveE2ETest, EveryNameAndPathGetsTheReplacingSave) {
+  std::string deep = Dir.Path();
+  while (4090 - deep.size() - 1 > 255) {
+    deep += "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  const struct {
+    std::string Name;
+    std::string Directory;
+    size_t Length;  // of the file's name
+    bool Unnamed;
+  } rows[] = {
+      {"1 byte", Dir.Path(), 1, true},
+      {"200 bytes", Dir.Path(), 200, true},
+      {"236 bytes", Dir.Path(), 236, true},
+      {"255 bytes", Dir.Path(), 255, true},
+      {"255 bytes, no unnamed files", Dir.Path(), 255, false},
+      {"a path of 4,090 bytes", deep, 4090 - deep.size() - 1, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::string path = row.Directory + "/" + std::string(row.Length, 'n');
+    ASSERT_LE(path.size(), 4090u);
+    WriteFileBytes(path, "[S]\nk=v\n\n");
+    const ino_t inode = StatOf(path).st_ino;
+    TRunOptions options;
+    if (!row.Unnamed) options.BeforeExec = RefuseUnnamedFiles;
+    ExpectSuccess(RunIniedit({path, "S", "k", "w"}, options));
+    EXPECT_EQ(ReadFileBytes(path), "[S]\nk=w\n\n");
+    EXPECT_NE(StatOf(path).st_ino, inode);
+    std::vector<std::string> names = NamesIn(row.Directory);
+    std::erase(names, std::string(200, 'd'));
+    EXPECT_EQ(names, std::vector<std::string>{std::string(row.Length, 'n')});
+    unlink(path.c_str());
   }
 }
 
@@ -404,7 +506,7 @@ TEST_F(SaveE2ETest, TheDirectoryIsFlushedOnceTheNameIsTheNewFiles) {
     bool Unnamed;
     std::string Naming;  // the call that gives the new file the name
   } rows[] = {
-      {"replaced", true, true, "rename("},
+      {"replaced", true, true, "renameat("},
       {"created", false, true, "linkat("},
       {"created without unnamed files", false, false, "renameat2("},
   };
@@ -413,8 +515,8 @@ TEST_F(SaveE2ETest, TheDirectoryIsFlushedOnceTheNameIsTheNewFiles) {
     unlink(Path.c_str());
     if (row.Exists) WriteFileBytes(Path, "[S]\nk=v\n\n");
     TRunOptions options = UnderStrace({});
-    options.Wrapper = {"strace", "-f", "-y", "-o", trace,
-                       "-e", "trace=fdatasync,fsync,linkat,rename,renameat2"};
+    options.Wrapper = {
+        "strace", "-f", "-y", "-o", trace, "-e", "trace=fdatasync,fsync,linkat,renameat,renameat2"};
     if (!row.Unnamed) options.BeforeExec = RefuseUnnamedFiles;
     ExpectSuccess(RunIniedit({Path, "S", "k", "w"}, options));
     EXPECT_EQ(ReadFileBytes(Path), "[S]\nk=w\n\n");
@@ -431,7 +533,7 @@ TEST_F(SaveE2ETest, TheDirectoryIsFlushedOnceTheNameIsTheNewFiles) {
     });
     const size_t named = first(0, [&](const std::string& call) {
       return call.find(row.Naming) != std::string::npos &&
-             call.find("\"" + Path + "\"") != std::string::npos && succeeded(call);
+             call.find(directory + ">, \"a.ini\"") != std::string::npos && succeeded(call);
     });
     const size_t synced = first(named, [&](const std::string& call) {
       return call.find("fsync(") != std::string::npos &&
@@ -491,19 +593,25 @@ TEST_F(SaveE2ETest, AppendOnlyDirectoryGetsTheFileRewrittenInPlace) {
 // Runs command with the shell; whether it succeeded.
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+// Makes a file system of size in the file image with mkfs (a command that takes
+// the image last) and mounts it at mountPoint, in a mount namespace of this test
+// process that the shell's commands inherit; whether that worked.
+bool MountNewImage(const std::string& size, const std::string& mkfs, const std::string& image,
+                   const std::string& mountPoint) {
+  mkdir(mountPoint.c_str(), 0755);
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         Shell("truncate -s " + size + " " + image + " && " + mkfs + " " + image +
+               " >/dev/null 2>&1 && mount -o loop " + image + " " + mountPoint);
+}
+
 // A full copy-on-write file system, where rewriting a file in place needs new
 // space as much as writing a new one: a save fails there, and leaves a replaced
 // file as it was; a hard-linked file, rewritten in place, cannot be put back
-// either, which the report says. A small btrfs image, mounted in a mount
-// namespace of this test process that the shell's commands inherit.
+// either, which the report says. A small btrfs image.
 TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
-  const std::string image = Dir.PathOf("btrfs.img");
   const std::string mountPoint = Dir.PathOf("mnt");
-  mkdir(mountPoint.c_str(), 0755);
-  if (unshare(CLONE_NEWNS) != 0 ||
-      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      !Shell("truncate -s 120M " + image + " && mkfs.btrfs -q --mixed " + image +
-             " >/dev/null 2>&1 && mount -o loop " + image + " " + mountPoint)) {
+  if (!MountNewImage("120M", "mkfs.btrfs -q --mixed", Dir.PathOf("btrfs.img"), mountPoint)) {
     GTEST_SKIP() << "cannot make a btrfs file system here";
   }
   const std::string path = mountPoint + "/a.ini";
@@ -534,6 +642,41 @@ TEST_F(SaveE2ETest, FullCopyOnWriteFileSystem) {
       EXPECT_EQ(ReadFileBytes(path), old);
       EXPECT_EQ(NamesIn(mountPoint), (std::vector<std::string>{"a.ini", "filler"}));
     }
+  }
+  umount(mountPoint.c_str());
+}
+
+// On a file system that keeps whole seconds (ext2 with small inodes), a change
+// within the second that a file was last changed in would not show in its change
+// time, so a query of a file just saved reads it twice (strace counts the reads)
+// and keeps the text that both reads agree on, rather than reading it again until
+// its change time could show a change, up to two seconds later.
+TEST_F(SaveE2ETest, QueriesReadFilesWhoseTimesKeepWholeSeconds) {
+  if (!HaveStrace()) GTEST_SKIP() << "no strace";
+  const std::string mountPoint = Dir.PathOf("mnt");
+  if (!MountNewImage("8M", "mkfs.ext2 -q -I 128", Dir.PathOf("ext2.img"), mountPoint)) {
+    GTEST_SKIP() << "cannot make an ext2 file system here";
+  }
+  const std::string path = mountPoint + "/a.ini";
+  for (const std::string value : {"1", "2", "3"}) {
+    SCOPED_TRACE(value);
+    ExpectSuccess(RunIniedit({path, "S", "k", value}));
+    ASSERT_EQ(StatOf(path).st_ctim.tv_nsec, 0);
+    const std::string trace = Dir.PathOf("trace");
+    TRunOptions options = UnderStrace({});
+    options.Wrapper = {"strace", "-f", "-y", "-o", trace, "-e", "trace=pread64"};
+    const TRunResult query = RunIniedit({"--get", path, "S", "k"}, options);
+    EXPECT_EQ(query.Stdout, value + "\n");
+    EXPECT_EQ(query.Stderr, "");
+    EXPECT_EQ(query.ExitStatus, 0);
+    std::istringstream calls(ReadFileBytes(trace));
+    int reads = 0;
+    for (std::string call; std::getline(calls, call);) {
+      reads += call.find(" pread64(") != call.npos && call.find("/a.ini>") != call.npos;
+    }
+    // One read only where the machine was so slow that the change time can
+    // show a change by the time the query looks.
+    EXPECT_LE(reads, 2);
   }
   umount(mountPoint.c_str());
 }
@@ -590,21 +733,21 @@ TEST_F(SaveE2ETest, FailedFlushLeavesTheOldFile) {
        true},
       {"replaced file, the rename fails",
        false,
-       {"rename:error=EIO"},
+       {"renameat:error=EIO"},
        "EWriteError",
        "Stream write error",
        "Input/output error",
        true},
       {"in place",
        true,
-       {"fdatasync:error=EIO:when=1"},
+       {"fdatasync:error=EIO:when=2"},
        "EWriteError",
        "Stream write error",
        "Input/output error",
        true},
       {"in place, the put-back fails",
        true,
-       {"fdatasync:error=EIO:when=1", "pwrite64:error=ENOSPC:when=2+",
+       {"fdatasync:error=EIO:when=2", "pwrite64:error=ENOSPC:when=2+",
         "copy_file_range:error=ENOSPC:when=2+"},
        "EFRestoreError",
        "Cannot restore file " + Path + ", which may now be damaged",
