@@ -407,8 +407,6 @@ TBackingFile::TSaveOutcome TBackingFile::Save(int64_t size, int64_t unchanged,
     if (!Handle.IsOpen()) {
       struct stat there;
       const bool something = stat(Path.c_str(), &there) == 0;
-      // Nothing at the path, and nothing to write: there is nothing to create.
-      if (!something && size == 0) return TSaveOutcome::Unchanged;
       if (!something && Create(size, render)) return TSaveOutcome::Written;
       // A file is there now, put there by another run since the take looked, or
       // created by one first; or it cannot be opened. Taking it refuses anything

@@ -8,24 +8,26 @@ namespace iniedit {
 
 TIniLine ReadIniLine(std::string_view line) {
   TIniLine read;
-  line = Trim(line);
-  if (line.empty() || line.front() == ';') return read;
+  const std::string_view trimmed = Trim(line);
+  if (trimmed.empty() || trimmed.front() == ';') return read;
   // A lone "[" is no header: its last byte is that "[".
-  if (line.front() == '[' && line.back() == ']') {
+  if (trimmed.front() == '[' && trimmed.back() == ']') {
     read.Kind = TIniLineKind::Header;
-    read.Text = Trim(line.substr(1, line.size() - 2));
+    read.Text = Trim(trimmed.substr(1, trimmed.size() - 2));
     return read;
   }
-  read.Text = line;
-  const size_t equals = line.find('=');
+  read.Text = trimmed;
+  const size_t equals = trimmed.find('=');
   if (equals == std::string_view::npos) {
     read.Kind = TIniLineKind::Bare;
     return read;
   }
-  // The line is trimmed already, so only the blanks next to the "=" can go.
   read.Kind = TIniLineKind::Entry;
-  read.Key = TrimRight(line.substr(0, equals));
-  read.Value = TrimLeft(line.substr(equals + 1));
+  read.Key = TrimRight(trimmed.substr(0, equals));
+  // Taken from the whole line, so that an empty value lies at the line's end, after
+  // the blanks that follow the "=": where a value written into it belongs.
+  const size_t afterEquals = static_cast<size_t>(trimmed.data() - line.data()) + equals + 1;
+  read.Value = TrimRight(TrimLeft(line.substr(afterEquals)));
   return read;
 }
 

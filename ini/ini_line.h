@@ -30,7 +30,8 @@ struct TIniLine {
   // Header: the section name. Bare: the stored line. Entry: the line trimmed,
   // blanks around its "=" still in.
   std::string_view Text;
-  // Entry: the key and the value, each trimmed; views into Text.
+  // Entry: the key and the value, each trimmed; views into the line. An empty
+  // value lies at the line's end.
   std::string_view Key;
   std::string_view Value;
 

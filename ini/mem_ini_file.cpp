@@ -13,6 +13,8 @@
 // change is made to the file's content as a merge makes it, and saved again.
 #include "iniedit/mem_ini_file.h"
 
+#include <utility>
+
 #include "files/backing_file.h"
 #include "files/text_sink.h"
 #include "ini/ini_line.h"
@@ -107,7 +109,7 @@ THashedStringList* TMemIniFile::AppendSection(std::string_view name) {
   return &Sections->Entries(Sections->Append(name));
 }
 
-void TMemIniFile::DropAll() { Sections = std::make_unique<TSectionStore>(); }
+void TMemIniFile::DropAll() { Sections->RemoveAll(); }
 
 void TMemIniFile::LoadFromBackingFile() {
   // Let go of the file first: taking it again while holding it would wait for
@@ -116,14 +118,17 @@ void TMemIniFile::LoadFromBackingFile() {
   BackingFile.reset();
   FileUnknown = true;
   BackingFile = TakeBackingFile();
-  TByteBuffer content = BackingFile->TakeContent();
-  const size_t mark = ByteOrderMarkSize(content.View());
-  Sections = TSectionStore::Load(std::move(content), mark);
-  ByteOrderMark = mark > 0;
+  Sections = TSectionStore::Load(BackingFile->TakeContent());
+  Superseded.reset();
   FileUnknown = false;
 }
 
-void TMemIniFile::ApplyLines(const TStrings& lines) { Sections = TSectionStore::Parse(lines); }
+void TMemIniFile::ApplyLines(const TStrings& lines) {
+  Sections = TSectionStore::Parse(lines, HasByteOrderMark());
+  Superseded.reset();
+}
+
+bool TMemIniFile::HasByteOrderMark() const { return !Sections->Mark().empty(); }
 
 void TMemIniFile::RenderLines(TStrings& target) {
   TUpdateBracket bracket(target);
@@ -156,10 +161,10 @@ void TMemIniFile::WriteBack() {
   };
   TBackingFile::TSaveOutcome outcome = save();
   if (outcome == TBackingFile::TSaveOutcome::Appeared) {
-    TByteBuffer content = BackingFile->TakeContent();
-    const size_t mark = ByteOrderMarkSize(content.View());
-    Sections = MergedInto(TSectionStore::Load(std::move(content), mark), *Sections);
-    ByteOrderMark = mark > 0;
+    std::unique_ptr<TSectionStore> merged =
+        MergedInto(TSectionStore::Load(BackingFile->TakeContent()), *Sections);
+    // The lists handed out from the old store stay where they are.
+    Superseded = std::exchange(Sections, std::move(merged));
     outcome = save();
   }
   Wrote = outcome == TBackingFile::TSaveOutcome::Written;

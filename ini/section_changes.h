@@ -21,6 +21,27 @@ struct TAddedSection {
   explicit TAddedSection(std::string_view name) : Name(name) { Entries.SetMatchCase(true); }
 };
 
+// The entry list handed out for a read section, which stands for its lines from
+// then on: until it changes, the section's bytes still are its text.
+class TEntryList final : public THashedStringList {
+ public:
+  TEntryList() { SetMatchCase(true); }
+  // Whether the list changed since it was handed out (or an update bracket on it
+  // was closed).
+  bool Touched() const { return Changes; }
+  // Forgets the changes so far: the list holds the section's lines.
+  void Untouch() { Changes = false; }
+
+ protected:
+  void AfterChange() override {
+    THashedStringList::AfterChange();
+    Changes = true;
+  }
+
+ private:
+  bool Changes = false;
+};
+
 // What became of one line of a read section.
 struct TLineChange {
   bool Removed = false;
@@ -35,7 +56,7 @@ struct TSectionChanges {
   THashedStringList Added;
   // Once a caller was handed the section's entry list: the list, which stands for
   // all the section's lines from then on (Lines and Added are empty).
-  std::unique_ptr<THashedStringList> List;
+  std::unique_ptr<TEntryList> List;
 
   TSectionChanges() { Added.SetMatchCase(true); }
 

@@ -1,11 +1,14 @@
 // Lookups. A key is found by searching the section's bytes for it and reading,
 // by the reading rules, only the lines where it occurs, with the changed and
 // removed lines taken from the section's record (by where they start) and the
-// added entries, which come after all of them, looked at first. A section asked about twice in a row gets an index
-// of its keys, kept until one of its lines is removed. Sections are found by a
-// scan from the last, which costs less than building anything; the second lookup
-// without a change between builds an index of the last position of each name,
-// which sections appended afterwards join and a removal makes stale.
+// added entries, which come after all of them, looked at first. Sections are found
+// by a scan from the last, which costs less than building anything.
+//
+// Indexes are built only once they pay: each one once the scans it would have
+// saved, since it was last stale, have cost more than building it. So a single
+// lookup never pays for an index, and a run of N lookups costs at most a few
+// times what the index alone would. Measured on one edit (bench/document_bench,
+// whole runs of the command): (figures beside the two factors below).
 //
 // Writing: section_text.cpp.
 #include "ini/section_store.h"
@@ -23,6 +26,17 @@
 
 namespace iniedit {
 
+namespace {
+// The section index is built once the scans have looked at this many times as
+// many sections as there are: a scan reads a header per section, the index
+// hashes it and allocates a node.
+constexpr int64_t SectionIndexAfterScans = 2;
+// The key index of a section is built once the scans there have searched this
+// many times its bytes: the search runs at memory speed, the index reads and
+// hashes every line.
+constexpr uint64_t KeyIndexAfterScans = 16;
+}  // namespace
+
 struct TSectionStore::TFoundKey {
   THashedStringList* List = nullptr;  // the list that holds the entry, or none for a line
   int32_t ListPosition = -1;          // of the entry in List
@@ -33,11 +47,12 @@ struct TSectionStore::TFoundKey {
 TSectionStore::TSectionStore() = default;
 TSectionStore::~TSectionStore() = default;
 
-std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes, size_t offset) {
+std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes) {
   auto store = std::make_unique<TSectionStore>();
+  const size_t offset = ByteOrderMarkSize(bytes.View());
   TScannedSections scanned = ScanSections(bytes.View(), offset);
   store->Bytes = std::make_shared<TByteBuffer>(std::move(bytes));
-  store->Offset = offset;
+  store->MarkText = ByteOrderMark.substr(0, offset);
   store->SameUpTo = scanned.SameUpTo;
   store->AllSame = scanned.AllSame;
   store->NormalSize = scanned.NormalSize;
@@ -45,7 +60,7 @@ std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes, size_t off
   return store;
 }
 
-std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines) {
+std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines, bool byteOrderMark) {
   // Every stored line is copied into one buffer, sized by a first pass, which the
   // sections' lists share: a line costs no allocation of its own.
   const int32_t count = lines.LineCount();
@@ -57,6 +72,7 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines) {
     }
   }
   auto store = std::make_unique<TSectionStore>();
+  if (byteOrderMark) store->MarkText = ByteOrderMark;
   const auto buffer = std::make_shared<TByteBuffer>(storedBytes);
   char* cursor = buffer->Data();
   int32_t current = -1;
@@ -116,6 +132,11 @@ const TSectionChanges* TSectionStore::FindChanges(int32_t position) const {
   return found == Changes.end() ? nullptr : found->second.get();
 }
 
+const TSectionChanges* TSectionStore::WrittenChanges(int32_t position) const {
+  const TSectionChanges* changes = FindChanges(position);
+  return changes && changes->List && !changes->List->Touched() ? nullptr : changes;
+}
+
 TSectionChanges& TSectionStore::ChangesOf(int32_t position) {
   std::unique_ptr<TSectionChanges>& changes = Changes[position];
   if (!changes) changes = std::make_unique<TSectionChanges>();
@@ -125,39 +146,35 @@ TSectionChanges& TSectionStore::ChangesOf(int32_t position) {
 TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
   const std::string_view bytes = Bytes->View();
   const TAnchor header = HeaderEnd(position);
-  const size_t body = header.End;
-  size_t end = SectionEnd(position);
-  while (end > body) {
-    // The break that ends the line before end: CR LF, a lone LF or CR, or none
-    // for the file's last line.
-    size_t breakSize = 0;
-    if (bytes[end - 1] == '\n') {
-      breakSize = end - 1 > body && bytes[end - 2] == '\r' ? 2 : 1;
-    } else if (bytes[end - 1] == '\r') {
-      breakSize = 1;
+  const TSectionChanges* changes = FindChanges(position);
+  for (size_t end = SectionEnd(position); end > header.End;) {
+    const TLineSpan line = LineBefore(bytes, end, header.End);
+    const TLineChange* change = changes ? changes->LineAt(line.Start) : nullptr;
+    const TIniLineKind kind = ReadIniLine(line.Text(bytes)).Kind;
+    if ((kind == TIniLineKind::Bare || kind == TIniLineKind::Entry) &&
+        !(change && change->Removed)) {
+      return {end, bytes.substr(line.Stop, end - line.Stop)};
     }
-    size_t start = end - breakSize;
-    while (start > body && !IsLineBreak(bytes[start - 1])) --start;
-    const std::string_view line = bytes.substr(start, end - breakSize - start);
-    const TIniLineKind kind = ReadIniLine(line).Kind;
-    if (kind == TIniLineKind::Bare || kind == TIniLineKind::Entry) {
-      return {end, bytes.substr(end - breakSize, breakSize)};
-    }
-    end = start;
+    end = line.Start;
   }
   return header;
 }
 
 int32_t TSectionStore::Find(std::string_view name) {
-  if (Index.empty() && ++Lookups >= 2) BuildIndex();
-  if (!Index.empty()) {
-    const auto found = Index.find(name);
-    return found == Index.end() ? -1 : found->second;
+  if (LastFound >= 0 && NameAt(LastFound) == name) return LastFound;
+  if (!Indexed && ScannedSections >= SectionIndexAfterScans * Count()) BuildIndex();
+  int32_t found = -1;
+  if (Indexed) {
+    const auto entry = Index.find(name);
+    if (entry != Index.end()) found = entry->second;
+  } else {
+    int32_t i = Count() - 1;
+    while (i >= 0 && !(IsLive(i) && NameAt(i) == name)) --i;
+    ScannedSections += Count() - i;
+    found = i;
   }
-  for (int32_t i = Count() - 1; i >= 0; --i) {
-    if (IsLive(i) && NameAt(i) == name) return i;
-  }
-  return -1;
+  if (found >= 0) LastFound = found;
+  return found;
 }
 
 void TSectionStore::BuildIndex() {
@@ -165,6 +182,14 @@ void TSectionStore::BuildIndex() {
   for (int32_t i = 0; i < Count(); ++i) {
     if (IsLive(i)) Index[NameAt(i)] = i;
   }
+  Indexed = true;
+}
+
+void TSectionStore::DropKeyIndex() {
+  // Assigned rather than cleared, so that the buckets of a large index go too.
+  KeyIndex = {};
+  KeyIndexFresh = false;
+  ScannedBytes = 0;
 }
 
 void TSectionStore::ForEachLine(int32_t position,
@@ -196,9 +221,6 @@ void TSectionStore::ForEachLine(int32_t position,
 
 std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
                                                                std::string_view key) {
-  const bool askedBefore = std::exchange(LastAsked, position) == position;
-  // The key index is that of the section asked about before.
-  if (!askedBefore) KeyIndexFresh = false;
   if (THashedStringList* list = ListOf(position)) {
     const int32_t at = list->IndexOfKey(key);
     if (at < 0) return std::nullopt;
@@ -211,13 +233,23 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
     const int32_t at = changes->Added.IndexOfKey(key);
     if (at >= 0) return TFoundKey{&changes->Added, at, 0, changes->Added.LineAt(at).substr(key.size() + 1)};
   }
+  return FindKeyInBytes(position, key, changes);
+}
+
+std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
+    int32_t position, std::string_view key, const TSectionChanges* changes) {
+  if (LastAsked != position) {
+    DropKeyIndex();
+    LastAsked = position;
+  }
   const std::string_view bytes = Bytes->View();
+  const size_t body = HeaderEnd(position).End;
+  const size_t end = SectionEnd(position);
   const auto valueAt = [&](uint32_t start, std::string_view value) {
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     return TFoundKey{nullptr, -1, start, change ? std::string_view(change->Value) : value};
   };
-  if (askedBefore && !KeyIndexFresh) {
-    KeyIndex.clear();
+  if (!KeyIndexFresh && ScannedBytes >= KeyIndexAfterScans * (end - body)) {
     ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
       const TIniLine read = ReadIniLine(line);
       const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
@@ -227,11 +259,12 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
     });
     KeyIndexFresh = true;
   }
-  if (askedBefore && KeyIndexFresh) {
+  if (KeyIndexFresh) {
     const auto found = KeyIndex.find(key);
     if (found == KeyIndex.end()) return std::nullopt;
     return valueAt(found->second, ReadIniLine(LineFrom(bytes, found->second)).Value);
   }
+  ScannedBytes += end - body;
   std::optional<TFoundKey> last;
   const auto consider = [&](std::string_view line, size_t start) {
     const TIniLine read = ReadIniLine(line);
@@ -247,12 +280,11 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
   }
   // Only a line that holds the key can be its entry: the search for the key's
   // bytes runs far faster than reading every line.
-  const size_t end = SectionEnd(position);
-  for (size_t from = HeaderEnd(position).End; from < end;) {
+  for (size_t from = body; from < end;) {
     const void* hit = memmem(bytes.data() + from, end - from, key.data(), key.size());
     if (hit == nullptr) break;
-    size_t start = static_cast<size_t>(static_cast<const char*>(hit) - bytes.data());
-    while (start > from && !IsLineBreak(bytes[start - 1])) --start;
+    const size_t start = LineStartBefore(
+        bytes, static_cast<size_t>(static_cast<const char*>(hit) - bytes.data()), from);
     const std::string_view line = LineFrom(bytes, start);
     consider(line, start);
     from = start + line.size() + 1;
@@ -293,7 +325,7 @@ bool TSectionStore::RemoveKey(int32_t position, std::string_view key) {
   } else {
     ChangesOf(position).Lines[found->LineStart] = TLineChange{true, {}};
     // An earlier line with the key is the last one now.
-    KeyIndexFresh = false;
+    DropKeyIndex();
   }
   Modified = true;
   return true;
@@ -304,15 +336,14 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
     Modified = true;
     return *list;
   }
-  auto list = std::make_unique<THashedStringList>();
-  list->SetMatchCase(true);
+  auto list = std::make_unique<TEntryList>();
   ForEachLine(position, [&](std::string_view line) { list->AppendLine(line); });
+  list->Untouch();
   TSectionChanges& changes = ChangesOf(position);
   changes.Lines.clear();
   changes.Added.RemoveAllLines();
   changes.List = std::move(list);
   Modified = true;
-  if (LastAsked == position) KeyIndexFresh = false;
   return *changes.List;
 }
 
@@ -322,8 +353,9 @@ int32_t TSectionStore::Append(std::string_view name) {
   Added.reserve(Added.size() + 1);
   const int32_t position = Count();
   // The new section is the last of its name: an index takes it in.
-  if (!Index.empty()) Index.insert_or_assign(section->Name, position);
+  if (Indexed) Index.insert_or_assign(section->Name, position);
   Added.push_back(std::move(section));
+  LastFound = position;
   Modified = true;
   return position;
 }
@@ -337,10 +369,29 @@ void TSectionStore::Remove(int32_t position) {
     Added.erase(Added.begin() + (position - static_cast<int32_t>(Starts.size())));
   }
   Modified = true;
-  Index.clear();
-  Lookups = 0;
+  ForgetPositions();
+}
+
+void TSectionStore::RemoveAll() {
+  for (int32_t i = 0; i < static_cast<int32_t>(Starts.size()); ++i) {
+    if ((Starts[i] & RemovedBit) == 0) {
+      Starts[i] |= RemovedBit;
+      ++RemovedCount;
+    }
+  }
+  Changes.clear();
+  Added.clear();
+  Modified = true;
+  ForgetPositions();
+}
+
+void TSectionStore::ForgetPositions() {
+  Index = {};
+  Indexed = false;
+  ScannedSections = 0;
+  LastFound = -1;
   LastAsked = -1;
-  KeyIndexFresh = false;
+  DropKeyIndex();
 }
 
 }  // namespace iniedit

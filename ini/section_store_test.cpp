@@ -28,7 +28,7 @@ class TStringSink final : public TTextSink {
 };
 
 std::unique_ptr<TSectionStore> Loaded(std::string_view bytes) {
-  return TSectionStore::Load(TByteBuffer(bytes), 0);
+  return TSectionStore::Load(TByteBuffer(bytes));
 }
 
 std::string TextOf(const TSectionStore& store, int64_t from = 0,
@@ -105,7 +105,8 @@ TEST(TSectionStoreTest, ChangesEndTheUnchangedPart) {
       {"the same value", [](TSectionStore& s) { s.SetValue(1, "k", "v"); }, 22, 29},
       {"a removed entry", [](TSectionStore& s) { s.RemoveKey(0, "k"); }, 4, 4},
       {"an added entry", [](TSectionStore& s) { s.SetValue(0, "x", "1"); }, 8, 8},
-      {"a listed section", [](TSectionStore& s) { s.Entries(1); }, 9, 9},
+      {"a listed section", [](TSectionStore& s) { s.Entries(1); }, 22, 29},
+      {"a listed section changed", [](TSectionStore& s) { s.Entries(1).AppendLine("z=1"); }, 9, 9},
       {"a removed section", [](TSectionStore& s) { s.Remove(1); }, 9, 9},
       {"an added section", [](TSectionStore& s) { s.Append("d"); }, 22, 29},
       {"a change past the normal form", [](TSectionStore& s) { s.SetValue(2, "x", "2"); }, 22, 22},
@@ -142,13 +143,17 @@ TEST(TSectionStoreTest, ListedSectionsKeepTheirLines) {
   EXPECT_EQ(before, "[a]\nk=v\nbare\n\n[b]\n=x\n\n[]\n\n");
 }
 
-// Lookups find the last section of a name, by scan at first and by index from
-// the second lookup on, and both follow appends and removals. A removed section
+// Lookups find the last section of a name, by scan at first and by index once
+// the scans cost more, and both follow appends and removals. A removed section
 // read from the file keeps its position.
 TEST(TSectionStoreTest, FindsTheLastSectionOfAName) {
   auto store = Loaded("[a]\n\n[b]\n\n[a]\n\n[c]\n\n");
   const auto expectFinds = [&](std::string_view name, int32_t position) {
-    for (int lookup = 0; lookup < 3; ++lookup) EXPECT_EQ(store->Find(name), position) << name;
+    for (int lookup = 0; lookup < 20; ++lookup) {
+      EXPECT_EQ(store->Find(name), position) << name;
+      // Another name in between, so that the section found last is no answer.
+      store->Find("other");
+    }
   };
   expectFinds("a", 2);
   expectFinds("b", 1);
@@ -168,11 +173,11 @@ TEST(TSectionStoreTest, FindsTheLastSectionOfAName) {
   expectFinds("", 4);
 }
 
-// Key lookups find the last live entry, whether by scan or, from the second lookup
-// in a row in one section, by that section's key index, and follow changes.
+// Key lookups find the last live entry, whether by scan or, once a run of lookups
+// in one section has cost more, by that section's key index, and follow changes.
 TEST(TSectionStoreTest, FindsTheLastEntryOfAKey) {
   auto store = Loaded("[a]\nk=1\n; c\n k = 2 \nx=y\n\n[b]\nk=3\n");
-  for (int lookup = 0; lookup < 3; ++lookup) {
+  for (int lookup = 0; lookup < 40; ++lookup) {
     EXPECT_EQ(store->ValueOf(0, "k"), "2") << lookup;
     EXPECT_EQ(store->ValueOf(0, "x"), "y") << lookup;
     EXPECT_EQ(store->ValueOf(0, "none"), std::nullopt) << lookup;

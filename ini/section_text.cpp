@@ -11,16 +11,19 @@
 //   a changed value     replaces the value as the reading rules trim it, in its line;
 //   a removed entry     its line goes, with its break;
 //   added entries       go right after the section's last line that is neither
-//                       blank nor a comment, each ended by that line's break (a line
-//                       feed, where that line is the file's last and has none, and
-//                       then gets one);
+//                       blank nor a comment nor removed, each ended by that line's
+//                       break (the file's line end, where that line is the file's
+//                       last and has none, and then gets one);
 //   a removed section   its header and the lines after it go, up to the next header,
 //                       except the comments and blank lines right before that header;
-//   a section whose list was handed out: its header line stays, the list's lines
-//                       follow it, then the comments and blank lines that ended it;
-//   an added section    goes at the end, after a blank line unless the text is empty
-//                       or ends with one, its lines ended by the file's first line
-//                       break (a line feed in a file without one).
+//   a section whose list was handed out and changed since: its header line stays,
+//                       the list's lines follow it, then the comments and blank
+//                       lines that ended it;
+//   an added section    goes at the end, after a blank line unless the text (after
+//                       the byte-order mark) is empty or ends with one, its lines
+//                       ended by the file's line end.
+// The file's line end is the break of its last line, or of its first where the
+// last has none, or a line feed in a file without any.
 #include <algorithm>
 
 #include "files/text_sink.h"
@@ -50,23 +53,16 @@ class TTextEnd {
   void Update(std::string_view piece) {
     if (piece.empty()) return;
     Empty = false;
-    size_t end = piece.size();
-    while (end > 0 && !IsLineBreak(piece[end - 1])) --end;
-    if (end == 0) {
+    const size_t open = LineStartBefore(piece, piece.size());
+    if (open == 0) {
       OpenLineBlank = OpenLineBlank && AllBlank(piece);
       EndsWithBreak = false;
       return;
     }
-    const std::string_view open = piece.substr(end);
-    // The break before the open line, CR LF taken together.
-    size_t lineEnd = end - 1;
-    if (piece[lineEnd] == '\n' && lineEnd > 0 && piece[lineEnd - 1] == '\r') --lineEnd;
-    size_t lineStart = lineEnd;
-    while (lineStart > 0 && !IsLineBreak(piece[lineStart - 1])) --lineStart;
-    const std::string_view last = piece.substr(lineStart, lineEnd - lineStart);
-    LastLineBlank = AllBlank(last) && (lineStart > 0 || OpenLineBlank);
-    OpenLineBlank = AllBlank(open);
-    EndsWithBreak = open.empty();
+    const TLineSpan last = LineBefore(piece, open);
+    LastLineBlank = AllBlank(last.Text(piece)) && (last.Start > 0 || OpenLineBlank);
+    OpenLineBlank = AllBlank(piece.substr(open));
+    EndsWithBreak = open == piece.size();
   }
 
   bool Empty = true;
@@ -85,7 +81,8 @@ class TSectionStore::TWriter {
   }
 
   void Write(TIniLayout layout) {
-    if (layout == TIniLayout::Keep) {
+    // A store of parsed lines has no layout to keep.
+    if (layout == TIniLayout::Keep && Store.Bytes) {
       WriteKept();
     } else {
       WriteNormal();
@@ -130,10 +127,10 @@ class TSectionStore::TWriter {
   int32_t ReadCount() const { return static_cast<int32_t>(Store.Starts.size()); }
 
   void WriteNormal() {
-    if (Store.LiveCount() > 0) Put(Bytes.substr(0, Store.Offset));
+    if (Store.LiveCount() > 0) Put(Store.MarkText);
     for (int32_t i = 0; i < ReadCount(); ++i) {
       if (!Store.IsLive(i)) continue;
-      const TSectionChanges* changes = Store.FindChanges(i);
+      const TSectionChanges* changes = Store.WrittenChanges(i);
       // A section that the next one's header follows at once differs where that
       // header starts, so a section whose bytes repeat its normal form ends before
       // the first difference, unless there is none.
@@ -217,6 +214,8 @@ class TSectionStore::TWriter {
   }
 
   void WriteKept() {
+    // The byte-order mark is no text: a file of the mark alone counts as empty.
+    PutBytesTo(Store.MarkText.size());
     TrackEnd = !Store.Added.empty();
     for (int32_t i = 0; i < ReadCount(); ++i) {
       if (!Store.IsLive(i)) {
@@ -225,7 +224,7 @@ class TSectionStore::TWriter {
         Cursor = i + 1 < ReadCount() ? Store.AnchorOf(i).End : Store.SectionEnd(i);
         continue;
       }
-      const TSectionChanges* changes = Store.FindChanges(i);
+      const TSectionChanges* changes = Store.WrittenChanges(i);
       if (!changes) continue;
       if (changes->List) {
         const TAnchor header = Store.HeaderEnd(i);
@@ -237,7 +236,7 @@ class TSectionStore::TWriter {
     }
     PutBytesTo(Bytes.size());
     if (Store.Added.empty()) return;
-    const std::string_view lineBreak = FirstLineBreak();
+    const std::string_view lineBreak = FileLineBreak();
     for (const auto& section : Store.Added) {
       if (!End.Empty && !End.EndsWithBreak) Put(lineBreak);
       if (!End.Empty && !End.LastLineBlank) Put(lineBreak);
@@ -247,9 +246,17 @@ class TSectionStore::TWriter {
   }
 
   // Only the recorded lines are looked at: the rest of the section goes out with
-  // the bytes around them.
+  // the bytes around them. Added entries go at the anchor, which removed lines
+  // may follow.
   void PutKeptLines(int32_t position, const TSectionChanges& changes) {
+    const bool adding = changes.Added.LineCount() > 0;
+    const TAnchor anchor = adding ? Store.AnchorOf(position) : TAnchor{};
+    bool added = !adding;
     for (const auto& [start, change] : changes.Lines) {
+      if (!added && start >= anchor.End) {
+        PutLinesAfter(anchor.End, anchor.LineBreak, changes.Added);
+        added = true;
+      }
       const std::string_view line = LineFrom(Bytes, start);
       PutBytesTo(start);
       if (change.Removed) {
@@ -262,9 +269,7 @@ class TSectionStore::TWriter {
       Put(change.Value);
       Cursor = valueStart + value.size();
     }
-    if (changes.Added.LineCount() == 0) return;
-    const TAnchor anchor = Store.AnchorOf(position);
-    PutLinesAfter(anchor.End, anchor.LineBreak, changes.Added);
+    if (!added) PutLinesAfter(anchor.End, anchor.LineBreak, changes.Added);
   }
 
   // Writes the bytes up to anchorEnd, where a line ended by anchorBreak ends, then
@@ -275,14 +280,19 @@ class TSectionStore::TWriter {
     if (list.LineCount() == 0) return;
     if (anchorBreak.empty()) {
       // The file's last line, which has no break: it gets one, as the new lines do.
-      anchorBreak = LineFeed;
+      anchorBreak = FileLineBreak();
       Put(anchorBreak);
     }
     PutList(list, anchorBreak);
   }
 
-  // The first line break of the bytes, or a line feed.
-  std::string_view FirstLineBreak() const {
+  // The line break of the bytes' last line, or of the first where the last has
+  // none, or a line feed.
+  std::string_view FileLineBreak() const {
+    if (!Bytes.empty() && IsLineBreak(Bytes.back())) {
+      const TLineSpan last = LineBefore(Bytes, Bytes.size());
+      return Bytes.substr(last.Stop, last.End - last.Stop);
+    }
     const size_t stop = Bytes.find_first_of("\r\n");
     if (stop == Bytes.npos) return LineFeed;
     return Bytes.substr(stop, BreakSize(Bytes, stop));
@@ -321,6 +331,7 @@ int64_t TSectionStore::TextSize(TIniLayout layout) const {
     }
   }
   for (const auto& [position, changes] : Changes) {
+    if (WrittenChanges(position) == nullptr) continue;
     if (changes->List) {
       size += sizeOf(position, changes.get()) - sizeOf(position, nullptr);
       continue;
@@ -338,7 +349,7 @@ int64_t TSectionStore::TextSize(TIniLayout layout) const {
   TWriter added(*this, nullptr, 0);
   added.WriteAdded();
   size += added.Size();
-  if (LiveCount() > 0) size += static_cast<int64_t>(Offset);
+  if (LiveCount() > 0) size += static_cast<int64_t>(MarkText.size());
   return size;
 }
 
@@ -352,7 +363,7 @@ int64_t TSectionStore::UnchangedSize(TIniLayout layout) const {
   // up to there.
   size_t first = Bytes->Size();
   for (int32_t i = 0; i < static_cast<int32_t>(Starts.size()) && first == Bytes->Size(); ++i) {
-    const TSectionChanges* changes = FindChanges(i);
+    const TSectionChanges* changes = WrittenChanges(i);
     if (!IsLive(i) || (changes && changes->List)) {
       first = HeaderStart(i);
     } else if (changes) {

@@ -147,15 +147,18 @@ class TMemIniFile : public TCustomIniFile {
 
   // Always true: names and keys compare exactly.
   bool MatchCase() const;
-  // Whether the loaded file began with a UTF-8 byte-order mark.
-  bool HasByteOrderMark() const { return ByteOrderMark; }
+  // Whether the text is written after a UTF-8 byte-order mark: the loaded file
+  // began with one (kept by ApplyLines and DropAll).
+  bool HasByteOrderMark() const;
 
  private:
   // The backing file at BackingPath, taken for Access (TBackingFile's failures).
   std::unique_ptr<TBackingFile> TakeBackingFile() const;
 
   std::unique_ptr<TSectionStore> Sections;
-  bool ByteOrderMark = false;  // the loaded file began with EF BB BF
+  // The sections that a save merged into a file created meanwhile: kept, so that
+  // the entry lists handed out from them stay valid, until the next load.
+  std::unique_ptr<TSectionStore> Superseded;
   TIniAccess Access;
   TIniLayout Layout;
   bool Wrote = false;  // the last WriteBack wrote to the file
