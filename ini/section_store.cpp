@@ -5,16 +5,17 @@
 // by a scan from the last, which costs less than building anything.
 //
 // Indexes are built only once they pay: each one once the scans it would have
-// saved, since it was last stale, have cost more than building it. So a single
-// lookup never pays for an index, and a run of N lookups costs at most a few
-// times what the index alone would. Measured on one edit (bench/document_bench,
-// whole runs of the command): (figures beside the two factors below).
+// saved, since it was last stale, have cost about what building it costs. So a
+// single lookup, or two, never pays for an index, and a run of N lookups costs at
+// most about twice what the index alone would. The factors below come from whole
+// runs of --merge (bench/whole_process_bench.sh, shapes).
 //
 // Writing: section_text.cpp.
 #include "ini/section_store.h"
 
 #include <string.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "ini/ini_line.h"
@@ -28,12 +29,12 @@ namespace iniedit {
 
 namespace {
 // The section index is built once the scans have looked at this many times as
-// many sections as there are: a scan reads a header per section, the index
-// hashes it and allocates a node.
-constexpr int64_t SectionIndexAfterScans = 2;
+// many sections as there are. In a file of 1.25 million sections a scan through
+// all of them took about 0.05 s of CPU, building the index about 0.3 s.
+constexpr int64_t SectionIndexAfterScans = 6;
 // The key index of a section is built once the scans there have searched this
-// many times its bytes: the search runs at memory speed, the index reads and
-// hashes every line.
+// many times its bytes. In a section of a million keys (10 MB) a search took
+// about 6 ms, building the index about 0.12 s.
 constexpr uint64_t KeyIndexAfterScans = 16;
 }  // namespace
 
@@ -165,8 +166,10 @@ int32_t TSectionStore::Find(std::string_view name) {
   if (!Indexed && ScannedSections >= SectionIndexAfterScans * Count()) BuildIndex();
   int32_t found = -1;
   if (Indexed) {
-    const auto entry = Index.find(name);
-    if (entry != Index.end()) found = entry->second;
+    const auto nameAt = [this](uint32_t position) {
+      return NameAt(static_cast<int32_t>(position));
+    };
+    found = static_cast<int32_t>(Index.Find(name, nameAt).value_or(-1));
   } else {
     int32_t i = Count() - 1;
     while (i >= 0 && !(IsLive(i) && NameAt(i) == name)) --i;
@@ -178,15 +181,20 @@ int32_t TSectionStore::Find(std::string_view name) {
 }
 
 void TSectionStore::BuildIndex() {
-  Index.reserve(static_cast<size_t>(Count()));
+  Index = {};
+  Index.Reserve(static_cast<size_t>(LiveCount()));
+  const auto nameAt = [this](uint32_t position) { return NameAt(static_cast<int32_t>(position)); };
   for (int32_t i = 0; i < Count(); ++i) {
-    if (IsLive(i)) Index[NameAt(i)] = i;
+    if (IsLive(i)) Index.Put(NameAt(i), static_cast<uint32_t>(i), nameAt);
   }
   Indexed = true;
 }
 
+std::string_view TSectionStore::KeyAt(uint32_t start) const {
+  return ReadIniLine(LineFrom(Bytes->View(), start)).Key;
+}
+
 void TSectionStore::DropKeyIndex() {
-  // Assigned rather than cleared, so that the buckets of a large index go too.
   KeyIndex = {};
   KeyIndexFresh = false;
   ScannedBytes = 0;
@@ -249,20 +257,26 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     return TFoundKey{nullptr, -1, start, change ? std::string_view(change->Value) : value};
   };
+  const auto keyAt = [this](uint32_t start) { return KeyAt(start); };
   if (!KeyIndexFresh && ScannedBytes >= KeyIndexAfterScans * (end - body)) {
+    // Room for a key a line, made at once: growing it as it fills would hold the
+    // old slots and the new together, several times.
+    KeyIndex.Reserve(
+        static_cast<size_t>(std::count_if(bytes.begin() + body, bytes.begin() + end, IsLineBreak)) +
+        1);
     ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
       const TIniLine read = ReadIniLine(line);
       const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
       if (read.Kind == TIniLineKind::Entry && !(change && change->Removed)) {
-        KeyIndex[read.Key] = static_cast<uint32_t>(start);
+        KeyIndex.Put(read.Key, static_cast<uint32_t>(start), keyAt);
       }
     });
     KeyIndexFresh = true;
   }
   if (KeyIndexFresh) {
-    const auto found = KeyIndex.find(key);
-    if (found == KeyIndex.end()) return std::nullopt;
-    return valueAt(found->second, ReadIniLine(LineFrom(bytes, found->second)).Value);
+    const std::optional<uint32_t> found = KeyIndex.Find(key, keyAt);
+    if (!found) return std::nullopt;
+    return valueAt(*found, ReadIniLine(LineFrom(bytes, *found)).Value);
   }
   ScannedBytes += end - body;
   std::optional<TFoundKey> last;
@@ -353,7 +367,10 @@ int32_t TSectionStore::Append(std::string_view name) {
   Added.reserve(Added.size() + 1);
   const int32_t position = Count();
   // The new section is the last of its name: an index takes it in.
-  if (Indexed) Index.insert_or_assign(section->Name, position);
+  if (Indexed) {
+    Index.Put(section->Name, static_cast<uint32_t>(position),
+              [this](uint32_t at) { return NameAt(static_cast<int32_t>(at)); });
+  }
   Added.push_back(std::move(section));
   LastFound = position;
   Modified = true;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "files/byte_buffer.h"
+#include "ini/place_index.h"
 #include "iniedit/mem_ini_file.h"
 #include "lines/line_splitter.h"
 
@@ -169,6 +170,8 @@ class TSectionStore {
   TAnchor AnchorOf(int32_t position) const;
   // Fills the index, a table of the last position of each name.
   void BuildIndex();
+  // The key of the entry line that starts at start in the bytes.
+  std::string_view KeyAt(uint32_t start) const;
   // The last line with key among the body lines of the read section at position,
   // read through the key index when it pays.
   std::optional<TFoundKey> FindKeyInBytes(int32_t position, std::string_view key,
@@ -190,15 +193,15 @@ class TSectionStore {
   std::vector<std::unique_ptr<TAddedSection>> Added;  // after the read sections
   std::unordered_map<int32_t, std::unique_ptr<TSectionChanges>> Changes;  // by position
   bool Modified = false;
-  std::unordered_map<std::string_view, int32_t> Index;  // of each name, the last position
-  bool Indexed = false;                                 // Index is built and up to date
+  TPlaceIndex Index;            // of each name, its last live position
+  bool Indexed = false;         // Index is built and up to date
   int64_t ScannedSections = 0;  // looked at by scans since the index went stale
   int32_t LastFound = -1;       // the section that Find found last, or none
   int32_t LastAsked = -1;       // the section of the last key lookup in the bytes
   uint64_t ScannedBytes = 0;    // of LastAsked, by its scans since its index went stale
   // The key index of LastAsked, once built: where the last live line with each
   // key starts.
-  std::unordered_map<std::string_view, uint32_t> KeyIndex;
+  TPlaceIndex KeyIndex;
   bool KeyIndexFresh = false;
 };
 
