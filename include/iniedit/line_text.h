@@ -19,8 +19,8 @@ class TLineText {
  public:
   // The empty text.
   TLineText() = default;
-  // A copy of text, owned. Throws std::bad_alloc when it cannot be stored, also for
-  // a text of 4 GiB or more.
+  // A copy of text, owned. Fails as operator new fails when it cannot be stored,
+  // also for a text of 4 GiB or more.
   static TLineText Copy(std::string_view text);
   // A view of text, not owned.
   // Requires: text stays valid and unchanged for as long as the line keeps it.
