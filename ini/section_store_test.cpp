@@ -61,7 +61,8 @@ TEST(TSectionStoreTest, NormalFormRepeatsTheFileUpToTheFirstDifference) {
       {"header at the end", "[a]\n\n[b]", "[a]\n\n[b]\n\n", 5},
       {"comment first", "; c\n[a]\n\n", "[a]\n\n", 0},
       {"line before the first header", "x=1\n[a]\n\n", "[a]\n\n", 0},
-      {"blanks in the second section", "[a]\nk=v\n\n[b]\nk = v\n\n", "[a]\nk=v\n\n[b]\nk=v\n\n", 13},
+      {"blanks in the second section", "[a]\nk=v\n\n[b]\nk = v\n\n", "[a]\nk=v\n\n[b]\nk=v\n\n",
+       13},
       {"blanks in a header", "[a]\n\n[ b ]\nk=v\n\n", "[a]\n\n[b]\nk=v\n\n", 5},
       {"carriage returns", "[a]\r\nk=v\r\n\r\n", "[a]\nk=v\n\n", 0},
       {"lone carriage return", "[a]\nk=v\rx=y\n\n", "[a]\nk=v\nx=y\n\n", 4},
@@ -73,6 +74,7 @@ TEST(TSectionStoreTest, NormalFormRepeatsTheFileUpToTheFirstDifference) {
       {"blank line of spaces", "[a]\n  \n", "[a]\n\n", 4},
       {"only blanks", " \n\n", "", 0},
       {"bare lines and empty keys", "[a]\nbare\n=v\nk=\n\n", "[a]\nbare\n=v\nk=\n\n", 16},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", "", 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);

@@ -358,7 +358,8 @@ void TSectionStore::AppendText(TTextSink& sink, int64_t from, TIniLayout layout)
 }
 
 int64_t TSectionStore::UnchangedSize(TIniLayout layout) const {
-  if (!Bytes) return 0;
+  // Without a section the normal form is the empty text, without the mark.
+  if (!Bytes || (layout == TIniLayout::Normal && LiveCount() == 0)) return 0;
   // The first loaded byte that a change concerns, in a text that repeats the bytes
   // up to there.
   size_t first = Bytes->Size();

@@ -1,8 +1,8 @@
 // TLineText: the text of one line of a line list, kept in one of two ways: a copy
 // that the line owns, or a view into a buffer that the list holding the line
-// co-owns (TStringList::AppendSharedLines). Sharing lets a list built from a loaded
-// file point into the file's bytes instead of copying every line, so that loading
-// costs no allocation per line.
+// co-owns (TStringList::AppendSharedLines). Sharing lets a list of many lines
+// point into one buffer instead of copying every line, so that parsing a
+// document's lines (TMemIniFile::ApplyLines) costs no allocation per line.
 //
 // Either way the bytes stay where they are while the line lives: a view's buffer
 // is immutable and outlives the list's reference to it, and an owned copy moves
