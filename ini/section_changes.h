@@ -17,6 +17,8 @@ namespace iniedit {
 struct TAddedSection {
   std::string Name;
   THashedStringList Entries;  // MatchCase, as every list of the document
+  bool Removed = false;       // removed since: only the kept layout's blank line stays
+  bool Followed = false;      // a live section followed it when it was removed
 
   explicit TAddedSection(std::string_view name) : Name(name) { Entries.SetMatchCase(true); }
 };
@@ -29,8 +31,8 @@ class TEntryList final : public THashedStringList {
   // Whether the list changed since it was handed out (or an update bracket on it
   // was closed).
   bool Touched() const { return Changes; }
-  // Forgets the changes so far: the list holds the section's lines.
-  void Untouch() { Changes = false; }
+  // Sets whether the list differs from the section's bytes.
+  void SetTouched(bool touched) { Changes = touched; }
 
  protected:
   void AfterChange() override {

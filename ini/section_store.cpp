@@ -58,6 +58,7 @@ std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes) {
   store->AllSame = scanned.AllSame;
   store->NormalSize = scanned.NormalSize;
   store->Starts = std::move(scanned.Starts);
+  store->LastLive = static_cast<int32_t>(store->Starts.size()) - 1;
   return store;
 }
 
@@ -98,7 +99,8 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines, bool 
 }
 
 bool TSectionStore::IsLive(int32_t position) const {
-  return !IsRead(position) || (Starts[position] & RemovedBit) == 0;
+  if (!IsRead(position)) return !Added[position - Starts.size()]->Removed;
+  return (Starts[position] & RemovedBit) == 0;
 }
 
 size_t TSectionStore::HeaderStart(int32_t position) const {
@@ -352,7 +354,9 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
   }
   auto list = std::make_unique<TEntryList>();
   ForEachLine(position, [&](std::string_view line) { list->AppendLine(line); });
-  list->Untouch();
+  // The list stands for the bytes as they are only when nothing changed them.
+  const TSectionChanges* before = FindChanges(position);
+  list->SetTouched(before && (!before->Lines.empty() || before->Added.LineCount() > 0));
   TSectionChanges& changes = ChangesOf(position);
   changes.Lines.clear();
   changes.Added.RemoveAllLines();
@@ -373,33 +377,44 @@ int32_t TSectionStore::Append(std::string_view name) {
   }
   Added.push_back(std::move(section));
   LastFound = position;
+  LastLive = position;
   Modified = true;
   return position;
 }
 
 void TSectionStore::Remove(int32_t position) {
-  if (IsRead(position)) {
-    Starts[position] |= RemovedBit;
-    ++RemovedCount;
-    Changes.erase(position);
-  } else {
-    Added.erase(Added.begin() + (position - static_cast<int32_t>(Starts.size())));
-  }
+  MarkRemoved(position);
   Modified = true;
   ForgetPositions();
 }
 
 void TSectionStore::RemoveAll() {
-  for (int32_t i = 0; i < static_cast<int32_t>(Starts.size()); ++i) {
-    if ((Starts[i] & RemovedBit) == 0) {
-      Starts[i] |= RemovedBit;
-      ++RemovedCount;
-    }
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (IsLive(i)) MarkRemoved(i);
   }
-  Changes.clear();
-  Added.clear();
   Modified = true;
   ForgetPositions();
+}
+
+void TSectionStore::MarkRemoved(int32_t position) {
+  const bool followed = position < LastLive;
+  if (IsRead(position)) {
+    if (FollowedWhenRemoved.empty()) FollowedWhenRemoved.resize(Starts.size());
+    FollowedWhenRemoved[position] = followed;
+    Starts[position] |= RemovedBit;
+    Changes.erase(position);
+  } else {
+    // An added section stays, marked: the kept layout still writes the blank line
+    // that went before it, as a run that removes it after the run that added it
+    // would find. Its entry list lives on with it.
+    TAddedSection& section = *Added[position - Starts.size()];
+    section.Removed = true;
+    section.Followed = followed;
+  }
+  ++RemovedCount;
+  // Each dead section is passed once on the way down, unless sections are
+  // appended after it again.
+  while (LastLive >= 0 && !IsLive(LastLive)) --LastLive;
 }
 
 void TSectionStore::ForgetPositions() {

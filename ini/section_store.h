@@ -58,7 +58,7 @@ class TSectionStore {
   // written anew, in the normal form. Throws std::bad_alloc.
   static std::unique_ptr<TSectionStore> Parse(const TStrings& lines, bool byteOrderMark);
 
-  // Positions run from 0 to Count() - 1 in document order. A read section that was
+  // Positions run from 0 to Count() - 1 in document order. A section that was
   // removed keeps its position and is not live; every other position is.
   int32_t Count() const { return static_cast<int32_t>(Starts.size() + Added.size()); }
   // The number of live sections.
@@ -178,8 +178,15 @@ class TSectionStore {
                                           const TSectionChanges* changes);
   // The key index lets go of the section it was for.
   void DropKeyIndex();
-  // A removal moved positions or made some dead: what lookups remember goes.
+  // A removal made sections dead: what lookups remember goes.
   void ForgetPositions();
+  // Marks the live section at position removed.
+  void MarkRemoved(int32_t position);
+  // Whether a live section followed the removed read section at position when it
+  // was removed.
+  bool FollowedWhenRemovedAt(int32_t position) const {
+    return !FollowedWhenRemoved.empty() && FollowedWhenRemoved[position];
+  }
 
   std::shared_ptr<TByteBuffer> Bytes;  // as loaded; none for a store that loaded none
   std::string_view MarkText;           // the byte-order mark in front of the text, or none
@@ -190,6 +197,11 @@ class TSectionStore {
   // Where each read section's header starts, with RemovedBit set once it is removed.
   std::vector<uint32_t> Starts;
   static constexpr uint32_t RemovedBit = 0x80000000U;
+  // Of each removed read section, whether a live section followed it then: the
+  // kept layout keeps the comments and blank lines that end it only then, as the
+  // run that removed it would have. Sized at the first removal.
+  std::vector<bool> FollowedWhenRemoved;
+  int32_t LastLive = -1;  // the position of the last live section, or none
   std::vector<std::unique_ptr<TAddedSection>> Added;  // after the read sections
   std::unordered_map<int32_t, std::unique_ptr<TSectionChanges>> Changes;  // by position
   bool Modified = false;

@@ -21,7 +21,9 @@
 //                       lines that ended it;
 //   an added section    goes at the end, after a blank line unless the text (after
 //                       the byte-order mark) is empty or ends with one, its lines
-//                       ended by the file's line end.
+//                       ended by the file's line end; one removed since leaves that
+//                       blank line behind, and the one that the next section gets,
+//                       as a run that removed it would.
 // The file's line end is the break of its last line, or of its first where the
 // last has none, or a line feed in a file without any.
 #include <algorithm>
@@ -63,6 +65,14 @@ class TTextEnd {
     LastLineBlank = AllBlank(last.Text(piece)) && (last.Start > 0 || OpenLineBlank);
     OpenLineBlank = AllBlank(piece.substr(open));
     EndsWithBreak = open == piece.size();
+  }
+
+  // As if a line that is not blank, with its break, had been written.
+  void UpdateByLine() {
+    Empty = false;
+    EndsWithBreak = true;
+    LastLineBlank = false;
+    OpenLineBlank = true;
   }
 
   bool Empty = true;
@@ -148,6 +158,7 @@ class TSectionStore::TWriter {
   // The sections added, in the normal form.
   void WriteAdded() {
     for (const auto& section : Store.Added) {
+      if (section->Removed) continue;
       PutHeader(section->Name, LineFeed);
       PutList(section->Entries, LineFeed);
       Put(LineFeed);
@@ -221,7 +232,7 @@ class TSectionStore::TWriter {
       if (!Store.IsLive(i)) {
         PutBytesTo(Store.HeaderStart(i));
         // The comments and blank lines before the next header are that section's.
-        Cursor = i + 1 < ReadCount() ? Store.AnchorOf(i).End : Store.SectionEnd(i);
+        Cursor = Store.FollowedWhenRemovedAt(i) ? Store.AnchorOf(i).End : Store.SectionEnd(i);
         continue;
       }
       const TSectionChanges* changes = Store.WrittenChanges(i);
@@ -240,6 +251,11 @@ class TSectionStore::TWriter {
     for (const auto& section : Store.Added) {
       if (!End.Empty && !End.EndsWithBreak) Put(lineBreak);
       if (!End.Empty && !End.LastLineBlank) Put(lineBreak);
+      if (section->Removed) {
+        // The blank line that the section after it got then stays too.
+        if (section->Followed) End.UpdateByLine();
+        continue;
+      }
       PutHeader(section->Name, lineBreak);
       PutList(section->Entries, lineBreak);
     }
