@@ -45,13 +45,13 @@ struct TSectionStore::TFoundKey {
   std::string_view Value;             // as it stands now
 };
 
-TSectionStore::TSectionStore() = default;
+TSectionStore::TSectionStore(const TIniGrammar& grammar) : LineGrammar(grammar) {}
 TSectionStore::~TSectionStore() = default;
 
-std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes) {
-  auto store = std::make_unique<TSectionStore>();
+std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes, const TIniGrammar& grammar) {
+  auto store = std::make_unique<TSectionStore>(grammar);
   const size_t offset = ByteOrderMarkSize(bytes.View());
-  TScannedSections scanned = ScanSections(bytes.View(), offset);
+  TScannedSections scanned = ScanSections(bytes.View(), offset, grammar);
   store->Bytes = std::make_shared<TByteBuffer>(std::move(bytes));
   store->MarkText = ByteOrderMark.substr(0, offset);
   store->SameUpTo = scanned.SameUpTo;
@@ -62,18 +62,19 @@ std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes) {
   return store;
 }
 
-std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines, bool byteOrderMark) {
+std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines, bool byteOrderMark,
+                                                    const TIniGrammar& grammar) {
   // Every stored line is copied into one buffer, sized by a first pass, which the
   // sections' lists share: a line costs no allocation of its own.
   const int32_t count = lines.LineCount();
   size_t storedBytes = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const TIniLine read = ReadIniLine(lines.LineAt(i));
+    const TIniLine read = grammar.Read(lines.LineAt(i));
     if (read.Kind == TIniLineKind::Bare || read.Kind == TIniLineKind::Entry) {
-      storedBytes += read.StoredSize();
+      storedBytes += grammar.StoredSize(read);
     }
   }
-  auto store = std::make_unique<TSectionStore>();
+  auto store = std::make_unique<TSectionStore>(grammar);
   if (byteOrderMark) store->MarkText = ByteOrderMark;
   const auto buffer = std::make_shared<TByteBuffer>(storedBytes);
   char* cursor = buffer->Data();
@@ -84,15 +85,15 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines, bool 
     sectionLines.clear();
   };
   for (int32_t i = 0; i < count; ++i) {
-    const TIniLine read = ReadIniLine(lines.LineAt(i));
+    const TIniLine read = grammar.Read(lines.LineAt(i));
     if (read.Kind == TIniLineKind::Header) {
       endSection();
       current = store->Append(read.Text);
       continue;
     }
     if (current < 0 || read.Kind == TIniLineKind::Skipped) continue;
-    sectionLines.emplace_back(cursor, read.StoredSize());
-    cursor = read.StoreAt(cursor);
+    sectionLines.emplace_back(cursor, grammar.StoredSize(read));
+    cursor = grammar.StoreAt(read, cursor);
   }
   endSection();
   return store;
@@ -121,7 +122,7 @@ TSectionStore::TAnchor TSectionStore::HeaderEnd(int32_t position) const {
 
 std::string_view TSectionStore::NameAt(int32_t position) const {
   if (!IsRead(position)) return Added[position - Starts.size()]->Name;
-  return ReadIniLine(LineFrom(Bytes->View(), HeaderStart(position))).Text;
+  return LineGrammar.Read(LineFrom(Bytes->View(), HeaderStart(position))).Text;
 }
 
 THashedStringList* TSectionStore::ListOf(int32_t position) const {
@@ -153,7 +154,7 @@ TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
   for (size_t end = SectionEnd(position); end > header.End;) {
     const TLineSpan line = LineBefore(bytes, end, header.End);
     const TLineChange* change = changes ? changes->LineAt(line.Start) : nullptr;
-    const TIniLineKind kind = ReadIniLine(line.Text(bytes)).Kind;
+    const TIniLineKind kind = LineGrammar.Read(line.Text(bytes)).Kind;
     if ((kind == TIniLineKind::Bare || kind == TIniLineKind::Entry) &&
         !(change && change->Removed)) {
       return {end, bytes.substr(line.Stop, end - line.Stop)};
@@ -193,7 +194,7 @@ void TSectionStore::BuildIndex() {
 }
 
 std::string_view TSectionStore::KeyAt(uint32_t start) const {
-  return ReadIniLine(LineFrom(Bytes->View(), start)).Key;
+  return LineGrammar.Read(LineFrom(Bytes->View(), start)).Key;
 }
 
 void TSectionStore::DropKeyIndex() {
@@ -211,7 +212,7 @@ void TSectionStore::ForEachLine(int32_t position,
   const TSectionChanges* changes = FindChanges(position);
   std::string stored;
   ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
-    const TIniLine read = ReadIniLine(line);
+    const TIniLine read = LineGrammar.Read(line);
     if (read.Kind == TIniLineKind::Skipped) return;
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     if (change && change->Removed) return;
@@ -219,9 +220,9 @@ void TSectionStore::ForEachLine(int32_t position,
       visit(read.Text);
       return;
     }
-    stored.assign(read.Key);
-    stored.push_back('=');
-    stored.append(change ? std::string_view(change->Value) : read.Value);
+    stored.clear();
+    LineGrammar.PutEntry(read.Key, change ? std::string_view(change->Value) : read.Value,
+                         [&](std::string_view bytes) { stored.append(bytes); });
     visit(stored);
   });
   if (changes) {
@@ -234,14 +235,17 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
   if (THashedStringList* list = ListOf(position)) {
     const int32_t at = list->IndexOfKey(key);
     if (at < 0) return std::nullopt;
-    return TFoundKey{list, at, 0, list->LineAt(at).substr(key.size() + 1)};
+    return TFoundKey{list, at, 0, LineGrammar.StoredValue(list->LineAt(at), key)};
   }
   const auto record = Changes.find(position);
   TSectionChanges* changes = record == Changes.end() ? nullptr : record->second.get();
   // Added entries come after every line of the section.
   if (changes && changes->Added.LineCount() > 0) {
     const int32_t at = changes->Added.IndexOfKey(key);
-    if (at >= 0) return TFoundKey{&changes->Added, at, 0, changes->Added.LineAt(at).substr(key.size() + 1)};
+    if (at >= 0) {
+      return TFoundKey{&changes->Added, at, 0,
+                       LineGrammar.StoredValue(changes->Added.LineAt(at), key)};
+    }
   }
   return FindKeyInBytes(position, key, changes);
 }
@@ -267,7 +271,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
         static_cast<size_t>(std::count_if(bytes.begin() + body, bytes.begin() + end, IsLineBreak)) +
         1);
     ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
-      const TIniLine read = ReadIniLine(line);
+      const TIniLine read = LineGrammar.Read(line);
       const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
       if (read.Kind == TIniLineKind::Entry && !(change && change->Removed)) {
         KeyIndex.Put(read.Key, static_cast<uint32_t>(start), keyAt);
@@ -278,12 +282,12 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   if (KeyIndexFresh) {
     const std::optional<uint32_t> found = KeyIndex.Find(key, keyAt);
     if (!found) return std::nullopt;
-    return valueAt(*found, ReadIniLine(LineFrom(bytes, *found)).Value);
+    return valueAt(*found, LineGrammar.Read(LineFrom(bytes, *found)).Value);
   }
   ScannedBytes += end - body;
   std::optional<TFoundKey> last;
   const auto consider = [&](std::string_view line, size_t start) {
-    const TIniLine read = ReadIniLine(line);
+    const TIniLine read = LineGrammar.Read(line);
     if (read.Kind != TIniLineKind::Entry || read.Key != key) return;
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     if (!(change && change->Removed)) last = valueAt(static_cast<uint32_t>(start), read.Value);
@@ -317,9 +321,7 @@ std::optional<std::string_view> TSectionStore::ValueOf(int32_t position, std::st
 bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string_view value) {
   const std::optional<TFoundKey> found = FindKey(position, key);
   if (found && found->Value == value) return false;
-  std::string line(key);
-  line.push_back('=');
-  line.append(value);
+  const std::string line = LineGrammar.Entry(key, value);
   if (found && found->List) {
     found->List->ReplaceLineAt(found->ListPosition, line);
   } else if (found) {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "files/byte_buffer.h"
+#include "ini/ini_line.h"
 #include "ini/place_index.h"
 #include "iniedit/mem_ini_file.h"
 #include "lines/line_splitter.h"
@@ -43,8 +44,8 @@ struct TSectionChanges;
 
 class TSectionStore {
  public:
-  // No sections and no bytes: written as the empty text.
-  TSectionStore();
+  // No sections and no bytes, read and written by grammar: the empty text.
+  explicit TSectionStore(const TIniGrammar& grammar = IniGrammar());
   ~TSectionStore();
   TSectionStore(const TSectionStore&) = delete;
   TSectionStore& operator=(const TSectionStore&) = delete;
@@ -52,11 +53,13 @@ class TSectionStore {
   // A store of the sections that bytes hold after the byte-order mark they may
   // start with (written back in front of the text), keeping the bytes.
   // Throws ENulByteError when they hold a NUL byte, std::bad_alloc.
-  static std::unique_ptr<TSectionStore> Load(TByteBuffer bytes);
+  static std::unique_ptr<TSectionStore> Load(TByteBuffer bytes,
+                                             const TIniGrammar& grammar = IniGrammar());
   // A store of the sections that lines hold by the reading rules, all added ones,
   // with a byte-order mark in front of its text when asked. Its text is always
   // written anew, in the normal form. Throws std::bad_alloc.
-  static std::unique_ptr<TSectionStore> Parse(const TStrings& lines, bool byteOrderMark);
+  static std::unique_ptr<TSectionStore> Parse(const TStrings& lines, bool byteOrderMark,
+                                              const TIniGrammar& grammar = IniGrammar());
 
   // Positions run from 0 to Count() - 1 in document order. A section that was
   // removed keeps its position and is not live; every other position is.
@@ -108,6 +111,8 @@ class TSectionStore {
   std::string_view LoadedBytes() const { return Bytes ? Bytes->View() : std::string_view(); }
   // The byte-order mark written in front of the text, or none.
   std::string_view Mark() const { return MarkText; }
+  // How the store reads its lines and writes them.
+  const TIniGrammar& Grammar() const { return LineGrammar; }
   // Whether anything changed since the load; always true for a store of no bytes.
   bool Changed() const { return Modified || !Bytes; }
   // The size of the text in layout.
@@ -188,6 +193,7 @@ class TSectionStore {
     return !FollowedWhenRemoved.empty() && FollowedWhenRemoved[position];
   }
 
+  const TIniGrammar& LineGrammar;
   std::shared_ptr<TByteBuffer> Bytes;  // as loaded; none for a store that loaded none
   std::string_view MarkText;           // the byte-order mark in front of the text, or none
   size_t SameUpTo = 0;                 // the normal form repeats the bytes up to here

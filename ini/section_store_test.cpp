@@ -308,7 +308,7 @@ TEST(TSectionStoreTest, AgreesWithAModel) {
       const std::string name = pick(names);
       const std::string key = pick(keys);
       const std::string value = pick(values);
-      const uint32_t kind = random() % 10;
+      const auto kind = static_cast<uint32_t>(random() % 10);
       // The same step as a run of its own, on what the last one wrote.
       const std::string before = TextOf(runs ? *runs : *store, 0, TIniLayout::Keep);
       runs = Loaded(before);
@@ -367,7 +367,9 @@ TEST(TSectionStoreTest, AgreesWithAModel) {
       const std::string kept = TextOf(*store, 0, TIniLayout::Keep);
       ASSERT_EQ(normal, model.Text());
       EXPECT_EQ(ModelOf(kept).Text(), ModelOf(normal).Text());
-      if (runs && !diverges) EXPECT_EQ(kept, TextOf(*runs, 0, TIniLayout::Keep));
+      if (runs && !diverges) {
+        EXPECT_EQ(kept, TextOf(*runs, 0, TIniLayout::Keep));
+      }
       for (const TIniLayout layout : {TIniLayout::Normal, TIniLayout::Keep}) {
         const std::string& text = layout == TIniLayout::Normal ? normal : kept;
         EXPECT_EQ(store->TextSize(layout), static_cast<int64_t>(text.size()));
@@ -382,9 +384,11 @@ TEST(TSectionStoreTest, AgreesWithAModel) {
         if (!section) continue;
         for (const std::string& wantedKey : keys) {
           const auto at = TModel::LastEntry(*section, wantedKey);
-          const std::optional<std::string_view> value = store->ValueOf(position, wantedKey);
-          EXPECT_EQ(value.has_value(), at.has_value()) << wanted << " " << wantedKey;
-          if (at && value) EXPECT_EQ(*value, section->Lines[*at].substr(wantedKey.size() + 1));
+          const std::optional<std::string_view> found = store->ValueOf(position, wantedKey);
+          EXPECT_EQ(found.has_value(), at.has_value()) << wanted << " " << wantedKey;
+          if (at && found) {
+            EXPECT_EQ(*found, section->Lines[*at].substr(wantedKey.size() + 1));
+          }
         }
       }
     }

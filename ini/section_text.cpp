@@ -128,9 +128,7 @@ class TSectionStore::TWriter {
   }
 
   void PutHeader(std::string_view name, std::string_view lineBreak) {
-    Put("[");
-    Put(name);
-    Put("]");
+    Store.LineGrammar.PutHeader(name, [&](std::string_view bytes) { Put(bytes); });
     Put(lineBreak);
   }
 
@@ -171,7 +169,8 @@ class TSectionStore::TWriter {
     const size_t start = Store.HeaderStart(position);
     const std::string_view header = LineFrom(Bytes, start);
     const std::string_view name = Store.NameAt(position);
-    if (header.size() == name.size() + 2 && IsLineFeedAt(start + header.size())) {
+    if (header.size() == Store.LineGrammar.HeaderSize(name) &&
+        IsLineFeedAt(start + header.size())) {
       PutLoaded(start, start + header.size() + 1);
     } else {
       PutHeader(name, LineFeed);
@@ -182,18 +181,19 @@ class TSectionStore::TWriter {
       return;
     }
     Store.ForEachBodyLine(position, [&](std::string_view line, size_t at, size_t) {
-      const TIniLine read = ReadIniLine(line);
+      const TIniLine read = Store.LineGrammar.Read(line);
       if (!IsContent(read.Kind)) return;
       const TLineChange* change = changes ? changes->LineAt(at) : nullptr;
       if (change && change->Removed) return;
-      if (!change && read.StoredSize() == line.size() && IsLineFeedAt(at + line.size())) {
+      if (!change && Store.LineGrammar.StoredSize(read) == line.size() &&
+          IsLineFeedAt(at + line.size())) {
         PutLoaded(at, at + line.size() + 1);
       } else if (read.Kind == TIniLineKind::Bare) {
         PutLine(read.Text, LineFeed);
       } else {
-        Put(read.Key);
-        Put("=");
-        PutLine(change ? std::string_view(change->Value) : read.Value, LineFeed);
+        Store.LineGrammar.PutEntry(read.Key, change ? std::string_view(change->Value) : read.Value,
+                                   [&](std::string_view bytes) { Put(bytes); });
+        Put(LineFeed);
       }
     });
     if (changes) PutList(changes->Added, LineFeed);
@@ -279,7 +279,7 @@ class TSectionStore::TWriter {
         Cursor = start + line.size() + BreakSize(Bytes, start + line.size());
         continue;
       }
-      const std::string_view value = ReadIniLine(line).Value;
+      const std::string_view value = Store.LineGrammar.Read(line).Value;
       const size_t valueStart = static_cast<size_t>(value.data() - Bytes.data());
       PutBytesTo(valueStart);
       Put(change.Value);
@@ -353,10 +353,11 @@ int64_t TSectionStore::TextSize(TIniLayout layout) const {
       continue;
     }
     for (const auto& [start, change] : changes->Lines) {
-      const TIniLine read = ReadIniLine(LineFrom(Bytes->View(), start));
-      size += change.Removed ? -static_cast<int64_t>(read.StoredSize() + 1)
-                             : static_cast<int64_t>(change.Value.size()) -
-                                   static_cast<int64_t>(read.Value.size());
+      const TIniLine read = LineGrammar.Read(LineFrom(Bytes->View(), start));
+      const size_t old = LineGrammar.StoredSize(read);
+      size += change.Removed ? -static_cast<int64_t>(old + 1)
+                             : static_cast<int64_t>(LineGrammar.EntrySize(read.Key, change.Value)) -
+                                   static_cast<int64_t>(old);
     }
     for (int32_t i = 0; i < changes->Added.LineCount(); ++i) {
       size += static_cast<int64_t>(changes->Added.LineAt(i).size()) + 1;
