@@ -19,6 +19,7 @@ struct TAddedSection {
   THashedStringList Entries;  // MatchCase, as every list of the document
   bool Removed = false;       // removed since: only the kept layout's blank line stays
   bool Followed = false;      // a live section followed it when it was removed
+  int32_t PreviousLive = -1;  // the last live section before it when it was added
 
   explicit TAddedSection(std::string_view name) : Name(name) { Entries.SetMatchCase(true); }
 };

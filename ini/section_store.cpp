@@ -377,6 +377,7 @@ int32_t TSectionStore::Append(std::string_view name) {
     Index.Put(section->Name, static_cast<uint32_t>(position),
               [this](uint32_t at) { return NameAt(static_cast<int32_t>(at)); });
   }
+  section->PreviousLive = LastLive;
   Added.push_back(std::move(section));
   LastFound = position;
   LastLive = position;
@@ -414,9 +415,12 @@ void TSectionStore::MarkRemoved(int32_t position) {
     section.Followed = followed;
   }
   ++RemovedCount;
-  // Each dead section is passed once on the way down, unless sections are
-  // appended after it again.
-  while (LastLive >= 0 && !IsLive(LastLive)) --LastLive;
+  // Down to the last live section, past an added one's dead predecessors at once:
+  // each dead section is passed once, however often sections are added and
+  // removed again at the end.
+  while (LastLive >= 0 && !IsLive(LastLive)) {
+    LastLive = IsRead(LastLive) ? LastLive - 1 : Added[LastLive - Starts.size()]->PreviousLive;
+  }
 }
 
 void TSectionStore::ForgetPositions() {
