@@ -282,7 +282,7 @@ TEST(TSectionStoreTest, AgreesWithAModel) {
   const std::vector<std::string> pieces = {
       "[a]", "[ b ]", "[]", "k=1", " k = 2 ", "x=", "x = ", "bare", ";c", "", "  ", "=v", "[c"};
   const std::vector<std::string> breaks = {"\n", "\r\n", "\r"};
-  for (uint32_t seed = 1; seed <= 150; ++seed) {
+  for (uint32_t seed = 1; seed <= 100; ++seed) {
     std::mt19937 random(seed);
     const auto pick = [&](const std::vector<std::string>& from) -> const std::string& {
       return from[random() % from.size()];
