@@ -1,14 +1,15 @@
 // TSectionStore: the sections of an INI document, and what changed since the load.
 // A section read from a file stays in the file's bytes, which are kept exactly as
 // loaded: the store knows where its header line starts (four bytes a section), and
-// reads its name and its lines from the bytes whenever it is asked (ini/ini_line.h).
+// reads its name and its lines from the bytes whenever it is asked, by the grammar
+// it is given (ini/ini_line.h).
 // The changes are recorded beside the bytes: a removed section is marked; a section
 // whose lines changed has a record of the lines whose value was set or that were
 // removed, by where they start, and of the entries added after its lines. Sections
 // added, and those of a parsed list of lines, hold their lines in an entry list
 // (THashedStringList). A read section gets such a list, which then stands for all
-// its lines, only when a caller is handed the list (Entries); until the list is
-// changed, the section is still written as its bytes. Setting, removing or reading
+// its lines, only when a caller is handed the list (Entries); a section that had
+// not changed is still written as its bytes until the list changes. Setting, removing or reading
 // a key scans the section's bytes; an index of its keys, one record per entry, is
 // built only once the scans have cost more than building it would.
 //
@@ -101,7 +102,9 @@ class TSectionStore {
   // Adds an empty section named name after all others and returns its position.
   // Throws std::bad_alloc, the store as it was.
   int32_t Append(std::string_view name);
-  // Removes the section at position.
+  // Removes the section at position, which keeps its position, not live. The
+  // entry list of a read section goes; an added section's stays, with a mark
+  // that the kept layout needs.
   void Remove(int32_t position);
   // Removes every section; the byte-order mark and, in the kept layout, the lines
   // before the first header stay.
