@@ -1,6 +1,7 @@
-// The cost of finding a key in a hashed list right after a change, which rebuilds
-// the key index once, against a plain scan of the same list, and against a lookup
-// on an index that is already fresh. Lists hold 10, 1,000 and 100,000 entries; the
+// The cost of finding a key in a hashed list right after a change that rebuilds
+// the key index (a line given another key; an append or a line that keeps its key
+// leaves the index fresh), against a plain scan of the same list, and against a
+// lookup on an index that is already fresh. Lists hold 10, 1,000 and 100,000 entries; the
 // key looked for is the one in the middle.
 #include <benchmark/benchmark.h>
 
@@ -33,17 +34,19 @@ int32_t HashedLookup(THashedStringList& list, std::string_view name) {
   return list.IndexOfKey(name);
 }
 
-// Each iteration changes the middle line (to the same text, which still counts as
-// a change) and then finds its key with find.
+// Each iteration gives the middle line another key, or its own back, and then
+// finds its key with find.
 void BM_KeyAfterChange(benchmark::State& state,
                        int32_t (*find)(THashedStringList&, std::string_view)) {
   THashedStringList list;
   const auto count = static_cast<int32_t>(state.range(0));
   FillEntries(list, count);
   const std::string key = KeyAt(count / 2);
-  const std::string line(list.LineAt(count / 2));
+  const std::string lines[] = {std::string(list.LineAt(count / 2)), "other=value"};
+  bool other = false;
   for (auto _ : state) {
-    list.ReplaceLineAt(count / 2, line);
+    other = !other;
+    list.ReplaceLineAt(count / 2, lines[other ? 1 : 0]);
     benchmark::DoNotOptimize(find(list, key));
   }
 }

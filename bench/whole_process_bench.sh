@@ -27,10 +27,23 @@
 # both layouts: its CPU time and peak memory, against the targets. Writes the same figures as CSV and a chart of median wall time
 # against size (SVG, log-log, one line per case) into the output directory.
 #
-# Usage: bench/whole_process_bench.sh [--out DIR] [--iniedit BINARY] [SIZE...]
+# Last, the shapes of work whose cost must follow the work and not the file: each
+# a case timed against the one it must cost no more than (CPU time and peak
+# memory, medians), with its target:
+#   many-sections     a file of 1.25 million sections: a merge of one entry, and of
+#                     two, into the first section against setting one key there; a
+#                     query of an empty section against one of a key
+#   huge-section      a section of a million keys: merges of one and of two new
+#                     keys against setting one; a merge of 40,000 new keys
+#   merge-40000       40,000 new keys merged into a file of one section
+#   preview-100MB     -n of an edit of the 100 MB file against the edit saved
+#   crowded-dir       an edit of a file among 100,000 others against one alone
+#
+# Usage: bench/whole_process_bench.sh [--out DIR] [--iniedit BINARY] [--shapes] [SIZE...]
 #   SIZE: 1KB 1MB 10MB 100MB (all by default); DIR: build/bench (default);
 #   BINARY: the iniedit to time instead of this tree's release build, such as the
-#   build of an earlier commit, to compare before and after a change.
+#   build of an earlier commit, to compare before and after a change; --shapes:
+#   measure only the shapes.
 #
 # It builds what it runs in release mode first. Generated files go to a temporary
 # directory ($TMPDIR, else /tmp) that is removed at the end. A peer that is not
@@ -46,12 +59,14 @@ cd "$(dirname "$0")/.." || exit 1
 
 Out=build/bench
 Iniedit=
-while [[ ${1:-} == --out || ${1:-} == --iniedit ]]; do
+ShapesOnly=no
+while [[ ${1:-} == --out || ${1:-} == --iniedit || ${1:-} == --shapes ]]; do
   case $1 in
-    --out) Out=${2:?--out needs a directory} ;;
-    --iniedit) Iniedit=$(realpath "${2:?--iniedit needs a binary}") || exit 2 ;;
+    --out) Out=${2:?--out needs a directory}; shift ;;
+    --iniedit) Iniedit=$(realpath "${2:?--iniedit needs a binary}") || exit 2; shift ;;
+    --shapes) ShapesOnly=yes ;;
   esac
-  shift 2
+  shift
 done
 declare -A SizeBytes=([1KB]=1024 [1MB]=1048576 [10MB]=10485760 [100MB]=104857600)
 # Rounds per size, fewer for the large files; odd, so that the median is one run.
@@ -159,6 +174,101 @@ spread() {
   sort -n | awk '{ v[NR] = $1 } END {
     printf "%.0f %.0f %.0f\n", v[1], (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[NR] }'
 }
+
+# The shapes (see the top): prints one line per case, with its ratio to the case
+# it is held against, and the target.
+ShapeRounds=5
+# "CPU_US PEAK_KB" of the median run of the command, which runs ShapeRounds times
+# on a fresh copy of $1 at $ShapeFile, with standard input from $2 (/dev/null for
+# none); the rest is the command, where @ stands for that copy.
+shape_run() {
+  local input=$1 stdin=$2 arg
+  shift 2
+  local command=()
+  for arg in "$@"; do command+=("${arg/#@/$ShapeFile}"); done
+  : >"$Work/shape-samples"
+  for ((round = 0; round < ShapeRounds; round++)); do
+    cp "$input" "$ShapeFile"
+    "${RunLocale[@]}" "$Build/bench/timed_run" "$LimitSeconds" "${command[@]}" <"$stdin" >>"$Work/shape-samples"
+  done
+  echo "$(awk '{ print $3 + $4 }' "$Work/shape-samples" | spread | cut -d' ' -f2)" \
+    "$(cut -d' ' -f2 "$Work/shape-samples" | spread | cut -d' ' -f2)"
+}
+
+# Prints a shape's line: name, case, its "CPU_US PEAK_KB", the case held against
+# and its figures, and the largest ratio allowed (CPU and memory alike).
+shape_line() {
+  read -r cpu peak <<<"$3"
+  read -r baseCpu basePeak <<<"$5"
+  awk -v shape="$1" -v case="$2" -v cpu="$cpu" -v peak="$peak" -v base="$4" -v bcpu="$baseCpu" \
+    -v bpeak="$basePeak" -v limit="$6" 'BEGIN {
+      printf "%-14s %-22s %9.1f %8.1f  %-18s %9.1f %8.1f  %5.2f %5.2f  <= %s\n", shape, case, cpu / 1e3,
+        peak / 1024, base, bcpu / 1e3, bpeak / 1024, cpu / bcpu, peak / bpeak, limit }'
+}
+
+measure_shapes() {
+  local shape=$Work/shape
+  mkdir -p "$shape" || return
+  ShapeFile=$shape/edit.ini
+  echo "Measuring the shapes..." >&2
+  echo
+  echo "Shapes of work (medians of $ShapeRounds runs): CPU ms and peak MB of a case and of the case it is held against"
+  printf '%-14s %-22s %9s %8s  %-18s %9s %8s  %5s %5s  %s\n' shape case "cpu ms" "peak MB" "against" \
+    "cpu ms" "peak MB" "x cpu" "x mem" target
+
+  awk 'BEGIN { for (i = 0; i < 1250000; i++) print "[s" i "]\nk=v" }' >"$shape/sections.ini"
+  printf '[e]\n' | cat - "$shape/sections.ini" >"$shape/many.ini"
+  printf '[e]\nnew=v\n' >"$shape/one.frag"
+  printf '[e]\nnew=v\nnew2=v\n' >"$shape/two.frag"
+  local set get
+  set=$(shape_run "$shape/many.ini" /dev/null "$Iniedit" @ e new v)
+  shape_line many-sections merge-1 "$(shape_run "$shape/many.ini" "$shape/one.frag" "$Iniedit" --merge @)" \
+    set "$set" 1.2
+  shape_line many-sections merge-2 "$(shape_run "$shape/many.ini" "$shape/two.frag" "$Iniedit" --merge @)" \
+    set "$set" 1.2
+  printf '[e]\nk=v\n' | cat - "$shape/sections.ini" >"$shape/many-key.ini"
+  get=$(shape_run "$shape/many-key.ini" /dev/null "$Iniedit" --get @ e k)
+  shape_line many-sections get-empty-section "$(shape_run "$shape/many.ini" /dev/null "$Iniedit" --get @ e)" \
+    get-key "$get" 1.2
+
+  awk 'BEGIN { print "[a]\nk=v\n\n[s]"; for (i = 0; i < 1000000; i++) print "k" i "=v" }' >"$shape/huge.ini"
+  printf '[s]\nnew=v\n' >"$shape/one.frag"
+  printf '[s]\nnew=v\nnew2=v\n' >"$shape/two.frag"
+  awk 'BEGIN { print "[s]"; for (i = 0; i < 40000; i++) print "new" i "=v" }' >"$shape/many.frag"
+  set=$(shape_run "$shape/huge.ini" /dev/null "$Iniedit" @ s new v)
+  shape_line huge-section merge-1 "$(shape_run "$shape/huge.ini" "$shape/one.frag" "$Iniedit" --merge @)" \
+    set "$set" 1.2
+  shape_line huge-section merge-2 "$(shape_run "$shape/huge.ini" "$shape/two.frag" "$Iniedit" --merge @)" \
+    set "$set" 1.2
+  shape_line huge-section merge-40000 "$(shape_run "$shape/huge.ini" "$shape/many.frag" "$Iniedit" --merge @)" \
+    set "$set" "(no target)"
+
+  printf '[s]\nk=v\n' >"$shape/small.ini"
+  local merged
+  merged=$(shape_run "$shape/small.ini" "$shape/many.frag" "$Iniedit" --merge @)
+  awk -v cpu="${merged% *}" 'BEGIN { printf "%-14s %-22s %9.1f ms of CPU  (target: under 200)\n",
+    "merge-40000", "into one section", cpu / 1e3 }'
+
+  local section key
+  read -r section key < <("$Build/bench/ini_generate" 104857600 "$Seed" "$shape/large.ini")
+  shape_line preview-100MB -n "$(shape_run "$shape/large.ini" /dev/null "$Iniedit" -n @ "$section" "$key" v)" \
+    saved "$(shape_run "$shape/large.ini" /dev/null "$Iniedit" @ "$section" "$key" v)" 1.2
+  rm -f "$shape/large.ini"
+
+  mkdir -p "$shape/alone" "$shape/crowded" && (cd "$shape/crowded" && seq 100000 | xargs touch)
+  local alone
+  ShapeFile=$shape/alone/edit.ini
+  alone=$(shape_run "$shape/small.ini" /dev/null "$Iniedit" @ s k w)
+  ShapeFile=$shape/crowded/edit.ini
+  shape_line crowded-dir edit "$(shape_run "$shape/small.ini" /dev/null "$Iniedit" @ s k w)" \
+    alone "$alone" 1.2
+  rm -rf "$shape"
+}
+
+if [[ $ShapesOnly == yes ]]; then
+  measure_shapes
+  exit 0
+fi
 
 # 3. Measure. Result[size,case] holds "RUNS MIN MEDIAN MAX PEAK_KB USER_US SYSTEM_US"
 # (times in ns, the last three medians), or "skip WHY".
@@ -424,6 +534,7 @@ awk -F, -v title="$Version; $Machine" '
     }
     print "</svg>"
   }' "$Csv" >"$Svg"
+measure_shapes
 echo
 echo "CSV: $Csv; chart: $Svg"
 exit 0

@@ -50,6 +50,7 @@
 #include <thread>
 #include <utility>
 
+#include "files/comparing_sink.h"
 #include "files/file_lock.h"
 #include "files/file_names.h"
 #include "files/final_links.h"
@@ -247,48 +248,6 @@ void WriteNewFile(int32_t handle, int64_t size, const TBackingFile::TRenderText&
   if (text.WrittenBytes() != size) throw EWriteError();
 }
 
-// Compares a text, as it comes, with the size bytes that the file open on handle
-// holds from offset on, read chunk by chunk alongside. Throws EReadError when the
-// file cannot be read from there.
-class TComparingSink final : public TTextSink {
- public:
-  TComparingSink(int32_t handle, int64_t offset, int64_t size)
-      : TTextSink(ChunkCapacity(size)),
-        File(handle),
-        Size(size),
-        Held(std::make_unique_for_overwrite<char[]>(ChunkCapacity(size))) {
-    if (File.Seek(offset, SeekOrigin::FromBeginning) != offset) {
-      throw EReadError(TReason::OfError(errno));
-    }
-  }
-
-  // Whether the text so far, once finished, is exactly the held bytes. (Flush
-  // throws EReadError when they cannot be read.)
-  bool Same() const { return Differs == false && Compared == Size; }
-
- protected:
-  void Flush(std::string_view bytes) override {
-    while (!Differs && !bytes.empty()) {
-      const size_t part = std::min(bytes.size(), ChunkCapacity(Size));
-      if (static_cast<int64_t>(part) > Size - Compared) {
-        Differs = true;
-        return;
-      }
-      File.ReadExactly(Held.get(), static_cast<int32_t>(part));
-      Differs = std::memcmp(bytes.data(), Held.get(), part) != 0;
-      Compared += static_cast<int64_t>(part);
-      bytes.remove_prefix(part);
-    }
-  }
-
- private:
-  THandleStream File;  // at the next byte to compare
-  int64_t Size;
-  std::unique_ptr<char[]> Held;  // the file's bytes of one chunk
-  int64_t Compared = 0;          // bytes found equal
-  bool Differs = false;
-};
-
 }  // namespace
 
 TBackingFile::TBackingFile(std::string path, std::chrono::milliseconds lockWait, TAccess access)
@@ -471,8 +430,6 @@ TBackingFile::TSaveOutcome TBackingFile::Save(int64_t size, int64_t unchanged,
     if (!Handle.IsOpen()) {
       struct stat there;
       const bool something = stat(Path.c_str(), &there) == 0;
-      // Nothing at the path, and nothing to write: there is nothing to create.
-      if (!something && size == 0) return TSaveOutcome::Unchanged;
       if (!something && Create(size, render)) return TSaveOutcome::Written;
       // A file is there now, put there by another run since the take looked, or
       // created by one first; or it cannot be opened. Taking it refuses anything
@@ -511,7 +468,17 @@ TBackingFile::TSaveOutcome TBackingFile::Save(int64_t size, int64_t unchanged,
 
 bool TBackingFile::HoldsAlready(int64_t oldSize, int64_t unchanged,
                                 const TRenderText& render) const {
-  TComparingSink text(Handle.Get(), unchanged, oldSize - unchanged);
+  // The file's bytes after the unchanged ones, read a chunk at a time alongside.
+  THandleStream file(Handle.Get());
+  if (file.Seek(unchanged, SeekOrigin::FromBeginning) != unchanged) {
+    throw EReadError(TReason::OfError(errno));
+  }
+  const size_t capacity = ChunkCapacity(oldSize - unchanged);
+  const auto held = std::make_unique_for_overwrite<char[]>(capacity);
+  TComparingSink text(oldSize - unchanged, capacity, [&](size_t count) {
+    file.ReadExactly(held.get(), static_cast<int32_t>(count));
+    return std::string_view(held.get(), count);
+  });
   render(text, unchanged);
   text.Finish();
   return text.Same();

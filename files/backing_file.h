@@ -80,8 +80,7 @@ class TBackingFile {
   // What a save did.
   enum class TSaveOutcome {
     Written,    // the path holds the text now
-    Unchanged,  // it held the text already, or the text was empty and the path
-                // named nothing: nothing was written
+    Unchanged,  // it held the text already: nothing was written
     Appeared    // the path named nothing when the text was made, and another run
                 // has created the file since: nothing was written, that file is
                 // held now, and TakeContent gives its bytes, for the caller to make
@@ -90,7 +89,7 @@ class TBackingFile {
 
   // Makes the file hold exactly the text of size bytes that render appends to the
   // sink it is given, which writes it chunk by chunk as it comes, so that the text
-  // is never whole in memory (except when written plainly). unchanged says how
+  // is never whole in memory. unchanged says how
   // many of its first bytes are those of the file as loaded (TakeContent); it may
   // be 0, never more than the truth. It is taken only while the file is the one
   // loaded, of the same size and times, and not saved since: otherwise the whole
@@ -117,7 +116,8 @@ class TBackingFile {
   // first where the file system allows, the text after the unchanged bytes is
   // written over the old ones, and the file is cut to the length of text and
   // flushed to the disk.
-  // Where the path names nothing, the text goes to a new file likewise, which is
+  // Where the path names nothing, the text (even the empty one) goes to a new file
+  // likewise, which is
   // flushed and then given the name only where nothing has it yet, and the
   // directory is flushed: the path names no file or the whole text at every
   // moment. When another run created the file first, Save returns Appeared.

@@ -216,7 +216,8 @@ TEST_F(TBackingFileTest, ReplacesTheFileWithEverythingButItsContent) {
 }
 
 // Saving the text that the file holds writes nothing, on either way of saving: the
-// file keeps its inode and its times. An empty text creates no missing file.
+// file keeps its inode and its times. An empty text for a missing file creates
+// the empty file.
 TEST_F(TBackingFileTest, SameTextWritesNothing) {
   const std::string text = "[S]\nk=v\n\n";
   for (const bool linked : {false, true}) {
@@ -234,8 +235,8 @@ TEST_F(TBackingFileTest, SameTextWritesNothing) {
     ExpectUnwritten(Path, before);
   }
   unlink(Path.c_str());
-  EXPECT_EQ(TBackingFile(Path).Save(0, 0, Pieces({})), TBackingFile::TSaveOutcome::Unchanged);
-  EXPECT_FALSE(PathExists(Path));
+  EXPECT_EQ(TBackingFile(Path).Save(0, 0, Pieces({})), TBackingFile::TSaveOutcome::Written);
+  EXPECT_EQ(ReadFileBytes(Path), "");
 }
 
 // A missing file is not created at the load, also behind a dangling link, but

@@ -12,6 +12,8 @@
 #include <new>
 #include <utility>
 
+#include "base/allocation_failure.h"
+
 namespace iniedit {
 
 namespace {
@@ -30,7 +32,7 @@ TByteBuffer::TByteBuffer(size_t size) : Length(size) {
   Mapping = mmap(nullptr, MappingBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Mapping == MAP_FAILED) {
     Mapping = nullptr;
-    throw std::bad_alloc();
+    FailAllocation();
   }
   const uintptr_t start = reinterpret_cast<uintptr_t>(Mapping);
   const uintptr_t aligned = (start + HugePageBytes - 1) & ~(HugePageBytes - 1);

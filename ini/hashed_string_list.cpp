@@ -6,6 +6,12 @@
 // repeated sections and keys. The index is marked fresh only once it is complete,
 // so a rebuild cut short by a failed allocation is simply redone next time.
 //
+// Appends. An appended line takes the highest position, so adding its item at
+// the head of its chain keeps the rule above: a fresh index stays fresh for the
+// lines it covers, and a lookup adds those appended since before it looks. This
+// keeps adding N entries to a section, each after a lookup of its key, at O(N):
+// rebuilt at every lookup, 40,000 new keys took 9 s.
+//
 // A line's key ends at its first "=" byte. In the character sets the C library
 // offers as locales, "=" is never part of a multi-byte character, so the first "="
 // byte is the first "=" character as well.
@@ -38,10 +44,33 @@ int32_t THashedStringList::IndexOfKey(std::string_view name) {
   return LookUp(KeyLookup, KeyOfLine, name);
 }
 
+template <typename TChange>
+void THashedStringList::ChangeOfKind(TChangeKind kind, TChange change) {
+  PendingChange = kind;
+  // A change that fails reaches no AfterChange: the next one must not pass for it.
+  struct TReset {
+    TChangeKind& Kind;
+    ~TReset() { Kind = TChangeKind::Other; }
+  } reset{PendingChange};
+  change();
+}
+
+void THashedStringList::PlaceLine(int32_t position, std::string_view text, TObject* object) {
+  ChangeOfKind(position == LineCount() ? TChangeKind::Append : TChangeKind::Other,
+               [&] { TStringList::PlaceLine(position, text, object); });
+}
+
+void THashedStringList::ReplaceLineAt(int32_t position, std::string_view text) {
+  const bool sameKey = KeyOfLine(LineAt(position)) == KeyOfLine(text);
+  ChangeOfKind(sameKey ? TChangeKind::SameKey : TChangeKind::Other,
+               [&] { TStringList::ReplaceLineAt(position, text); });
+}
+
 void THashedStringList::AfterChange() {
   TStringList::AfterChange();
+  if (PendingChange == TChangeKind::Append) return;
   LineLookup.Fresh = false;
-  KeyLookup.Fresh = false;
+  if (PendingChange != TChangeKind::SameKey) KeyLookup.Fresh = false;
 }
 
 int32_t THashedStringList::LookUp(TLookup& lookup, TIndexedText indexedText,
@@ -49,13 +78,14 @@ int32_t THashedStringList::LookUp(TLookup& lookup, TIndexedText indexedText,
   // Setting MatchCase calls no hook, so an index built under the other setting
   // has to be caught here: its texts are cased differently.
   if (lookup.BuiltMatchCase != MatchCase()) lookup.Fresh = false;
-  if (MatchCase()) {
-    if (!lookup.Fresh) Rebuild(lookup, indexedText, nullptr);
-    return lookup.Table->LookUpKey(wanted);
+  TLocaleUpperCase* upperCase = MatchCase() ? nullptr : &UpperCaseMapping();
+  if (lookup.Fresh) {
+    AddAppended(lookup, indexedText, upperCase);
+  } else {
+    Rebuild(lookup, indexedText, upperCase);
   }
-  TLocaleUpperCase& upperCase = UpperCaseMapping();
-  if (!lookup.Fresh) Rebuild(lookup, indexedText, &upperCase);
-  return lookup.Table->LookUpKey(upperCase.UpperCase(wanted));
+  if (upperCase == nullptr) return lookup.Table->LookUpKey(wanted);
+  return lookup.Table->LookUpKey(upperCase->UpperCase(wanted));
 }
 
 TLocaleUpperCase& THashedStringList::UpperCaseMapping() {
@@ -75,8 +105,16 @@ void THashedStringList::Rebuild(TLookup& lookup, TIndexedText indexedText,
   } else {
     lookup.Table = std::make_unique<TStringHash>(SlotCount);
   }
+  lookup.Covered = 0;
+  lookup.BuiltMatchCase = upperCase == nullptr;
+  AddAppended(lookup, indexedText, upperCase);
+  lookup.Fresh = true;
+}
+
+void THashedStringList::AddAppended(TLookup& lookup, TIndexedText indexedText,
+                                    TLocaleUpperCase* upperCase) {
   const int32_t count = LineCount();
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t& i = lookup.Covered; i < count; ++i) {
     const std::optional<std::string_view> text = indexedText(LineAt(i));
     if (!text) continue;
     if (upperCase == nullptr) {
@@ -85,8 +123,6 @@ void THashedStringList::Rebuild(TLookup& lookup, TIndexedText indexedText,
       lookup.Table->AddKey(upperCase->UpperCase(*text), i);
     }
   }
-  lookup.BuiltMatchCase = upperCase == nullptr;
-  lookup.Fresh = true;
 }
 
 }  // namespace iniedit

@@ -164,8 +164,10 @@ TEST(THashedStringListTest, Lookups) {
   }
 }
 
-// An index is absent until asked for, fresh after a lookup of its kind, and stale
-// (keeping its items) after any change, until the next lookup of its kind.
+// An index is absent until asked for and fresh after a lookup of its kind. An
+// append leaves it fresh, the next lookup adding the new line; a replacement that
+// keeps the key leaves the key index fresh; any other change makes it stale
+// (keeping its items) until the next lookup of its kind.
 TEST(THashedStringListTest, IndexLifecycle) {
   THashedStringList list;
   list.SetMatchCase(true);
@@ -182,26 +184,37 @@ TEST(THashedStringListTest, IndexLifecycle) {
   EXPECT_EQ(list.LineIndex(), nullptr);
 
   list.AppendLine("b");
-  EXPECT_FALSE(list.KeyIndexFresh());
+  EXPECT_TRUE(list.KeyIndexFresh());
   EXPECT_EQ(ItemsOf(*list.KeyIndex()), (TItems{{"a", 0}}));
 
   EXPECT_EQ(list.IndexOfLine("b"), 1);
   EXPECT_TRUE(list.LineIndexFresh());
-  EXPECT_FALSE(list.KeyIndexFresh());
   EXPECT_EQ(ItemsOf(*list.LineIndex()), (TItems{{"a=1", 0}, {"b", 1}}));
-
-  // Inside an update bracket every change still makes the indexes stale, and the
-  // close of the bracket does so once more.
-  list.OpenUpdate();
-  list.AppendLine("a=2");
+  list.AppendLine("a=0");
   EXPECT_EQ(list.IndexOfKey("a"), 2);
   EXPECT_EQ(ItemsOf(*list.KeyIndex()), (TItems{{"a", 0}, {"a", 2}}));
+
+  list.ReplaceLineAt(2, "a=2");
+  EXPECT_TRUE(list.KeyIndexFresh());
+  EXPECT_FALSE(list.LineIndexFresh());
+  EXPECT_EQ(list.IndexOfLine("a=2"), 2);
+  list.ReplaceLineAt(1, "b=1");
+  EXPECT_FALSE(list.KeyIndexFresh());
+  EXPECT_FALSE(list.LineIndexFresh());
+  EXPECT_EQ(list.IndexOfKey("b"), 1);
+
+  // Inside an update bracket an append still leaves the indexes fresh, and the
+  // close of the bracket makes them stale.
+  list.OpenUpdate();
+  list.AppendLine("a=3");
+  EXPECT_EQ(list.IndexOfKey("a"), 3);
+  EXPECT_EQ(ItemsOf(*list.KeyIndex()), (TItems{{"a", 0}, {"b", 1}, {"a", 2}, {"a", 3}}));
   EXPECT_TRUE(list.KeyIndexFresh());
   list.CloseUpdate();
   EXPECT_FALSE(list.KeyIndexFresh());
   EXPECT_FALSE(list.LineIndexFresh());
 
-  EXPECT_EQ(list.IndexOfKey("a"), 2);
+  EXPECT_EQ(list.IndexOfKey("a"), 3);
   EXPECT_EQ(list.IndexOfLine("a=2"), 2);
   list.RemoveAllLines();
   EXPECT_FALSE(list.KeyIndexFresh());

@@ -13,7 +13,10 @@
 // change is made to the file's content as a merge makes it, and saved again.
 #include "iniedit/mem_ini_file.h"
 
+#include <utility>
+
 #include "files/backing_file.h"
+#include "files/comparing_sink.h"
 #include "files/text_sink.h"
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
@@ -41,26 +44,6 @@ class TStreamSink final : public TTextSink {
   TStream& Stream;
 };
 
-// A sink that compares a text, as it comes, with the bytes it is given.
-class TComparingSink final : public TTextSink {
- public:
-  explicit TComparingSink(std::string_view bytes) : TTextSink(ChunkSize), Bytes(bytes) {}
-
-  // Whether the text, once finished, is exactly the bytes.
-  bool Same() const { return !Differs && Bytes.empty(); }
-
- private:
-  static constexpr size_t ChunkSize = 64 * 1024;
-
-  void Flush(std::string_view text) override {
-    Differs = Differs || !Bytes.starts_with(text);
-    if (!Differs) Bytes.remove_prefix(text.size());
-  }
-
-  std::string_view Bytes;  // those not compared yet
-  bool Differs = false;
-};
-
 // Returns into, with every section of from found there, or added, and each of its lines
 // made there: an entry set, its value byte for byte (a stored entry is key=value
 // as it was set: its key holds no "=", and its value is not trimmed), a bare line
@@ -75,7 +58,7 @@ std::unique_ptr<TSectionStore> MergedInto(std::unique_ptr<TSectionStore> into,
     from.ForEachLine(i, [&](std::string_view line) {
       const std::optional<std::string_view> key = KeyOfLine(line);
       if (key) {
-        into->SetValue(position, *key, line.substr(key->size() + 1));
+        into->SetValue(position, *key, from.Grammar().StoredValue(line, *key));
       } else {
         into->Entries(position).AppendLine(line);
       }
@@ -107,7 +90,7 @@ THashedStringList* TMemIniFile::AppendSection(std::string_view name) {
   return &Sections->Entries(Sections->Append(name));
 }
 
-void TMemIniFile::DropAll() { Sections = std::make_unique<TSectionStore>(); }
+void TMemIniFile::DropAll() { Sections->RemoveAll(); }
 
 void TMemIniFile::LoadFromBackingFile() {
   // Let go of the file first: taking it again while holding it would wait for
@@ -116,14 +99,17 @@ void TMemIniFile::LoadFromBackingFile() {
   BackingFile.reset();
   FileUnknown = true;
   BackingFile = TakeBackingFile();
-  TByteBuffer content = BackingFile->TakeContent();
-  const size_t mark = ByteOrderMarkSize(content.View());
-  Sections = TSectionStore::Load(std::move(content), mark);
-  ByteOrderMark = mark > 0;
+  Sections = TSectionStore::Load(BackingFile->TakeContent());
+  Superseded.reset();
   FileUnknown = false;
 }
 
-void TMemIniFile::ApplyLines(const TStrings& lines) { Sections = TSectionStore::Parse(lines); }
+void TMemIniFile::ApplyLines(const TStrings& lines) {
+  Sections = TSectionStore::Parse(lines, HasByteOrderMark());
+  Superseded.reset();
+}
+
+bool TMemIniFile::HasByteOrderMark() const { return !Sections->Mark().empty(); }
 
 void TMemIniFile::RenderLines(TStrings& target) {
   TUpdateBracket bracket(target);
@@ -131,9 +117,8 @@ void TMemIniFile::RenderLines(TStrings& target) {
   for (int32_t i = 0; i < Sections->Count(); ++i) {
     if (!Sections->IsLive(i)) continue;
     line.clear();
-    line.push_back('[');
-    line.append(Sections->NameAt(i));
-    line.push_back(']');
+    Sections->Grammar().PutHeader(Sections->NameAt(i),
+                                  [&](std::string_view bytes) { line.append(bytes); });
     target.AppendLine(line);
     Sections->ForEachLine(i, [&](std::string_view stored) { target.AppendLine(stored); });
     target.AppendLine("");
@@ -156,10 +141,10 @@ void TMemIniFile::WriteBack() {
   };
   TBackingFile::TSaveOutcome outcome = save();
   if (outcome == TBackingFile::TSaveOutcome::Appeared) {
-    TByteBuffer content = BackingFile->TakeContent();
-    const size_t mark = ByteOrderMarkSize(content.View());
-    Sections = MergedInto(TSectionStore::Load(std::move(content), mark), *Sections);
-    ByteOrderMark = mark > 0;
+    std::unique_ptr<TSectionStore> merged =
+        MergedInto(TSectionStore::Load(BackingFile->TakeContent()), *Sections);
+    // The lists handed out from the old store stay where they are.
+    Superseded = std::exchange(Sections, std::move(merged));
     outcome = save();
   }
   Wrote = outcome == TBackingFile::TSaveOutcome::Written;
@@ -180,7 +165,12 @@ bool TMemIniFile::DiffersFromFile() const {
   const std::string_view loaded = Sections->LoadedBytes();
   if (Sections->TextSize(Layout) != static_cast<int64_t>(loaded.size())) return true;
   const int64_t unchanged = Sections->UnchangedSize(Layout);
-  TComparingSink text(loaded.substr(static_cast<size_t>(unchanged)));
+  std::string_view held = loaded.substr(static_cast<size_t>(unchanged));
+  TComparingSink text(static_cast<int64_t>(held.size()), 64 * 1024, [&](size_t count) {
+    const std::string_view part = held.substr(0, count);
+    held.remove_prefix(count);
+    return part;
+  });
   Sections->AppendText(text, unchanged, Layout);
   text.Finish();
   return !text.Same();

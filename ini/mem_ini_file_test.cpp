@@ -30,8 +30,8 @@ using namespace std::string_literals;
 namespace {
 
 // A document built from content (no file when it is none), changed by change, then
-// written back: the test sees the whole file afterwards (none for an empty text
-// where there was none), and the same bytes written to a stream instead.
+// written back: the test sees the whole file afterwards (an empty text creates
+// the empty file), and the same bytes written to a stream instead.
 struct TRewriteCase {
   const char* Name;
   std::optional<std::string> Content;
@@ -56,12 +56,7 @@ void ExpectRewrites(const std::vector<TRewriteCase>& cases) {
     TMemIniFile document(path);
     if (c.Change) c.Change(document);
     document.WriteBack();
-    // An empty text creates no file.
-    if (c.Content || !c.Bytes.empty()) {
-      EXPECT_EQ(ReadFileBytes(path), c.Bytes);
-    } else {
-      EXPECT_FALSE(std::filesystem::exists(path));
-    }
+    EXPECT_EQ(ReadFileBytes(path), c.Bytes);
     EXPECT_EQ(StreamText(document), c.Bytes);
   }
 }
@@ -113,14 +108,128 @@ TEST(TMemIniFileTest, KeepsALeadingByteOrderMarkOnly) {
       {"mark inside a section is ordinary bytes", "[S]\n" + mark + "k=v\n" + mark + "[T]\n",
        nullptr, "[S]\n" + mark + "k=v\n" + mark + "[T]\n\n"},
       {"a second mark is ordinary bytes", mark + mark + "[S]\n[T]\n", nullptr, mark + "[T]\n\n"},
+      {"mark kept by ApplyLines", mark + "[S]\n",
+       [](TMemIniFile& d) {
+         TStringList lines;
+         lines.AppendLine("[T]");
+         d.ApplyLines(lines);
+       },
+       mark + "[T]\n\n"},
+      {"mark kept by DropAll", mark + "[S]\n",
+       [](TMemIniFile& d) {
+         d.DropAll();
+         d.PutValue("T", "k", "v");
+       },
+       mark + "[T]\nk=v\n\n"},
   });
+}
+
+// In the kept layout, DropAll removes the sections but neither the mark nor the
+// lines before the first header.
+TEST(TMemIniFileTest, DropAllKeepsWhatComesBeforeTheSections) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  WriteFileBytes(path, "\xEF\xBB\xBF; top\n[S]\nk=v\n[T]\n");
+  TMemIniFile document(path, TIniAccess::Edit, TIniLayout::Keep);
+  document.DropAll();
+  document.PutValue("U", "k", "v");
+  document.WriteBack();
+  EXPECT_EQ(ReadFileBytes(path), "\xEF\xBB\xBF; top\n\n[U]\nk=v\n");
+}
+
+// Handing out the entry lists changes no byte that is written, in either layout,
+// until a list is changed.
+TEST(TMemIniFileTest, ListingSectionsChangesNoText) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  const std::string file = "; top\n[a]\n  k = 1\n[b]\r\nx=1\n\n";
+  for (const TIniLayout layout : {TIniLayout::Normal, TIniLayout::Keep}) {
+    WriteFileBytes(path, file);
+    TMemIniFile document(path, TIniAccess::Edit, layout);
+    TStringList sections;
+    document.ListSections(sections);
+    const std::string before = StreamText(document);
+    EXPECT_EQ(before, layout == TIniLayout::Keep ? file : "[a]\nk=1\n\n[b]\nx=1\n\n");
+    static_cast<TStrings*>(sections.ObjectAt(1))->AppendLine("y=2");
+    EXPECT_EQ(StreamText(document), layout == TIniLayout::Keep
+                                        ? "; top\n[a]\n  k = 1\n[b]\r\nx=1\r\ny=2\r\n\n"
+                                        : "[a]\nk=1\n\n[b]\nx=1\ny=2\n\n");
+  }
+}
+
+// Several changes made in one kept-layout document, saved at the end or in
+// between, write what the same changes made by successive runs write, each run a
+// document of its own.
+TEST(TMemIniFileTest, ChangesInOneDocumentWriteWhatSuccessiveRunsWrite) {
+  using TChange = std::function<void(TMemIniFile&)>;
+  const auto put = [](std::string s, std::string k, std::string v) -> TChange {
+    return [=](TMemIniFile& d) { d.PutValue(s, k, v); };
+  };
+  const auto dropKey = [](std::string s, std::string k) -> TChange {
+    return [=](TMemIniFile& d) { d.DropKey(s, k); };
+  };
+  const auto dropSection = [](std::string s) -> TChange {
+    return [=](TMemIniFile& d) { d.DropSection(s); };
+  };
+  const struct {
+    const char* Name;
+    std::string File;
+    std::vector<TChange> Changes;
+  } rows[] = {
+      {"removed last line without a break, then a new key",
+       "[a]\r\nx=1",
+       {dropKey("a", "x"), put("a", "k", "v")}},
+      {"removed line before a comment, then a new key",
+       "[a]\nx=1\n;c\ny=2\n",
+       {dropKey("a", "y"), put("a", "k", "v")}},
+      {"new key, then the line before it removed",
+       "[a]\nx=1\n\n[b]\n",
+       {put("a", "k", "v"), dropKey("a", "x"), put("a", "m", "w")}},
+      {"set, removed, set again",
+       "[a]\nk = 1\nk=2\n",
+       {put("a", "k", "3"), dropKey("a", "k"), put("a", "k", "4")}},
+      {"section removed, then one added",
+       "[a]\nx=1\n; b's\n[b]\ny=2",
+       {dropSection("b"), put("c", "k", "v")}},
+      {"listed sections, then a change",
+       "[a]\n  k = 1\n[b]\nx=1\n",
+       {[](TMemIniFile& d) {
+          TStringList sections;
+          d.ListSections(sections);
+        },
+        put("b", "x", "2")}},
+  };
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WriteFileBytes(path, row.File);
+    for (const TChange& change : row.Changes) {
+      TMemIniFile run(path, TIniAccess::Edit, TIniLayout::Keep);
+      change(run);
+      run.WriteBack();
+    }
+    const std::string successive = ReadFileBytes(path);
+    for (const bool saveBetween : {false, true}) {
+      WriteFileBytes(path, row.File);
+      TMemIniFile document(path, TIniAccess::Edit, TIniLayout::Keep);
+      for (const TChange& change : row.Changes) {
+        change(document);
+        if (saveBetween) document.WriteBack();
+      }
+      EXPECT_EQ(StreamText(document), successive) << saveBetween;
+      document.WriteBack();
+      EXPECT_EQ(ReadFileBytes(path), successive) << saveBetween;
+    }
+  }
 }
 
 TEST(TMemIniFileTest, ChangesWrittenBack) {
   ExpectRewrites({
       {"put into an absent file", std::nullopt, [](TMemIniFile& d) { d.PutValue("S", "k", "v"); },
        "[S]\nk=v\n\n"},
-      {"drop from an absent file", std::nullopt, [](TMemIniFile& d) { d.DropSection("S"); }, ""},
+      {"drop from an absent file: the empty file", std::nullopt,
+       [](TMemIniFile& d) { d.DropSection("S"); }, ""},
       {"put replaces the entry in its place", "[S]\na=1\nk=old\nb=2\n",
        [](TMemIniFile& d) { d.PutValue("S", "k", "new"); }, "[S]\na=1\nk=new\nb=2\n\n"},
       {"put replaces the later of two keys", "[S]\nk=1\nk=2\nx=3\n",
@@ -392,6 +501,8 @@ TEST(TMemIniFileTest, ChangeOfAMissingFileGoesIntoTheFileCreatedMeanwhile) {
     document.WriteBack();
     EXPECT_EQ(ReadFileBytes(path), row.Expected);
     EXPECT_TRUE(document.WroteFile());
+    // The list handed out before the save is still there to be read.
+    EXPECT_EQ(added->LineAt(0), "k=v");
   }
 }
 

@@ -18,9 +18,8 @@ bool HasSurroundingBlanks(std::string_view name) { return Trim(name).size() != n
 
 TReadBackFault ReadBackSection(std::string_view name) {
   if (HasLineBreak(name)) return TReadBackFault::SectionLineBreak;
-  std::string header(1, '[');
-  header.append(name);
-  header.push_back(']');
+  std::string header;
+  IniGrammar().PutHeader(name, [&](std::string_view bytes) { header.append(bytes); });
   const TIniLine read = ReadIniLine(header);
   if (read.Kind != TIniLineKind::Header || read.Text != name) return TReadBackFault::SectionBlanks;
   return TReadBackFault::None;
@@ -30,12 +29,12 @@ TReadBackFault ReadBackEntry(std::string_view key, std::string_view value) {
   if (HasLineBreak(key)) return TReadBackFault::KeyLineBreak;
   if (HasSurroundingBlanks(key)) return TReadBackFault::KeyBlanks;
   if (HasLineBreak(value)) return TReadBackFault::ValueLineBreak;
-  const std::string line = std::string(key) + "=" + std::string(value);
+  const std::string line = IniGrammar().Entry(key, value);
   const TIniLine read = ReadIniLine(line);
   if (read.Kind == TIniLineKind::Entry && read.Key == key) return TReadBackFault::None;
   // An entry is split at its first "=", so a key holding one would read back as a
   // shorter key, whatever it starts with.
-  if (key.find('=') != key.npos) return TReadBackFault::KeyHoldsEquals;
+  if (key.find(IniGrammar().Delimiter) != key.npos) return TReadBackFault::KeyHoldsEquals;
   if (read.Kind == TIniLineKind::Skipped) return TReadBackFault::KeyStartsComment;
   return TReadBackFault::ReadsAsHeader;
 }

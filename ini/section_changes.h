@@ -17,8 +17,32 @@ namespace iniedit {
 struct TAddedSection {
   std::string Name;
   THashedStringList Entries;  // MatchCase, as every list of the document
+  bool Removed = false;       // removed since: only the kept layout's blank line stays
+  bool Followed = false;      // a live section followed it when it was removed
+  int32_t PreviousLive = -1;  // the last live section before it when it was added
 
   explicit TAddedSection(std::string_view name) : Name(name) { Entries.SetMatchCase(true); }
+};
+
+// The entry list handed out for a read section, which stands for its lines from
+// then on: until it changes, the section's bytes still are its text.
+class TEntryList final : public THashedStringList {
+ public:
+  TEntryList() { SetMatchCase(true); }
+  // Whether the list changed since it was handed out (or an update bracket on it
+  // was closed).
+  bool Touched() const { return Changes; }
+  // Sets whether the list differs from the section's bytes.
+  void SetTouched(bool touched) { Changes = touched; }
+
+ protected:
+  void AfterChange() override {
+    THashedStringList::AfterChange();
+    Changes = true;
+  }
+
+ private:
+  bool Changes = false;
 };
 
 // What became of one line of a read section.
@@ -35,7 +59,7 @@ struct TSectionChanges {
   THashedStringList Added;
   // Once a caller was handed the section's entry list: the list, which stands for
   // all the section's lines from then on (Lines and Added are empty).
-  std::unique_ptr<THashedStringList> List;
+  std::unique_ptr<TEntryList> List;
 
   TSectionChanges() { Added.SetMatchCase(true); }
 

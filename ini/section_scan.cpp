@@ -13,7 +13,8 @@ namespace iniedit {
 namespace {
 class TSectionScan {
  public:
-  TSectionScan(std::string_view bytes, size_t offset) : Bytes(bytes), Offset(offset) {}
+  TSectionScan(std::string_view bytes, size_t offset, const TIniGrammar& grammar)
+      : Bytes(bytes), Offset(offset), Grammar(grammar) {}
 
   TScannedSections Scan() {
     TLineSplitter lines(Bytes.substr(Offset));
@@ -35,15 +36,16 @@ class TSectionScan {
     if (stop < Bytes.size() && Bytes[stop] == '\0') throw ENulByteError();
     // Ended by a lone line feed, as every line of the normal form is.
     const bool lineFeed = stop < Bytes.size() && Bytes[stop] == '\n';
-    const TIniLine read = ReadIniLine(line);
+    const TIniLine read = Grammar.Read(line);
     const bool inSection = !Result.Starts.empty();
     if (read.Kind == TIniLineKind::Header) {
       EndSection(start);
       Result.Starts.push_back(static_cast<uint32_t>(start));
-      // "[name]", its line feed, and the empty line that ends the section.
-      Result.NormalSize += read.Text.size() + 4;
+      // The header, its line feed, and the empty line that ends the section.
+      const size_t header = Grammar.HeaderSize(read.Text);
+      Result.NormalSize += header + 2;
       Separated = false;
-      if (!(line.size() == read.Text.size() + 2 && lineFeed)) DifferAt(start);
+      if (!(line.size() == header && lineFeed)) DifferAt(start);
       return;
     }
     if (read.Kind == TIniLineKind::Skipped || !inSection) {
@@ -58,8 +60,9 @@ class TSectionScan {
       return;
     }
     if (Separated) DifferAt(SeparatorAt);
-    Result.NormalSize += read.StoredSize() + 1;
-    if (!(line.size() == read.StoredSize() && lineFeed)) DifferAt(start);
+    const size_t stored = Grammar.StoredSize(read);
+    Result.NormalSize += stored + 1;
+    if (!(line.size() == stored && lineFeed)) DifferAt(start);
   }
 
   // The current section, if any, ends where the line at next starts.
@@ -75,6 +78,7 @@ class TSectionScan {
 
   std::string_view Bytes;
   size_t Offset;  // where the text starts
+  const TIniGrammar& Grammar;
   TScannedSections Result;
   bool Separated = false;  // an empty line has followed the current section's lines
   size_t SeparatorAt = 0;  // where it starts
@@ -83,8 +87,8 @@ class TSectionScan {
 };
 }  // namespace
 
-TScannedSections ScanSections(std::string_view bytes, size_t offset) {
-  return TSectionScan(bytes, offset).Scan();
+TScannedSections ScanSections(std::string_view bytes, size_t offset, const TIniGrammar& grammar) {
+  return TSectionScan(bytes, offset, grammar).Scan();
 }
 
 }  // namespace iniedit

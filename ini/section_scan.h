@@ -15,6 +15,8 @@
 
 namespace iniedit {
 
+struct TIniGrammar;
+
 struct TScannedSections {
   std::vector<uint32_t> Starts;  // where each section's header line starts, in order
   size_t SameUpTo = 0;           // the normal form repeats the bytes before this offset
@@ -22,10 +24,8 @@ struct TScannedSections {
   uint64_t NormalSize = 0;       // the size of the normal form of the sections
 };
 
-// The sections of the text that bytes hold from offset on, by the reading rules
-// (ini/ini_line.h). Throws ENulByteError when the text holds a NUL byte,
-// std::bad_alloc.
-// Requires: bytes.size() < 2^31.
-TScannedSections ScanSections(std::string_view bytes, size_t offset);
+// The sections of the text that bytes hold from offset on, read by grammar. Throws ENulByteError
+// when the text holds a NUL byte, std::bad_alloc. Requires: bytes.size() < 2^31.
+TScannedSections ScanSections(std::string_view bytes, size_t offset, const TIniGrammar& grammar);
 
 }  // namespace iniedit

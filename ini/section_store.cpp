@@ -1,17 +1,21 @@
 // Lookups. A key is found by searching the section's bytes for it and reading,
 // by the reading rules, only the lines where it occurs, with the changed and
 // removed lines taken from the section's record (by where they start) and the
-// added entries, which come after all of them, looked at first. A section asked about twice in a row gets an index
-// of its keys, kept until one of its lines is removed. Sections are found by a
-// scan from the last, which costs less than building anything; the second lookup
-// without a change between builds an index of the last position of each name,
-// which sections appended afterwards join and a removal makes stale.
+// added entries, which come after all of them, looked at first. Sections are found
+// by a scan from the last, which costs less than building anything.
+//
+// Indexes are built only once they pay: each one once the scans it would have
+// saved, since it was last stale, have cost about what building it costs. So a
+// single lookup, or two, never pays for an index, and a run of N lookups costs at
+// most about twice what the index alone would. The factors below come from whole
+// runs of --merge (bench/whole_process_bench.sh, shapes).
 //
 // Writing: section_text.cpp.
 #include "ini/section_store.h"
 
 #include <string.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "ini/ini_line.h"
@@ -23,6 +27,17 @@
 
 namespace iniedit {
 
+namespace {
+// The section index is built once the scans have looked at this many times as
+// many sections as there are. In a file of 1.25 million sections a scan through
+// all of them took about 0.05 s of CPU, building the index about 0.3 s.
+constexpr int64_t SectionIndexAfterScans = 6;
+// The key index of a section is built once the scans there have searched this
+// many times its bytes. In a section of a million keys (10 MB) a search took
+// about 6 ms, building the index about 0.12 s.
+constexpr uint64_t KeyIndexAfterScans = 16;
+}  // namespace
+
 struct TSectionStore::TFoundKey {
   THashedStringList* List = nullptr;  // the list that holds the entry, or none for a line
   int32_t ListPosition = -1;          // of the entry in List
@@ -30,33 +45,37 @@ struct TSectionStore::TFoundKey {
   std::string_view Value;             // as it stands now
 };
 
-TSectionStore::TSectionStore() = default;
+TSectionStore::TSectionStore(const TIniGrammar& grammar) : LineGrammar(grammar) {}
 TSectionStore::~TSectionStore() = default;
 
-std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes, size_t offset) {
-  auto store = std::make_unique<TSectionStore>();
-  TScannedSections scanned = ScanSections(bytes.View(), offset);
+std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes, const TIniGrammar& grammar) {
+  auto store = std::make_unique<TSectionStore>(grammar);
+  const size_t offset = ByteOrderMarkSize(bytes.View());
+  TScannedSections scanned = ScanSections(bytes.View(), offset, grammar);
   store->Bytes = std::make_shared<TByteBuffer>(std::move(bytes));
-  store->Offset = offset;
+  store->MarkText = ByteOrderMark.substr(0, offset);
   store->SameUpTo = scanned.SameUpTo;
   store->AllSame = scanned.AllSame;
   store->NormalSize = scanned.NormalSize;
   store->Starts = std::move(scanned.Starts);
+  store->LastLive = static_cast<int32_t>(store->Starts.size()) - 1;
   return store;
 }
 
-std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines) {
+std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines, bool byteOrderMark,
+                                                    const TIniGrammar& grammar) {
   // Every stored line is copied into one buffer, sized by a first pass, which the
   // sections' lists share: a line costs no allocation of its own.
   const int32_t count = lines.LineCount();
   size_t storedBytes = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const TIniLine read = ReadIniLine(lines.LineAt(i));
+    const TIniLine read = grammar.Read(lines.LineAt(i));
     if (read.Kind == TIniLineKind::Bare || read.Kind == TIniLineKind::Entry) {
-      storedBytes += read.StoredSize();
+      storedBytes += grammar.StoredSize(read);
     }
   }
-  auto store = std::make_unique<TSectionStore>();
+  auto store = std::make_unique<TSectionStore>(grammar);
+  if (byteOrderMark) store->MarkText = ByteOrderMark;
   const auto buffer = std::make_shared<TByteBuffer>(storedBytes);
   char* cursor = buffer->Data();
   int32_t current = -1;
@@ -66,22 +85,23 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines) {
     sectionLines.clear();
   };
   for (int32_t i = 0; i < count; ++i) {
-    const TIniLine read = ReadIniLine(lines.LineAt(i));
+    const TIniLine read = grammar.Read(lines.LineAt(i));
     if (read.Kind == TIniLineKind::Header) {
       endSection();
       current = store->Append(read.Text);
       continue;
     }
     if (current < 0 || read.Kind == TIniLineKind::Skipped) continue;
-    sectionLines.emplace_back(cursor, read.StoredSize());
-    cursor = read.StoreAt(cursor);
+    sectionLines.emplace_back(cursor, grammar.StoredSize(read));
+    cursor = grammar.StoreAt(read, cursor);
   }
   endSection();
   return store;
 }
 
 bool TSectionStore::IsLive(int32_t position) const {
-  return !IsRead(position) || (Starts[position] & RemovedBit) == 0;
+  if (!IsRead(position)) return !Added[position - Starts.size()]->Removed;
+  return (Starts[position] & RemovedBit) == 0;
 }
 
 size_t TSectionStore::HeaderStart(int32_t position) const {
@@ -102,7 +122,7 @@ TSectionStore::TAnchor TSectionStore::HeaderEnd(int32_t position) const {
 
 std::string_view TSectionStore::NameAt(int32_t position) const {
   if (!IsRead(position)) return Added[position - Starts.size()]->Name;
-  return ReadIniLine(LineFrom(Bytes->View(), HeaderStart(position))).Text;
+  return LineGrammar.Read(LineFrom(Bytes->View(), HeaderStart(position))).Text;
 }
 
 THashedStringList* TSectionStore::ListOf(int32_t position) const {
@@ -116,6 +136,11 @@ const TSectionChanges* TSectionStore::FindChanges(int32_t position) const {
   return found == Changes.end() ? nullptr : found->second.get();
 }
 
+const TSectionChanges* TSectionStore::WrittenChanges(int32_t position) const {
+  const TSectionChanges* changes = FindChanges(position);
+  return changes && changes->List && !changes->List->Touched() ? nullptr : changes;
+}
+
 TSectionChanges& TSectionStore::ChangesOf(int32_t position) {
   std::unique_ptr<TSectionChanges>& changes = Changes[position];
   if (!changes) changes = std::make_unique<TSectionChanges>();
@@ -125,46 +150,57 @@ TSectionChanges& TSectionStore::ChangesOf(int32_t position) {
 TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
   const std::string_view bytes = Bytes->View();
   const TAnchor header = HeaderEnd(position);
-  const size_t body = header.End;
-  size_t end = SectionEnd(position);
-  while (end > body) {
-    // The break that ends the line before end: CR LF, a lone LF or CR, or none
-    // for the file's last line.
-    size_t breakSize = 0;
-    if (bytes[end - 1] == '\n') {
-      breakSize = end - 1 > body && bytes[end - 2] == '\r' ? 2 : 1;
-    } else if (bytes[end - 1] == '\r') {
-      breakSize = 1;
+  const TSectionChanges* changes = FindChanges(position);
+  for (size_t end = SectionEnd(position); end > header.End;) {
+    const TLineSpan line = LineBefore(bytes, end, header.End);
+    const TLineChange* change = changes ? changes->LineAt(line.Start) : nullptr;
+    const TIniLineKind kind = LineGrammar.Read(line.Text(bytes)).Kind;
+    if ((kind == TIniLineKind::Bare || kind == TIniLineKind::Entry) &&
+        !(change && change->Removed)) {
+      return {end, bytes.substr(line.Stop, end - line.Stop)};
     }
-    size_t start = end - breakSize;
-    while (start > body && !IsLineBreak(bytes[start - 1])) --start;
-    const std::string_view line = bytes.substr(start, end - breakSize - start);
-    const TIniLineKind kind = ReadIniLine(line).Kind;
-    if (kind == TIniLineKind::Bare || kind == TIniLineKind::Entry) {
-      return {end, bytes.substr(end - breakSize, breakSize)};
-    }
-    end = start;
+    end = line.Start;
   }
   return header;
 }
 
 int32_t TSectionStore::Find(std::string_view name) {
-  if (Index.empty() && ++Lookups >= 2) BuildIndex();
-  if (!Index.empty()) {
-    const auto found = Index.find(name);
-    return found == Index.end() ? -1 : found->second;
+  if (LastFound >= 0 && NameAt(LastFound) == name) return LastFound;
+  if (!Indexed && ScannedSections >= SectionIndexAfterScans * Count()) BuildIndex();
+  int32_t found = -1;
+  if (Indexed) {
+    const auto nameAt = [this](uint32_t position) {
+      return NameAt(static_cast<int32_t>(position));
+    };
+    found = static_cast<int32_t>(Index.Find(name, nameAt).value_or(-1));
+  } else {
+    int32_t i = Count() - 1;
+    while (i >= 0 && !(IsLive(i) && NameAt(i) == name)) --i;
+    ScannedSections += Count() - i;
+    found = i;
   }
-  for (int32_t i = Count() - 1; i >= 0; --i) {
-    if (IsLive(i) && NameAt(i) == name) return i;
-  }
-  return -1;
+  if (found >= 0) LastFound = found;
+  return found;
 }
 
 void TSectionStore::BuildIndex() {
-  Index.reserve(static_cast<size_t>(Count()));
+  Index = {};
+  Index.Reserve(static_cast<size_t>(LiveCount()));
+  const auto nameAt = [this](uint32_t position) { return NameAt(static_cast<int32_t>(position)); };
   for (int32_t i = 0; i < Count(); ++i) {
-    if (IsLive(i)) Index[NameAt(i)] = i;
+    if (IsLive(i)) Index.Put(NameAt(i), static_cast<uint32_t>(i), nameAt);
   }
+  Indexed = true;
+}
+
+std::string_view TSectionStore::KeyAt(uint32_t start) const {
+  return LineGrammar.Read(LineFrom(Bytes->View(), start)).Key;
+}
+
+void TSectionStore::DropKeyIndex() {
+  KeyIndex = {};
+  KeyIndexFresh = false;
+  ScannedBytes = 0;
 }
 
 void TSectionStore::ForEachLine(int32_t position,
@@ -176,7 +212,7 @@ void TSectionStore::ForEachLine(int32_t position,
   const TSectionChanges* changes = FindChanges(position);
   std::string stored;
   ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
-    const TIniLine read = ReadIniLine(line);
+    const TIniLine read = LineGrammar.Read(line);
     if (read.Kind == TIniLineKind::Skipped) return;
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     if (change && change->Removed) return;
@@ -184,9 +220,9 @@ void TSectionStore::ForEachLine(int32_t position,
       visit(read.Text);
       return;
     }
-    stored.assign(read.Key);
-    stored.push_back('=');
-    stored.append(change ? std::string_view(change->Value) : read.Value);
+    stored.clear();
+    LineGrammar.PutEntry(read.Key, change ? std::string_view(change->Value) : read.Value,
+                         [&](std::string_view bytes) { stored.append(bytes); });
     visit(stored);
   });
   if (changes) {
@@ -196,45 +232,62 @@ void TSectionStore::ForEachLine(int32_t position,
 
 std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
                                                                std::string_view key) {
-  const bool askedBefore = std::exchange(LastAsked, position) == position;
-  // The key index is that of the section asked about before.
-  if (!askedBefore) KeyIndexFresh = false;
   if (THashedStringList* list = ListOf(position)) {
     const int32_t at = list->IndexOfKey(key);
     if (at < 0) return std::nullopt;
-    return TFoundKey{list, at, 0, list->LineAt(at).substr(key.size() + 1)};
+    return TFoundKey{list, at, 0, LineGrammar.StoredValue(list->LineAt(at), key)};
   }
   const auto record = Changes.find(position);
   TSectionChanges* changes = record == Changes.end() ? nullptr : record->second.get();
   // Added entries come after every line of the section.
   if (changes && changes->Added.LineCount() > 0) {
     const int32_t at = changes->Added.IndexOfKey(key);
-    if (at >= 0) return TFoundKey{&changes->Added, at, 0, changes->Added.LineAt(at).substr(key.size() + 1)};
+    if (at >= 0) {
+      return TFoundKey{&changes->Added, at, 0,
+                       LineGrammar.StoredValue(changes->Added.LineAt(at), key)};
+    }
+  }
+  return FindKeyInBytes(position, key, changes);
+}
+
+std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
+    int32_t position, std::string_view key, const TSectionChanges* changes) {
+  if (LastAsked != position) {
+    DropKeyIndex();
+    LastAsked = position;
   }
   const std::string_view bytes = Bytes->View();
+  const size_t body = HeaderEnd(position).End;
+  const size_t end = SectionEnd(position);
   const auto valueAt = [&](uint32_t start, std::string_view value) {
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     return TFoundKey{nullptr, -1, start, change ? std::string_view(change->Value) : value};
   };
-  if (askedBefore && !KeyIndexFresh) {
-    KeyIndex.clear();
+  const auto keyAt = [this](uint32_t start) { return KeyAt(start); };
+  if (!KeyIndexFresh && ScannedBytes >= KeyIndexAfterScans * (end - body)) {
+    // Room for a key a line, made at once: growing it as it fills would hold the
+    // old slots and the new together, several times.
+    KeyIndex.Reserve(
+        static_cast<size_t>(std::count_if(bytes.begin() + body, bytes.begin() + end, IsLineBreak)) +
+        1);
     ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
-      const TIniLine read = ReadIniLine(line);
+      const TIniLine read = LineGrammar.Read(line);
       const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
       if (read.Kind == TIniLineKind::Entry && !(change && change->Removed)) {
-        KeyIndex[read.Key] = static_cast<uint32_t>(start);
+        KeyIndex.Put(read.Key, static_cast<uint32_t>(start), keyAt);
       }
     });
     KeyIndexFresh = true;
   }
-  if (askedBefore && KeyIndexFresh) {
-    const auto found = KeyIndex.find(key);
-    if (found == KeyIndex.end()) return std::nullopt;
-    return valueAt(found->second, ReadIniLine(LineFrom(bytes, found->second)).Value);
+  if (KeyIndexFresh) {
+    const std::optional<uint32_t> found = KeyIndex.Find(key, keyAt);
+    if (!found) return std::nullopt;
+    return valueAt(*found, LineGrammar.Read(LineFrom(bytes, *found)).Value);
   }
+  ScannedBytes += end - body;
   std::optional<TFoundKey> last;
   const auto consider = [&](std::string_view line, size_t start) {
-    const TIniLine read = ReadIniLine(line);
+    const TIniLine read = LineGrammar.Read(line);
     if (read.Kind != TIniLineKind::Entry || read.Key != key) return;
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     if (!(change && change->Removed)) last = valueAt(static_cast<uint32_t>(start), read.Value);
@@ -247,12 +300,11 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
   }
   // Only a line that holds the key can be its entry: the search for the key's
   // bytes runs far faster than reading every line.
-  const size_t end = SectionEnd(position);
-  for (size_t from = HeaderEnd(position).End; from < end;) {
+  for (size_t from = body; from < end;) {
     const void* hit = memmem(bytes.data() + from, end - from, key.data(), key.size());
     if (hit == nullptr) break;
-    size_t start = static_cast<size_t>(static_cast<const char*>(hit) - bytes.data());
-    while (start > from && !IsLineBreak(bytes[start - 1])) --start;
+    const size_t start = LineStartBefore(
+        bytes, static_cast<size_t>(static_cast<const char*>(hit) - bytes.data()), from);
     const std::string_view line = LineFrom(bytes, start);
     consider(line, start);
     from = start + line.size() + 1;
@@ -269,9 +321,7 @@ std::optional<std::string_view> TSectionStore::ValueOf(int32_t position, std::st
 bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string_view value) {
   const std::optional<TFoundKey> found = FindKey(position, key);
   if (found && found->Value == value) return false;
-  std::string line(key);
-  line.push_back('=');
-  line.append(value);
+  const std::string line = LineGrammar.Entry(key, value);
   if (found && found->List) {
     found->List->ReplaceLineAt(found->ListPosition, line);
   } else if (found) {
@@ -293,7 +343,7 @@ bool TSectionStore::RemoveKey(int32_t position, std::string_view key) {
   } else {
     ChangesOf(position).Lines[found->LineStart] = TLineChange{true, {}};
     // An earlier line with the key is the last one now.
-    KeyIndexFresh = false;
+    DropKeyIndex();
   }
   Modified = true;
   return true;
@@ -304,15 +354,16 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
     Modified = true;
     return *list;
   }
-  auto list = std::make_unique<THashedStringList>();
-  list->SetMatchCase(true);
+  auto list = std::make_unique<TEntryList>();
   ForEachLine(position, [&](std::string_view line) { list->AppendLine(line); });
+  // The list stands for the bytes as they are only when nothing changed them.
+  const TSectionChanges* before = FindChanges(position);
+  list->SetTouched(before && (!before->Lines.empty() || before->Added.LineCount() > 0));
   TSectionChanges& changes = ChangesOf(position);
   changes.Lines.clear();
   changes.Added.RemoveAllLines();
   changes.List = std::move(list);
   Modified = true;
-  if (LastAsked == position) KeyIndexFresh = false;
   return *changes.List;
 }
 
@@ -322,25 +373,63 @@ int32_t TSectionStore::Append(std::string_view name) {
   Added.reserve(Added.size() + 1);
   const int32_t position = Count();
   // The new section is the last of its name: an index takes it in.
-  if (!Index.empty()) Index.insert_or_assign(section->Name, position);
+  if (Indexed) {
+    Index.Put(section->Name, static_cast<uint32_t>(position),
+              [this](uint32_t at) { return NameAt(static_cast<int32_t>(at)); });
+  }
+  section->PreviousLive = LastLive;
   Added.push_back(std::move(section));
+  LastFound = position;
+  LastLive = position;
   Modified = true;
   return position;
 }
 
 void TSectionStore::Remove(int32_t position) {
-  if (IsRead(position)) {
-    Starts[position] |= RemovedBit;
-    ++RemovedCount;
-    Changes.erase(position);
-  } else {
-    Added.erase(Added.begin() + (position - static_cast<int32_t>(Starts.size())));
+  MarkRemoved(position);
+  Modified = true;
+  ForgetPositions();
+}
+
+void TSectionStore::RemoveAll() {
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (IsLive(i)) MarkRemoved(i);
   }
   Modified = true;
-  Index.clear();
-  Lookups = 0;
+  ForgetPositions();
+}
+
+void TSectionStore::MarkRemoved(int32_t position) {
+  const bool followed = position < LastLive;
+  if (IsRead(position)) {
+    if (FollowedWhenRemoved.empty()) FollowedWhenRemoved.resize(Starts.size());
+    FollowedWhenRemoved[position] = followed;
+    Starts[position] |= RemovedBit;
+    Changes.erase(position);
+  } else {
+    // An added section stays, marked: the kept layout still writes the blank line
+    // that went before it, as a run that removes it after the run that added it
+    // would find. Its entry list lives on with it.
+    TAddedSection& section = *Added[position - Starts.size()];
+    section.Removed = true;
+    section.Followed = followed;
+  }
+  ++RemovedCount;
+  // Down to the last live section, past an added one's dead predecessors at once:
+  // each dead section is passed once, however often sections are added and
+  // removed again at the end.
+  while (LastLive >= 0 && !IsLive(LastLive)) {
+    LastLive = IsRead(LastLive) ? LastLive - 1 : Added[LastLive - Starts.size()]->PreviousLive;
+  }
+}
+
+void TSectionStore::ForgetPositions() {
+  Index = {};
+  Indexed = false;
+  ScannedSections = 0;
+  LastFound = -1;
   LastAsked = -1;
-  KeyIndexFresh = false;
+  DropKeyIndex();
 }
 
 }  // namespace iniedit

@@ -1,14 +1,17 @@
 // TSectionStore: the sections of an INI document, and what changed since the load.
 // A section read from a file stays in the file's bytes, which are kept exactly as
 // loaded: the store knows where its header line starts (four bytes a section), and
-// reads its name and its lines from the bytes whenever it is asked (ini/ini_line.h).
+// reads its name and its lines from the bytes whenever it is asked, by the grammar
+// it is given (ini/ini_line.h).
 // The changes are recorded beside the bytes: a removed section is marked; a section
 // whose lines changed has a record of the lines whose value was set or that were
 // removed, by where they start, and of the entries added after its lines. Sections
 // added, and those of a parsed list of lines, hold their lines in an entry list
 // (THashedStringList). A read section gets such a list, which then stands for all
-// its lines, only when a caller is handed the list (Entries): setting, removing or
-// reading a key scans the section's bytes and makes no record per line.
+// its lines, only when a caller is handed the list (Entries); a section that had
+// not changed is still written as its bytes until the list changes. Setting, removing or reading
+// a key scans the section's bytes; an index of its keys, one record per entry, is
+// built only once the scans have cost more than building it would.
 //
 // The text is written in either layout (TIniLayout): the normal form, or the bytes
 // as loaded with the changed lines written anew.
@@ -27,6 +30,8 @@
 #include <vector>
 
 #include "files/byte_buffer.h"
+#include "ini/ini_line.h"
+#include "ini/place_index.h"
 #include "iniedit/mem_ini_file.h"
 #include "lines/line_splitter.h"
 
@@ -40,21 +45,24 @@ struct TSectionChanges;
 
 class TSectionStore {
  public:
-  // No sections and no bytes: written as the empty text.
-  TSectionStore();
+  // No sections and no bytes, read and written by grammar: the empty text.
+  explicit TSectionStore(const TIniGrammar& grammar = IniGrammar());
   ~TSectionStore();
   TSectionStore(const TSectionStore&) = delete;
   TSectionStore& operator=(const TSectionStore&) = delete;
 
-  // A store of the sections that bytes hold from offset on (what comes before, a
-  // byte-order mark, is written back in front of the text), keeping the bytes.
+  // A store of the sections that bytes hold after the byte-order mark they may
+  // start with (written back in front of the text), keeping the bytes.
   // Throws ENulByteError when they hold a NUL byte, std::bad_alloc.
-  static std::unique_ptr<TSectionStore> Load(TByteBuffer bytes, size_t offset);
-  // A store of the sections that lines hold by the reading rules, all added ones.
-  // Its text is always written anew. Throws std::bad_alloc.
-  static std::unique_ptr<TSectionStore> Parse(const TStrings& lines);
+  static std::unique_ptr<TSectionStore> Load(TByteBuffer bytes,
+                                             const TIniGrammar& grammar = IniGrammar());
+  // A store of the sections that lines hold by the reading rules, all added ones,
+  // with a byte-order mark in front of its text when asked. Its text is always
+  // written anew, in the normal form. Throws std::bad_alloc.
+  static std::unique_ptr<TSectionStore> Parse(const TStrings& lines, bool byteOrderMark,
+                                              const TIniGrammar& grammar = IniGrammar());
 
-  // Positions run from 0 to Count() - 1 in document order. A read section that was
+  // Positions run from 0 to Count() - 1 in document order. A section that was
   // removed keeps its position and is not live; every other position is.
   int32_t Count() const { return static_cast<int32_t>(Starts.size() + Added.size()); }
   // The number of live sections.
@@ -62,18 +70,21 @@ class TSectionStore {
   bool IsLive(int32_t position) const;
   // Requires, here and below: 0 <= position < Count() and the position is live.
   std::string_view NameAt(int32_t position) const;
-  // The position of the last live section named name, byte for byte, or -1. A run
-  // of lookups without changes between them builds an index at the second, which
-  // appends keep up to date and removals make stale.
+  // The position of the last live section named name, byte for byte, or -1. The
+  // section found last is remembered; other names are looked for by a scan from
+  // the last section, until the scans since the last removal have cost more than
+  // an index of every name would: then the index is built, which appends keep up
+  // to date and removals make stale.
   int32_t Find(std::string_view name);
   // Calls visit with each stored line of the section at position, in order, as
   // the normal form writes it.
   void ForEachLine(int32_t position, const std::function<void(std::string_view)>& visit) const;
 
   // The value of the last entry with key in the section at position, or none.
-  // Asked twice in a row about one section, the store indexes that section's keys,
-  // so that a run of lookups there costs one scan. The view lasts until the next
-  // change. Throws std::bad_alloc.
+  // A run of lookups in one read section indexes its keys once their scans have
+  // cost more than the index would; a lookup in another section, or a removed
+  // entry, lets the index go. The view lasts until the next change. Throws
+  // std::bad_alloc.
   std::optional<std::string_view> ValueOf(int32_t position, std::string_view key);
   // Sets the last entry with key in the section at position to value, or adds the
   // entry key=value after the section's lines. Returns false, changing nothing,
@@ -83,17 +94,28 @@ class TSectionStore {
   // is none.
   bool RemoveKey(int32_t position, std::string_view key);
   // The entry list of the section at position, which the store owns and which
-  // stands for the section's lines from then on: the caller may change it. Counts
-  // as a change. Throws std::bad_alloc, the section as it was.
+  // stands for the section's lines from then on: the caller may change it. It
+  // lives until the section is removed or the store destroyed. Counts as a change,
+  // but the text changes only once the list does. Throws std::bad_alloc, the
+  // section as it was.
   THashedStringList& Entries(int32_t position);
   // Adds an empty section named name after all others and returns its position.
   // Throws std::bad_alloc, the store as it was.
   int32_t Append(std::string_view name);
-  // Removes the section at position.
+  // Removes the section at position, which keeps its position, not live. The
+  // entry list of a read section goes; an added section's stays, with a mark
+  // that the kept layout needs.
   void Remove(int32_t position);
+  // Removes every section; the byte-order mark and, in the kept layout, the lines
+  // before the first header stay.
+  void RemoveAll();
 
   // The bytes as loaded; none for a store that loaded none.
   std::string_view LoadedBytes() const { return Bytes ? Bytes->View() : std::string_view(); }
+  // The byte-order mark written in front of the text, or none.
+  std::string_view Mark() const { return MarkText; }
+  // How the store reads its lines and writes them.
+  const TIniGrammar& Grammar() const { return LineGrammar; }
   // Whether anything changed since the load; always true for a store of no bytes.
   bool Changed() const { return Modified || !Bytes; }
   // The size of the text in layout.
@@ -101,7 +123,8 @@ class TSectionStore {
   // Appends the text in layout from position from on to sink. Throws what the sink
   // throws.
   void AppendText(TTextSink& sink, int64_t from, TIniLayout layout) const;
-  // How many of the first bytes of the text in layout are those loaded, at most.
+  // A number of first bytes of the text in layout that are those loaded: never
+  // more than are, possibly fewer.
   int64_t UnchangedSize(TIniLayout layout) const;
 
  private:
@@ -128,6 +151,9 @@ class TSectionStore {
   // The changes of the read section at position, made when missing.
   TSectionChanges& ChangesOf(int32_t position);
   const TSectionChanges* FindChanges(int32_t position) const;
+  // The changes of the read section at position that its text shows: none for
+  // none, or for a list handed out and not changed since.
+  const TSectionChanges* WrittenChanges(int32_t position) const;
   // The last live entry with key in the section at position.
   std::optional<TFoundKey> FindKey(int32_t position, std::string_view key);
   // Calls visit(line, start, breakSize) for each line after the header of the read
@@ -145,18 +171,34 @@ class TSectionStore {
     }
   }
   // The end of the last line of the read section at position that is neither
-  // blank nor a comment, with its break (the header when there is none): where
-  // added entries go, and where the comments and blank lines that end the section
-  // start. Found from the section's end, so it costs only those lines.
+  // blank nor a comment nor removed, with its break (the header when there is
+  // none): where added entries go, and where the comments and blank lines that
+  // end the section start. Found from the section's end, so it costs only those
+  // lines.
   TAnchor AnchorOf(int32_t position) const;
   // Fills the index, a table of the last position of each name.
   void BuildIndex();
-  // Something changed the text: lookups built since are stale, and so is the
-  // index when positions or names changed.
-  void Change(bool positions);
+  // The key of the entry line that starts at start in the bytes.
+  std::string_view KeyAt(uint32_t start) const;
+  // The last line with key among the body lines of the read section at position,
+  // read through the key index when it pays.
+  std::optional<TFoundKey> FindKeyInBytes(int32_t position, std::string_view key,
+                                          const TSectionChanges* changes);
+  // The key index lets go of the section it was for.
+  void DropKeyIndex();
+  // A removal made sections dead: what lookups remember goes.
+  void ForgetPositions();
+  // Marks the live section at position removed.
+  void MarkRemoved(int32_t position);
+  // Whether a live section followed the removed read section at position when it
+  // was removed.
+  bool FollowedWhenRemovedAt(int32_t position) const {
+    return !FollowedWhenRemoved.empty() && FollowedWhenRemoved[position];
+  }
 
+  const TIniGrammar& LineGrammar;
   std::shared_ptr<TByteBuffer> Bytes;  // as loaded; none for a store that loaded none
-  size_t Offset = 0;                   // where the text after a byte-order mark starts
+  std::string_view MarkText;           // the byte-order mark in front of the text, or none
   size_t SameUpTo = 0;                 // the normal form repeats the bytes up to here
   bool AllSame = false;                // the bytes are in the normal form
   uint64_t NormalSize = 0;             // of the normal form of the read sections as loaded
@@ -164,15 +206,23 @@ class TSectionStore {
   // Where each read section's header starts, with RemovedBit set once it is removed.
   std::vector<uint32_t> Starts;
   static constexpr uint32_t RemovedBit = 0x80000000U;
+  // Of each removed read section, whether a live section followed it then: the
+  // kept layout keeps the comments and blank lines that end it only then, as the
+  // run that removed it would have. Sized at the first removal.
+  std::vector<bool> FollowedWhenRemoved;
+  int32_t LastLive = -1;  // the position of the last live section, or none
   std::vector<std::unique_ptr<TAddedSection>> Added;  // after the read sections
   std::unordered_map<int32_t, std::unique_ptr<TSectionChanges>> Changes;  // by position
   bool Modified = false;
-  std::unordered_map<std::string_view, int32_t> Index;  // empty when stale
-  int32_t Lookups = 0;    // lookups since the last change of positions or names
-  int32_t LastAsked = -1;  // the section of the last key lookup
-  // The key index of LastAsked, once it was asked about twice in a row: where the
-  // last line with each key starts.
-  std::unordered_map<std::string_view, uint32_t> KeyIndex;
+  TPlaceIndex Index;            // of each name, its last live position
+  bool Indexed = false;         // Index is built and up to date
+  int64_t ScannedSections = 0;  // looked at by scans since the index went stale
+  int32_t LastFound = -1;       // the section that Find found last, or none
+  int32_t LastAsked = -1;       // the section of the last key lookup in the bytes
+  uint64_t ScannedBytes = 0;    // of LastAsked, by its scans since its index went stale
+  // The key index of LastAsked, once built: where the last live line with each
+  // key starts.
+  TPlaceIndex KeyIndex;
   bool KeyIndexFresh = false;
 };
 

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "files/text_sink.h"
+#include "ini/ini_line.h"
 #include "iniedit/hashed_string_list.h"
+#include "iniedit/string_list.h"
 
 namespace iniedit {
 
@@ -28,7 +31,7 @@ class TStringSink final : public TTextSink {
 };
 
 std::unique_ptr<TSectionStore> Loaded(std::string_view bytes) {
-  return TSectionStore::Load(TByteBuffer(bytes), 0);
+  return TSectionStore::Load(TByteBuffer(bytes));
 }
 
 std::string TextOf(const TSectionStore& store, int64_t from = 0,
@@ -61,7 +64,8 @@ TEST(TSectionStoreTest, NormalFormRepeatsTheFileUpToTheFirstDifference) {
       {"header at the end", "[a]\n\n[b]", "[a]\n\n[b]\n\n", 5},
       {"comment first", "; c\n[a]\n\n", "[a]\n\n", 0},
       {"line before the first header", "x=1\n[a]\n\n", "[a]\n\n", 0},
-      {"blanks in the second section", "[a]\nk=v\n\n[b]\nk = v\n\n", "[a]\nk=v\n\n[b]\nk=v\n\n", 13},
+      {"blanks in the second section", "[a]\nk=v\n\n[b]\nk = v\n\n", "[a]\nk=v\n\n[b]\nk=v\n\n",
+       13},
       {"blanks in a header", "[a]\n\n[ b ]\nk=v\n\n", "[a]\n\n[b]\nk=v\n\n", 5},
       {"carriage returns", "[a]\r\nk=v\r\n\r\n", "[a]\nk=v\n\n", 0},
       {"lone carriage return", "[a]\nk=v\rx=y\n\n", "[a]\nk=v\nx=y\n\n", 4},
@@ -73,6 +77,7 @@ TEST(TSectionStoreTest, NormalFormRepeatsTheFileUpToTheFirstDifference) {
       {"blank line of spaces", "[a]\n  \n", "[a]\n\n", 4},
       {"only blanks", " \n\n", "", 0},
       {"bare lines and empty keys", "[a]\nbare\n=v\nk=\n\n", "[a]\nbare\n=v\nk=\n\n", 16},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", "", 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -105,7 +110,8 @@ TEST(TSectionStoreTest, ChangesEndTheUnchangedPart) {
       {"the same value", [](TSectionStore& s) { s.SetValue(1, "k", "v"); }, 22, 29},
       {"a removed entry", [](TSectionStore& s) { s.RemoveKey(0, "k"); }, 4, 4},
       {"an added entry", [](TSectionStore& s) { s.SetValue(0, "x", "1"); }, 8, 8},
-      {"a listed section", [](TSectionStore& s) { s.Entries(1); }, 9, 9},
+      {"a listed section", [](TSectionStore& s) { s.Entries(1); }, 22, 29},
+      {"a listed section changed", [](TSectionStore& s) { s.Entries(1).AppendLine("z=1"); }, 9, 9},
       {"a removed section", [](TSectionStore& s) { s.Remove(1); }, 9, 9},
       {"an added section", [](TSectionStore& s) { s.Append("d"); }, 22, 29},
       {"a change past the normal form", [](TSectionStore& s) { s.SetValue(2, "x", "2"); }, 22, 22},
@@ -142,13 +148,17 @@ TEST(TSectionStoreTest, ListedSectionsKeepTheirLines) {
   EXPECT_EQ(before, "[a]\nk=v\nbare\n\n[b]\n=x\n\n[]\n\n");
 }
 
-// Lookups find the last section of a name, by scan at first and by index from
-// the second lookup on, and both follow appends and removals. A removed section
-// read from the file keeps its position.
+// Lookups find the last section of a name, by scan at first and by index once
+// the scans cost more, and both follow appends and removals. A removed section
+// keeps its position.
 TEST(TSectionStoreTest, FindsTheLastSectionOfAName) {
   auto store = Loaded("[a]\n\n[b]\n\n[a]\n\n[c]\n\n");
   const auto expectFinds = [&](std::string_view name, int32_t position) {
-    for (int lookup = 0; lookup < 3; ++lookup) EXPECT_EQ(store->Find(name), position) << name;
+    for (int lookup = 0; lookup < 20; ++lookup) {
+      EXPECT_EQ(store->Find(name), position) << name;
+      // Another name in between, so that the section found last is no answer.
+      store->Find("other");
+    }
   };
   expectFinds("a", 2);
   expectFinds("b", 1);
@@ -164,15 +174,16 @@ TEST(TSectionStoreTest, FindsTheLastSectionOfAName) {
   expectFinds("", 5);
   EXPECT_EQ(store->NameAt(4), "a");
   store->Remove(4);
+  EXPECT_FALSE(store->IsLive(4));
   expectFinds("a", 0);
-  expectFinds("", 4);
+  expectFinds("", 5);
 }
 
-// Key lookups find the last live entry, whether by scan or, from the second lookup
-// in a row in one section, by that section's key index, and follow changes.
+// Key lookups find the last live entry, whether by scan or, once a run of lookups
+// in one section has cost more, by that section's key index, and follow changes.
 TEST(TSectionStoreTest, FindsTheLastEntryOfAKey) {
   auto store = Loaded("[a]\nk=1\n; c\n k = 2 \nx=y\n\n[b]\nk=3\n");
-  for (int lookup = 0; lookup < 3; ++lookup) {
+  for (int lookup = 0; lookup < 40; ++lookup) {
     EXPECT_EQ(store->ValueOf(0, "k"), "2") << lookup;
     EXPECT_EQ(store->ValueOf(0, "x"), "y") << lookup;
     EXPECT_EQ(store->ValueOf(0, "none"), std::nullopt) << lookup;
@@ -196,6 +207,192 @@ TEST(TSectionStoreTest, FindsTheLastEntryOfAKey) {
   EXPECT_EQ(store->ValueOf(0, "x"), "y");
   EXPECT_EQ(TextOf(*store), "[a]\nx=y\n\n[b]\nk=3\n\n");
   EXPECT_EQ(TextOf(*store, 0, TIniLayout::Keep), "[a]\n; c\nx=y\n\n[b]\nk=3\n");
+}
+
+// The document as a plain model: the byte-order mark, and the sections in order,
+// each a name and its stored lines.
+struct TModel {
+  struct TSection {
+    std::string Name;
+    std::vector<std::string> Lines;
+  };
+  bool Mark = false;
+  std::vector<TSection> Sections;
+
+  // The normal form.
+  std::string Text() const {
+    std::string text = Mark && !Sections.empty() ? std::string(ByteOrderMark) : "";
+    for (const TSection& section : Sections) {
+      text += "[" + section.Name + "]\n";
+      for (const std::string& line : section.Lines) text += line + "\n";
+      text += "\n";
+    }
+    return text;
+  }
+  // The last section named name, or none.
+  TSection* Find(std::string_view name) {
+    for (auto section = Sections.rbegin(); section != Sections.rend(); ++section) {
+      if (section->Name == name) return &*section;
+    }
+    return nullptr;
+  }
+  // The position in section of its last entry with key, or none.
+  static std::optional<size_t> LastEntry(const TSection& section, std::string_view key) {
+    for (size_t i = section.Lines.size(); i-- > 0;) {
+      if (KeyOfLine(section.Lines[i]) == key) return i;
+    }
+    return std::nullopt;
+  }
+};
+
+// What text reads as, line by line by the reading rules.
+TModel ModelOf(std::string_view text) {
+  TModel model;
+  model.Mark = text.starts_with(ByteOrderMark);
+  text.remove_prefix(ByteOrderMarkSize(text));
+  TStringList lines;
+  lines.LoadLinesFromText(text);
+  for (int32_t i = 0; i < lines.LineCount(); ++i) {
+    const TIniLine read = ReadIniLine(lines.LineAt(i));
+    if (read.Kind == TIniLineKind::Header) {
+      model.Sections.push_back({std::string(read.Text), {}});
+    } else if (read.Kind != TIniLineKind::Skipped && !model.Sections.empty()) {
+      model.Sections.back().Lines.push_back(
+          read.Kind == TIniLineKind::Entry ? std::string(read.Key) + "=" + std::string(read.Value)
+                                           : std::string(read.Text));
+    }
+  }
+  return model;
+}
+
+// Random loads, sets, removed keys and sections, entry lists handed out (and
+// changed), and saves in either layout, from fixed seeds, on the store and on the
+// model, compared after every step: the normal form is the model's text; each
+// layout's size is its text's, and so is every part of it from a place on; the
+// part taken to be the loaded bytes is theirs; the kept layout reads as the normal
+// form does; and, until a list is handed out or a section removed, the kept
+// layout is what the same steps give when each is a run of its own on the text the
+// one before wrote.
+TEST(TSectionStoreTest, AgreesWithAModel) {
+  const std::vector<std::string> names = {"a", "b", "c", ""};
+  const std::vector<std::string> keys = {"k", "x", "", "y"};
+  // Values read back as they are set: a value with blanks around it would not,
+  // and a later run would see another value than the document does.
+  const std::vector<std::string> values = {"1", "2", "", "v w"};
+  const std::vector<std::string> pieces = {
+      "[a]", "[ b ]", "[]", "k=1", " k = 2 ", "x=", "x = ", "bare", ";c", "", "  ", "=v", "[c"};
+  const std::vector<std::string> breaks = {"\n", "\r\n", "\r"};
+  for (uint32_t seed = 1; seed <= 100; ++seed) {
+    std::mt19937 random(seed);
+    const auto pick = [&](const std::vector<std::string>& from) -> const std::string& {
+      return from[random() % from.size()];
+    };
+    const auto randomText = [&] {
+      std::string text = random() % 4 == 0 ? std::string(ByteOrderMark) : "";
+      const std::string& lineBreak = pick(breaks);
+      for (int lines = static_cast<int>(random() % 12); lines > 0; --lines) {
+        text += pick(pieces) + (random() % 8 == 0 ? pick(breaks) : lineBreak);
+      }
+      if (random() % 3 == 0) text += pick(pieces);
+      return text;
+    };
+    std::string loaded = randomText();
+    auto store = Loaded(loaded);
+    TModel model = ModelOf(loaded);
+    std::unique_ptr<TSectionStore> runs;
+    // A list was handed out, or a section removed, since the load: the kept layout
+    // may then differ from successive runs in the lines the list rewrote, or in
+    // the blank lines around a removed section and one added.
+    bool diverges = false;
+    for (int step = 0; step < 40; ++step) {
+      const std::string name = pick(names);
+      const std::string key = pick(keys);
+      const std::string value = pick(values);
+      const auto kind = static_cast<uint32_t>(random() % 10);
+      // The same step as a run of its own, on what the last one wrote.
+      const std::string before = TextOf(runs ? *runs : *store, 0, TIniLayout::Keep);
+      runs = Loaded(before);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step) + " kind " +
+                   std::to_string(kind) + " [" + name + "] " + key + "=" + value + " on " +
+                   ::testing::PrintToString(before));
+      const auto apply = [&](TSectionStore& target, bool onModel) {
+        int32_t position = target.Find(name);
+        TModel::TSection* section = onModel ? model.Find(name) : nullptr;
+        if (kind <= 3) {
+          if (position < 0) position = target.Append(name);
+          target.SetValue(position, key, value);
+          if (!onModel) return;
+          if (!section) section = &model.Sections.emplace_back(TModel::TSection{name, {}});
+          const auto at = TModel::LastEntry(*section, key);
+          if (at) {
+            section->Lines[*at] = key + "=" + value;
+          } else {
+            section->Lines.push_back(key + "=" + value);
+          }
+        } else if (kind <= 5) {
+          if (position >= 0) target.RemoveKey(position, key);
+          if (!section) return;
+          if (const auto at = TModel::LastEntry(*section, key)) {
+            section->Lines.erase(section->Lines.begin() + static_cast<ptrdiff_t>(*at));
+          }
+        } else if (kind == 6) {
+          if (position >= 0) target.Remove(position);
+          if (section)
+            model.Sections.erase(model.Sections.begin() + (section - model.Sections.data()));
+        } else if (kind == 7) {
+          if (position < 0) return;
+          THashedStringList& list = target.Entries(position);
+          if (value.empty()) return;
+          list.AppendLine(key + "=" + value);
+          if (section) section->Lines.push_back(key + "=" + value);
+        } else if (kind == 8 && step % 5 == 0) {
+          target.RemoveAll();
+          if (onModel) model.Sections.clear();
+        }
+      };
+      if (kind == 9) {
+        // A save: what it wrote is the next load.
+        loaded = TextOf(*store, 0, random() % 2 ? TIniLayout::Keep : TIniLayout::Normal);
+        store = Loaded(loaded);
+        runs.reset();
+        diverges = false;
+        EXPECT_EQ(ModelOf(loaded).Text(), ModelOf(model.Text()).Text());
+        model = ModelOf(loaded);
+      } else {
+        apply(*store, true);
+        apply(*runs, false);
+        diverges = diverges || kind >= 6;
+      }
+      const std::string normal = TextOf(*store);
+      const std::string kept = TextOf(*store, 0, TIniLayout::Keep);
+      ASSERT_EQ(normal, model.Text());
+      EXPECT_EQ(ModelOf(kept).Text(), ModelOf(normal).Text());
+      if (runs && !diverges) {
+        EXPECT_EQ(kept, TextOf(*runs, 0, TIniLayout::Keep));
+      }
+      for (const TIniLayout layout : {TIniLayout::Normal, TIniLayout::Keep}) {
+        const std::string& text = layout == TIniLayout::Normal ? normal : kept;
+        EXPECT_EQ(store->TextSize(layout), static_cast<int64_t>(text.size()));
+        EXPECT_LE(static_cast<size_t>(store->UnchangedSize(layout)), CommonPrefix(text, loaded));
+        const size_t from = random() % (text.size() + 1);
+        EXPECT_EQ(TextOf(*store, static_cast<int64_t>(from), layout), text.substr(from));
+      }
+      for (const std::string& wanted : names) {
+        TModel::TSection* section = model.Find(wanted);
+        const int32_t position = store->Find(wanted);
+        ASSERT_EQ(position >= 0, section != nullptr) << wanted;
+        if (!section) continue;
+        for (const std::string& wantedKey : keys) {
+          const auto at = TModel::LastEntry(*section, wantedKey);
+          const std::optional<std::string_view> found = store->ValueOf(position, wantedKey);
+          EXPECT_EQ(found.has_value(), at.has_value()) << wanted << " " << wantedKey;
+          if (at && found) {
+            EXPECT_EQ(*found, section->Lines[*at].substr(wantedKey.size() + 1));
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

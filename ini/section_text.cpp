@@ -11,16 +11,21 @@
 //   a changed value     replaces the value as the reading rules trim it, in its line;
 //   a removed entry     its line goes, with its break;
 //   added entries       go right after the section's last line that is neither
-//                       blank nor a comment, each ended by that line's break (a line
-//                       feed, where that line is the file's last and has none, and
-//                       then gets one);
+//                       blank nor a comment nor removed, each ended by that line's
+//                       break (the file's line end, where that line is the file's
+//                       last and has none, and then gets one);
 //   a removed section   its header and the lines after it go, up to the next header,
 //                       except the comments and blank lines right before that header;
-//   a section whose list was handed out: its header line stays, the list's lines
-//                       follow it, then the comments and blank lines that ended it;
-//   an added section    goes at the end, after a blank line unless the text is empty
-//                       or ends with one, its lines ended by the file's first line
-//                       break (a line feed in a file without one).
+//   a section whose list was handed out and changed since: its header line stays,
+//                       the list's lines follow it, then the comments and blank
+//                       lines that ended it;
+//   an added section    goes at the end, after a blank line unless the text (after
+//                       the byte-order mark) is empty or ends with one, its lines
+//                       ended by the file's line end; one removed since leaves that
+//                       blank line behind, and the one that the next section gets,
+//                       as a run that removed it would.
+// The file's line end is the break of its last line, or of its first where the
+// last has none, or a line feed in a file without any.
 #include <algorithm>
 
 #include "files/text_sink.h"
@@ -50,23 +55,24 @@ class TTextEnd {
   void Update(std::string_view piece) {
     if (piece.empty()) return;
     Empty = false;
-    size_t end = piece.size();
-    while (end > 0 && !IsLineBreak(piece[end - 1])) --end;
-    if (end == 0) {
+    const size_t open = LineStartBefore(piece, piece.size());
+    if (open == 0) {
       OpenLineBlank = OpenLineBlank && AllBlank(piece);
       EndsWithBreak = false;
       return;
     }
-    const std::string_view open = piece.substr(end);
-    // The break before the open line, CR LF taken together.
-    size_t lineEnd = end - 1;
-    if (piece[lineEnd] == '\n' && lineEnd > 0 && piece[lineEnd - 1] == '\r') --lineEnd;
-    size_t lineStart = lineEnd;
-    while (lineStart > 0 && !IsLineBreak(piece[lineStart - 1])) --lineStart;
-    const std::string_view last = piece.substr(lineStart, lineEnd - lineStart);
-    LastLineBlank = AllBlank(last) && (lineStart > 0 || OpenLineBlank);
-    OpenLineBlank = AllBlank(open);
-    EndsWithBreak = open.empty();
+    const TLineSpan last = LineBefore(piece, open);
+    LastLineBlank = AllBlank(last.Text(piece)) && (last.Start > 0 || OpenLineBlank);
+    OpenLineBlank = AllBlank(piece.substr(open));
+    EndsWithBreak = open == piece.size();
+  }
+
+  // As if a line that is not blank, with its break, had been written.
+  void UpdateByLine() {
+    Empty = false;
+    EndsWithBreak = true;
+    LastLineBlank = false;
+    OpenLineBlank = true;
   }
 
   bool Empty = true;
@@ -85,7 +91,8 @@ class TSectionStore::TWriter {
   }
 
   void Write(TIniLayout layout) {
-    if (layout == TIniLayout::Keep) {
+    // A store of parsed lines has no layout to keep.
+    if (layout == TIniLayout::Keep && Store.Bytes) {
       WriteKept();
     } else {
       WriteNormal();
@@ -121,19 +128,17 @@ class TSectionStore::TWriter {
   }
 
   void PutHeader(std::string_view name, std::string_view lineBreak) {
-    Put("[");
-    Put(name);
-    Put("]");
+    Store.LineGrammar.PutHeader(name, [&](std::string_view bytes) { Put(bytes); });
     Put(lineBreak);
   }
 
   int32_t ReadCount() const { return static_cast<int32_t>(Store.Starts.size()); }
 
   void WriteNormal() {
-    if (Store.LiveCount() > 0) Put(Bytes.substr(0, Store.Offset));
+    if (Store.LiveCount() > 0) Put(Store.MarkText);
     for (int32_t i = 0; i < ReadCount(); ++i) {
       if (!Store.IsLive(i)) continue;
-      const TSectionChanges* changes = Store.FindChanges(i);
+      const TSectionChanges* changes = Store.WrittenChanges(i);
       // A section that the next one's header follows at once differs where that
       // header starts, so a section whose bytes repeat its normal form ends before
       // the first difference, unless there is none.
@@ -151,6 +156,7 @@ class TSectionStore::TWriter {
   // The sections added, in the normal form.
   void WriteAdded() {
     for (const auto& section : Store.Added) {
+      if (section->Removed) continue;
       PutHeader(section->Name, LineFeed);
       PutList(section->Entries, LineFeed);
       Put(LineFeed);
@@ -163,7 +169,8 @@ class TSectionStore::TWriter {
     const size_t start = Store.HeaderStart(position);
     const std::string_view header = LineFrom(Bytes, start);
     const std::string_view name = Store.NameAt(position);
-    if (header.size() == name.size() + 2 && IsLineFeedAt(start + header.size())) {
+    if (header.size() == Store.LineGrammar.HeaderSize(name) &&
+        IsLineFeedAt(start + header.size())) {
       PutLoaded(start, start + header.size() + 1);
     } else {
       PutHeader(name, LineFeed);
@@ -174,18 +181,19 @@ class TSectionStore::TWriter {
       return;
     }
     Store.ForEachBodyLine(position, [&](std::string_view line, size_t at, size_t) {
-      const TIniLine read = ReadIniLine(line);
+      const TIniLine read = Store.LineGrammar.Read(line);
       if (!IsContent(read.Kind)) return;
       const TLineChange* change = changes ? changes->LineAt(at) : nullptr;
       if (change && change->Removed) return;
-      if (!change && read.StoredSize() == line.size() && IsLineFeedAt(at + line.size())) {
+      if (!change && Store.LineGrammar.StoredSize(read) == line.size() &&
+          IsLineFeedAt(at + line.size())) {
         PutLoaded(at, at + line.size() + 1);
       } else if (read.Kind == TIniLineKind::Bare) {
         PutLine(read.Text, LineFeed);
       } else {
-        Put(read.Key);
-        Put("=");
-        PutLine(change ? std::string_view(change->Value) : read.Value, LineFeed);
+        Store.LineGrammar.PutEntry(read.Key, change ? std::string_view(change->Value) : read.Value,
+                                   [&](std::string_view bytes) { Put(bytes); });
+        Put(LineFeed);
       }
     });
     if (changes) PutList(changes->Added, LineFeed);
@@ -217,15 +225,17 @@ class TSectionStore::TWriter {
   }
 
   void WriteKept() {
+    // The byte-order mark is no text: a file of the mark alone counts as empty.
+    PutBytesTo(Store.MarkText.size());
     TrackEnd = !Store.Added.empty();
     for (int32_t i = 0; i < ReadCount(); ++i) {
       if (!Store.IsLive(i)) {
         PutBytesTo(Store.HeaderStart(i));
         // The comments and blank lines before the next header are that section's.
-        Cursor = i + 1 < ReadCount() ? Store.AnchorOf(i).End : Store.SectionEnd(i);
+        Cursor = Store.FollowedWhenRemovedAt(i) ? Store.AnchorOf(i).End : Store.SectionEnd(i);
         continue;
       }
-      const TSectionChanges* changes = Store.FindChanges(i);
+      const TSectionChanges* changes = Store.WrittenChanges(i);
       if (!changes) continue;
       if (changes->List) {
         const TAnchor header = Store.HeaderEnd(i);
@@ -237,34 +247,45 @@ class TSectionStore::TWriter {
     }
     PutBytesTo(Bytes.size());
     if (Store.Added.empty()) return;
-    const std::string_view lineBreak = FirstLineBreak();
+    const std::string_view lineBreak = FileLineBreak();
     for (const auto& section : Store.Added) {
       if (!End.Empty && !End.EndsWithBreak) Put(lineBreak);
       if (!End.Empty && !End.LastLineBlank) Put(lineBreak);
+      if (section->Removed) {
+        // The blank line that the section after it got then stays too.
+        if (section->Followed) End.UpdateByLine();
+        continue;
+      }
       PutHeader(section->Name, lineBreak);
       PutList(section->Entries, lineBreak);
     }
   }
 
   // Only the recorded lines are looked at: the rest of the section goes out with
-  // the bytes around them.
+  // the bytes around them. Added entries go at the anchor, which removed lines
+  // may follow.
   void PutKeptLines(int32_t position, const TSectionChanges& changes) {
+    const bool adding = changes.Added.LineCount() > 0;
+    const TAnchor anchor = adding ? Store.AnchorOf(position) : TAnchor{};
+    bool added = !adding;
     for (const auto& [start, change] : changes.Lines) {
+      if (!added && start >= anchor.End) {
+        PutLinesAfter(anchor.End, anchor.LineBreak, changes.Added);
+        added = true;
+      }
       const std::string_view line = LineFrom(Bytes, start);
       PutBytesTo(start);
       if (change.Removed) {
         Cursor = start + line.size() + BreakSize(Bytes, start + line.size());
         continue;
       }
-      const std::string_view value = ReadIniLine(line).Value;
+      const std::string_view value = Store.LineGrammar.Read(line).Value;
       const size_t valueStart = static_cast<size_t>(value.data() - Bytes.data());
       PutBytesTo(valueStart);
       Put(change.Value);
       Cursor = valueStart + value.size();
     }
-    if (changes.Added.LineCount() == 0) return;
-    const TAnchor anchor = Store.AnchorOf(position);
-    PutLinesAfter(anchor.End, anchor.LineBreak, changes.Added);
+    if (!added) PutLinesAfter(anchor.End, anchor.LineBreak, changes.Added);
   }
 
   // Writes the bytes up to anchorEnd, where a line ended by anchorBreak ends, then
@@ -275,14 +296,19 @@ class TSectionStore::TWriter {
     if (list.LineCount() == 0) return;
     if (anchorBreak.empty()) {
       // The file's last line, which has no break: it gets one, as the new lines do.
-      anchorBreak = LineFeed;
+      anchorBreak = FileLineBreak();
       Put(anchorBreak);
     }
     PutList(list, anchorBreak);
   }
 
-  // The first line break of the bytes, or a line feed.
-  std::string_view FirstLineBreak() const {
+  // The line break of the bytes' last line, or of the first where the last has
+  // none, or a line feed.
+  std::string_view FileLineBreak() const {
+    if (!Bytes.empty() && IsLineBreak(Bytes.back())) {
+      const TLineSpan last = LineBefore(Bytes, Bytes.size());
+      return Bytes.substr(last.Stop, last.End - last.Stop);
+    }
     const size_t stop = Bytes.find_first_of("\r\n");
     if (stop == Bytes.npos) return LineFeed;
     return Bytes.substr(stop, BreakSize(Bytes, stop));
@@ -321,15 +347,17 @@ int64_t TSectionStore::TextSize(TIniLayout layout) const {
     }
   }
   for (const auto& [position, changes] : Changes) {
+    if (WrittenChanges(position) == nullptr) continue;
     if (changes->List) {
       size += sizeOf(position, changes.get()) - sizeOf(position, nullptr);
       continue;
     }
     for (const auto& [start, change] : changes->Lines) {
-      const TIniLine read = ReadIniLine(LineFrom(Bytes->View(), start));
-      size += change.Removed ? -static_cast<int64_t>(read.StoredSize() + 1)
-                             : static_cast<int64_t>(change.Value.size()) -
-                                   static_cast<int64_t>(read.Value.size());
+      const TIniLine read = LineGrammar.Read(LineFrom(Bytes->View(), start));
+      const size_t old = LineGrammar.StoredSize(read);
+      size += change.Removed ? -static_cast<int64_t>(old + 1)
+                             : static_cast<int64_t>(LineGrammar.EntrySize(read.Key, change.Value)) -
+                                   static_cast<int64_t>(old);
     }
     for (int32_t i = 0; i < changes->Added.LineCount(); ++i) {
       size += static_cast<int64_t>(changes->Added.LineAt(i).size()) + 1;
@@ -338,7 +366,7 @@ int64_t TSectionStore::TextSize(TIniLayout layout) const {
   TWriter added(*this, nullptr, 0);
   added.WriteAdded();
   size += added.Size();
-  if (LiveCount() > 0) size += static_cast<int64_t>(Offset);
+  if (LiveCount() > 0) size += static_cast<int64_t>(MarkText.size());
   return size;
 }
 
@@ -347,12 +375,13 @@ void TSectionStore::AppendText(TTextSink& sink, int64_t from, TIniLayout layout)
 }
 
 int64_t TSectionStore::UnchangedSize(TIniLayout layout) const {
-  if (!Bytes) return 0;
+  // Without a section the normal form is the empty text, without the mark.
+  if (!Bytes || (layout == TIniLayout::Normal && LiveCount() == 0)) return 0;
   // The first loaded byte that a change concerns, in a text that repeats the bytes
   // up to there.
   size_t first = Bytes->Size();
   for (int32_t i = 0; i < static_cast<int32_t>(Starts.size()) && first == Bytes->Size(); ++i) {
-    const TSectionChanges* changes = FindChanges(i);
+    const TSectionChanges* changes = WrittenChanges(i);
     if (!IsLive(i) || (changes && changes->List)) {
       first = HeaderStart(i);
     } else if (changes) {

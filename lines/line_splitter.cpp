@@ -58,6 +58,22 @@ size_t BreakSize(std::string_view text, size_t stop) {
   return text[stop] == '\n' ? 1 : 0;
 }
 
+size_t LineStartBefore(std::string_view text, size_t position, size_t floor) {
+  while (position > floor && !IsLineBreak(text[position - 1])) --position;
+  return position;
+}
+
+TLineSpan LineBefore(std::string_view text, size_t end, size_t floor) {
+  size_t breakSize = 0;
+  if (text[end - 1] == '\n') {
+    breakSize = end - 1 > floor && text[end - 2] == '\r' ? 2 : 1;
+  } else if (text[end - 1] == '\r') {
+    breakSize = 1;
+  }
+  const size_t stop = end - breakSize;
+  return {LineStartBefore(text, stop, floor), stop, end};
+}
+
 bool TLineSplitter::Next(std::string_view& line) {
   if (Rest.empty()) return false;
   // The first NUL ends the text; the part of its line before it was given already.

@@ -38,4 +38,24 @@ std::string_view LineFrom(std::string_view text, size_t start);
 // 0 for none (the end of the text, or a NUL).
 size_t BreakSize(std::string_view text, size_t stop);
 
+// Walking lines backwards, as the splitter would have split them: where the line
+// that holds the byte before position starts, and the line that ends at a given
+// place. floor is a place where a line starts; nothing before it is looked at.
+
+// Where the line that position lies in (or ends) starts: after the last LF or CR
+// before position, or floor.
+// Requires: floor <= position <= text.size().
+size_t LineStartBefore(std::string_view text, size_t position, size_t floor = 0);
+
+struct TLineSpan {
+  size_t Start;  // the line's first byte
+  size_t Stop;   // where its break starts
+  size_t End;    // after its break
+  std::string_view Text(std::string_view text) const { return text.substr(Start, Stop - Start); }
+};
+// The line that ends at end, after its break (CR LF taken together) or, for a last
+// line without one, at the end of the text.
+// Requires: floor < end <= text.size(), and end is where a line ends.
+TLineSpan LineBefore(std::string_view text, size_t end, size_t floor = 0);
+
 }  // namespace iniedit

@@ -66,6 +66,28 @@ TEST(TLineSplitterTest, EndsLinesAtEveryPositionOfABlock) {
   }
 }
 
+// Walking back from the end gives the splitter's lines in reverse, with every
+// kind of break, a last line without one, and a floor inside the text.
+TEST(TLineSplitterTest, BackwardWalkMeetsTheSameLines) {
+  const std::string texts[] = {"a\nb\r\nc\rd", "a\n\rb\r\n", "\r\n\r\n", "x", "\n", "a\r\r\nb\n\n"};
+  for (const std::string& text : texts) {
+    for (size_t floor = 0; floor < text.size();
+         floor = LineFrom(text, floor).size() + floor +
+                 BreakSize(text, floor + LineFrom(text, floor).size())) {
+      SCOPED_TRACE(::testing::PrintToString(text) + " from " + std::to_string(floor));
+      std::vector<std::string> backwards;
+      for (size_t end = text.size(); end > floor;) {
+        const TLineSpan line = LineBefore(text, end, floor);
+        EXPECT_EQ(line.End, end);
+        EXPECT_EQ(LineStartBefore(text, line.Stop, floor), line.Start);
+        backwards.emplace(backwards.begin(), line.Text(text));
+        end = line.Start;
+      }
+      EXPECT_EQ(backwards, Split(std::string_view(text).substr(floor)).Lines);
+    }
+  }
+}
+
 }  // namespace
 
 }  // namespace iniedit

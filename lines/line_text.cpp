@@ -5,11 +5,13 @@
 #include <limits>
 #include <new>
 
+#include "base/allocation_failure.h"
+
 namespace iniedit {
 
 TLineText TLineText::Copy(std::string_view text) {
   if (text.empty()) return {};
-  if (text.size() > std::numeric_limits<uint32_t>::max()) throw std::bad_alloc();
+  if (text.size() > std::numeric_limits<uint32_t>::max()) FailAllocation();
   char* copy = new char[text.size()];
   std::copy(text.begin(), text.end(), copy);
   return {copy, static_cast<uint32_t>(text.size()), true};

@@ -101,7 +101,8 @@ class TCustomIniFile : public TObject {
   // Removes the entry for key in section; nothing when either is missing.
   virtual void DropKey(std::string_view section, std::string_view key) = 0;
   // Writes the whole document to BackingPath. Throws what saving throws
-  // (EFCreateError, EWriteError); the document is unchanged either way.
+  // (EFCreateError, EWriteError). The content stays as it is, except where a
+  // document says otherwise (TMemIniFile: a file created meanwhile).
   virtual void WriteBack() = 0;
 
   const std::string& GetBackingPath() const { return BackingPath; }

@@ -9,10 +9,12 @@
 // one itself.
 //
 // Each index is a TStringHash of 256 slots, absent until the first lookup of its
-// kind, built from all lines then, and kept until the list changes: every change
-// only marks both indexes stale, and the next lookup of each kind rebuilds its own.
-// A run of changes followed by lookups therefore costs one rebuild; a list that is
-// never looked up costs nothing beyond a plain TStringList.
+// kind and built from all lines then. An appended line leaves both indexes as they
+// are, and the next lookup adds the lines appended since; a replaced line that
+// keeps its key leaves the key index alone. Every other change marks the index it
+// concerns stale, and the next lookup of its kind rebuilds it. Appending N lines
+// with a lookup after each therefore costs O(N), and a list that is never looked
+// up costs nothing beyond a plain TStringList.
 //
 // Lookups change the object (they build indexes), so even a reading caller needs a
 // non-const list.
@@ -53,20 +55,26 @@ class THashedStringList : public TStringList {
   const TStringHash* LineIndex() const { return LineLookup.Table.get(); }
   // The index over keys, or none before the first IndexOfKey.
   const TStringHash* KeyIndex() const { return KeyLookup.Table.get(); }
-  // Whether each index matches the current lines. A stale index keeps its items
-  // until the next lookup of its kind rebuilds it.
+  // Whether each index answers for the current lines, once the lookup of its kind
+  // has added the lines appended since. A stale index keeps its items until the
+  // next lookup of its kind rebuilds it.
   bool LineIndexFresh() const { return LineLookup.Fresh; }
   bool KeyIndexFresh() const { return KeyLookup.Fresh; }
 
+  void ReplaceLineAt(int32_t position, std::string_view text) override;
+
  protected:
-  // Marks both indexes stale; runs after every change and at the close of the
-  // outermost update bracket.
+  // Marks the indexes that the change leaves behind stale (an append none, a
+  // replacement with the same key only the line index); runs after every change
+  // and at the close of the outermost update bracket, which marks both.
   void AfterChange() override;
+  void PlaceLine(int32_t position, std::string_view text, TObject* object) override;
 
  private:
   struct TLookup {
     std::unique_ptr<TStringHash> Table;
-    bool Fresh = false;          // Table holds exactly the current lines
+    bool Fresh = false;          // Table holds exactly the first Covered lines
+    int32_t Covered = 0;         // the lines after these were appended since
     bool BuiltMatchCase = true;  // the MatchCase setting Table was built under
   };
   // What an index holds for a line: its whole text, or its key; none for a line
@@ -78,12 +86,22 @@ class THashedStringList : public TStringList {
   // Empties lookup's table (creating it when absent) and fills it from every line,
   // upper-casing through upperCase when it is given.
   void Rebuild(TLookup& lookup, TIndexedText indexedText, TLocaleUpperCase* upperCase);
+  // Adds to lookup's table the lines from Covered on.
+  void AddAppended(TLookup& lookup, TIndexedText indexedText, TLocaleUpperCase* upperCase);
   // The upper-case mapping for the locale now in force, opened when there is none
   // or the one held is for another character set.
   TLocaleUpperCase& UpperCaseMapping();
 
+  // What the change under way leaves of the indexes; any change but those two
+  // leaves nothing.
+  enum class TChangeKind { Other, Append, SameKey };
+  // Calls change, a change of the list of kind, so that AfterChange knows it.
+  template <typename TChange>
+  void ChangeOfKind(TChangeKind kind, TChange change);
+
   TLookup LineLookup;
   TLookup KeyLookup;
+  TChangeKind PendingChange = TChangeKind::Other;
   std::unique_ptr<TLocaleUpperCase> UpperCase;  // none before the first lookup ignoring case
 };
 

@@ -1,8 +1,8 @@
 // TLineText: the text of one line of a line list, kept in one of two ways: a copy
 // that the line owns, or a view into a buffer that the list holding the line
-// co-owns (TStringList::AppendSharedLines). Sharing lets a list built from a loaded
-// file point into the file's bytes instead of copying every line, so that loading
-// costs no allocation per line.
+// co-owns (TStringList::AppendSharedLines). Sharing lets a list of many lines
+// point into one buffer instead of copying every line, so that parsing a
+// document's lines (TMemIniFile::ApplyLines) costs no allocation per line.
 //
 // Either way the bytes stay where they are while the line lives: a view's buffer
 // is immutable and outlives the list's reference to it, and an owned copy moves
@@ -19,8 +19,8 @@ class TLineText {
  public:
   // The empty text.
   TLineText() = default;
-  // A copy of text, owned. Throws std::bad_alloc when it cannot be stored, also for
-  // a text of 4 GiB or more.
+  // A copy of text, owned. Fails as operator new fails when it cannot be stored,
+  // also for a text of 4 GiB or more.
   static TLineText Copy(std::string_view text);
   // A view of text, not owned.
   // Requires: text stays valid and unchanged for as long as the line keeps it.

@@ -32,8 +32,11 @@
 // anyone may write.
 // In memory, the document keeps the file's bytes plus 4 bytes a section, and what
 // changed; a section whose entry list was handed out (ListSections,
-// AppendSection) costs about 24 bytes a line more. Setting, removing or reading a
-// key scans its section's bytes and makes no record per line. WriteBack needs a
+// AppendSection) costs about 110 bytes a line more (its copy, its record, and the
+// list's hash indexes once it is looked up). Setting, removing or reading a key
+// scans its section's bytes; only a run of lookups that has cost more than an
+// index would builds one, of the section names or of one section's keys, 11 to
+// 21 bytes a name. WriteBack needs a
 // further 512 KiB (a chunk of the text and one of the file's bytes, to compare
 // them), and a save in place whose directory takes no copy of the old bytes the
 // file's bytes after the first one that it changes.
@@ -87,15 +90,14 @@ class TMemIniFile : public TCustomIniFile {
   // holds the text already (as it does when nothing changed and nobody else wrote
   // to it); otherwise replaces the file with a new one that has
   // its owner, mode and attributes, or, where that would lose something (a hard
-  // link), rewrites it in place; a missing file is created with the whole text, or
-  // not at all. When the file was missing at the load and another run created it
-  // since, the document first takes that file's content and merges its own into
-  // it: each of its sections found there or added, each entry set, each bare line
-  // added. On a
-  // failure the file keeps its old bytes (EWriteError; EFRestoreError when putting
-  // them back failed too), or a missing file stays missing. May be called any
-  // number of times; the lock stays held. Throws EFCreateError, writing nothing,
-  // for a document opened for reading only.
+  // link), rewrites it in place; a missing file is created with the whole text
+  // (the empty one too), or not at all. When the file was missing at the load and another run
+  // created it since, the document first takes that file's content and merges its own into it: each
+  // of its sections found there or added, each entry set, each bare line added. The entry lists
+  // handed out before stay valid, but no longer stand for their sections; they go at the next load.
+  // On a failure the file keeps its old bytes (EWriteError; EFRestoreError when putting them back
+  // failed too), or a missing file stays missing. May be called any number of times; the lock stays
+  // held. Throws EFCreateError, writing nothing, for a document opened for reading only.
   void WriteBack() override;
   // Writes to stream, at its position, the bytes that WriteBack would write to the
   // file (a byte-order mark that the file began with included), in chunks, so that the text is
@@ -118,9 +120,13 @@ class TMemIniFile : public TCustomIniFile {
   bool WroteFile() const { return Wrote; }
 
   // Adds an empty section named name after all others; returns its entry list,
-  // which the document owns and which stands for the section's lines.
+  // which the document owns and which stands for the section's lines. An entry
+  // list handed out (here or by ListSections) lives until its section is removed
+  // (DropSection, DropAll), the content is replaced (ApplyLines,
+  // LoadFromBackingFile) or the document is destroyed.
   THashedStringList* AppendSection(std::string_view name);
-  // Removes every section.
+  // Removes every section; a byte-order mark stays, and in the kept layout so do
+  // the lines before the first header.
   void DropAll();
   // Fills the document from BackingPath when it names an existing object,
   // otherwise empties it; nothing counts as changed then. A UTF-8 byte-order mark
@@ -131,9 +137,10 @@ class TMemIniFile : public TCustomIniFile {
   // unchanged, and the next WriteBack takes the file.
   void LoadFromBackingFile();
   // Replaces the whole content by parsing lines with the reading rules; the
-  // document is written anew from them, in the normal form in either layout. The new
-  // content is complete before the old is released, so a failure (std::bad_alloc)
-  // leaves the content unchanged; lines may be one of this document's own lists.
+  // document is written anew from them, in the normal form in either layout, after
+  // the byte-order mark it had. The new content is complete before the old is
+  // released, so a failure to obtain memory leaves the content unchanged; lines may
+  // be one of this document's own lists.
   void ApplyLines(const TStrings& lines);
   // Appends the document's lines to target with the writing rules; target is not
   // emptied first.
@@ -147,15 +154,18 @@ class TMemIniFile : public TCustomIniFile {
 
   // Always true: names and keys compare exactly.
   bool MatchCase() const;
-  // Whether the loaded file began with a UTF-8 byte-order mark.
-  bool HasByteOrderMark() const { return ByteOrderMark; }
+  // Whether the text is written after a UTF-8 byte-order mark: the loaded file
+  // began with one (kept by ApplyLines and DropAll).
+  bool HasByteOrderMark() const;
 
  private:
   // The backing file at BackingPath, taken for Access (TBackingFile's failures).
   std::unique_ptr<TBackingFile> TakeBackingFile() const;
 
   std::unique_ptr<TSectionStore> Sections;
-  bool ByteOrderMark = false;  // the loaded file began with EF BB BF
+  // The sections that a save merged into a file created meanwhile: kept, so that
+  // the entry lists handed out from them stay valid, until the next load.
+  std::unique_ptr<TSectionStore> Superseded;
   TIniAccess Access;
   TIniLayout Layout;
   bool Wrote = false;  // the last WriteBack wrote to the file

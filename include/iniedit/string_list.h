@@ -2,9 +2,9 @@
 // sorted and equal lines coexist.
 //
 // Ownership: the list owns its texts, each either as its own copy or as a view
-// into a buffer that the list co-owns (AppendSharedLines), such as the bytes of a
-// loaded file; a shared buffer is let go when the list is emptied or destroyed. The
-// list never owns the objects attached to its lines: removing a line, emptying the
+// into a buffer that the list co-owns (AppendSharedLines), such as one that holds
+// the parsed lines of a whole document; a shared buffer is let go when the list is emptied or
+// destroyed. The list never owns the objects attached to its lines: removing a line, emptying the
 // list or destroying it leaves them alone.
 #pragma once
 
