@@ -1,4 +1,4 @@
-// Index rebuild. A stale or absent index is emptied (or created with 256 slots) and
+// Index rebuild. A stale or absent index is emptied (or created, see Growth) and
 // filled by adding every line it covers, in increasing position, each under its
 // position. Since a table puts each new item at the head of its chain and a lookup
 // stops at the first equal key, the highest position among equal texts is found:
@@ -12,10 +12,20 @@
 // keeps adding N entries to a section, each after a lookup of its key, at O(N):
 // rebuilt at every lookup, 40,000 new keys took 9 s.
 //
+// Growth. An index starts with 256 slots and the table's own hash. Appends that
+// take the list past two lines a slot rebuild it with about one slot a line, and
+// such a larger table mixes every byte into its hash: the table's own hash gives
+// few distinct values for names that differ in a few characters (200,000 keys
+// "k0" to "k199999" fall on 7,070 values), so that more slots alone shorten no
+// chain. With 256 slots for ever, adding 800,000 keys one lookup at a time took
+// 41 s of CPU; grown, the cost stays linear.
+//
 // A line's key ends at its first "=" byte. In the character sets the C library
 // offers as locales, "=" is never part of a multi-byte character, so the first "="
 // byte is the first "=" character as well.
 #include "iniedit/hashed_string_list.h"
+
+#include <bit>
 
 #include "ini/locale_upper_case.h"
 
@@ -23,6 +33,27 @@ namespace iniedit {
 
 namespace {
 constexpr int32_t SlotCount = 256;
+
+// A table of more slots, whose hash (32-bit FNV-1a with a final mix) spreads
+// names that the table's own hash puts on one value.
+class TWideStringHash final : public TStringHash {
+ public:
+  using TStringHash::TStringHash;
+  uint32_t HashText(std::string_view text) const override {
+    uint32_t hash = 2166136261u;
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    hash ^= hash >> 16;
+    hash *= 0x85ebca6bu;
+    hash ^= hash >> 13;
+    return hash;
+  }
+};
+
+// The slots of an index over count lines: 256 up to two lines a slot, and one a
+// line, rounded up to a power of two, beyond.
+size_t SlotsFor(int32_t count) {
+  return count <= 2 * SlotCount ? size_t{SlotCount} : std::bit_ceil(static_cast<size_t>(count));
+}
 
 std::optional<std::string_view> WholeLine(std::string_view line) { return line; }
 }  // namespace
@@ -79,7 +110,7 @@ int32_t THashedStringList::LookUp(TLookup& lookup, TIndexedText indexedText,
   // has to be caught here: its texts are cased differently.
   if (lookup.BuiltMatchCase != MatchCase()) lookup.Fresh = false;
   TLocaleUpperCase* upperCase = MatchCase() ? nullptr : &UpperCaseMapping();
-  if (lookup.Fresh) {
+  if (lookup.Fresh && LineCount() <= 2 * static_cast<int64_t>(lookup.Table->Slots().size())) {
     AddAppended(lookup, indexedText, upperCase);
   } else {
     Rebuild(lookup, indexedText, upperCase);
@@ -100,10 +131,13 @@ TLocaleUpperCase& THashedStringList::UpperCaseMapping() {
 
 void THashedStringList::Rebuild(TLookup& lookup, TIndexedText indexedText,
                                 TLocaleUpperCase* upperCase) {
-  if (lookup.Table) {
+  const size_t slots = SlotsFor(LineCount());
+  if (lookup.Table && lookup.Table->Slots().size() == slots) {
     lookup.Table->RemoveAllKeys();
-  } else {
+  } else if (slots == SlotCount) {
     lookup.Table = std::make_unique<TStringHash>(SlotCount);
+  } else {
+    lookup.Table = std::make_unique<TWideStringHash>(static_cast<int32_t>(slots));
   }
   lookup.Covered = 0;
   lookup.BuiltMatchCase = upperCase == nullptr;

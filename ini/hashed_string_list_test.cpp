@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <clocale>
 #include <functional>
 #include <random>
@@ -290,6 +292,33 @@ TEST(THashedStringListTest, MatchCaseChangedAfterALookup) {
 // Random lists under random changes, from a fixed seed: after every few changes,
 // both lookups give what a plain scan gives for every short text over a small
 // alphabet, so that equal lines, equal keys and colliding slots are common.
+// A list that grows far past its first 256 slots gets a larger index as it grows,
+// whose hash spreads names that differ in a few digits: with 256 slots of the
+// table's own hash, such keys share a few thousand chains, and adding them one
+// lookup at a time was quadratic.
+TEST(THashedStringListTest, AnIndexGrowsWithAppendedLines) {
+  THashedStringList list;
+  list.SetMatchCase(true);
+  constexpr int32_t Lines = 5000;
+  const auto keyOf = [](int32_t i) { return std::string("k").append(std::to_string(i)); };
+  for (int32_t i = 0; i < Lines; ++i) {
+    const std::string key = keyOf(i);
+    EXPECT_EQ(list.IndexOfKey(key), -1);
+    list.AppendLine(key + "=v");
+  }
+  EXPECT_EQ(list.IndexOfKey("k0"), 0);
+  ASSERT_TRUE(list.KeyIndexFresh());
+  EXPECT_GE(list.KeyIndex()->Slots().size(), static_cast<size_t>(Lines) / 2);
+  size_t longest = 0;
+  for (const THashItem* head : list.KeyIndex()->Slots()) {
+    size_t length = 0;
+    for (const THashItem* item = head; item != nullptr; item = item->NextItem) ++length;
+    longest = std::max(longest, length);
+  }
+  EXPECT_LE(longest, 16u);
+  for (int32_t i = 0; i < Lines; ++i) EXPECT_EQ(list.IndexOfKey(keyOf(i)), i);
+}
+
 TEST(THashedStringListTest, AgreesWithAPlainScan) {
   constexpr std::string_view Alphabet = "ab= ";
   std::vector<std::string> texts{""};

@@ -22,11 +22,11 @@ namespace iniedit {
 
 class TPlaceIndex {
  public:
-  // Records place for name, in place of the place of an equal name. Throws
-  // std::bad_alloc, the index as it was.
   // Makes room for count names in all. Throws std::bad_alloc, the index as it was.
   void Reserve(size_t count);
 
+  // Records place for name, in place of the place of an equal name. Throws
+  // std::bad_alloc, the index as it was.
   template <typename TNameAt>
   void Put(std::string_view name, uint32_t place, TNameAt nameAt) {
     if (4 * (Used + 1) > 3 * Slots.size()) Reserve(2 * Used + 1);

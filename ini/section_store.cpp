@@ -36,6 +36,21 @@ constexpr int64_t SectionIndexAfterScans = 6;
 // many times its bytes. In a section of a million keys (10 MB) a search took
 // about 6 ms, building the index about 0.12 s.
 constexpr uint64_t KeyIndexAfterScans = 16;
+
+// The lists of this many lines or fewer are searched line by line, never hashed:
+// a list's hash index takes 2 KiB at least, so that merging 200,000 sections of
+// one entry each took 489 MB, against 21 MB searched.
+constexpr int32_t ListScanLines = 16;
+
+// The position of the last line of list whose key is key, or -1, compared as the
+// list compares.
+int32_t IndexOfKeyIn(THashedStringList& list, std::string_view key) {
+  if (list.LineCount() > ListScanLines || !list.MatchCase()) return list.IndexOfKey(key);
+  for (int32_t at = list.LineCount() - 1; at >= 0; --at) {
+    if (KeyOfLine(list.LineAt(at)) == key) return at;
+  }
+  return -1;
+}
 }  // namespace
 
 struct TSectionStore::TFoundKey {
@@ -233,7 +248,7 @@ void TSectionStore::ForEachLine(int32_t position,
 std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
                                                                std::string_view key) {
   if (THashedStringList* list = ListOf(position)) {
-    const int32_t at = list->IndexOfKey(key);
+    const int32_t at = IndexOfKeyIn(*list, key);
     if (at < 0) return std::nullopt;
     return TFoundKey{list, at, 0, LineGrammar.StoredValue(list->LineAt(at), key)};
   }
@@ -241,7 +256,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
   TSectionChanges* changes = record == Changes.end() ? nullptr : record->second.get();
   // Added entries come after every line of the section.
   if (changes && changes->Added.LineCount() > 0) {
-    const int32_t at = changes->Added.IndexOfKey(key);
+    const int32_t at = IndexOfKeyIn(changes->Added, key);
     if (at >= 0) {
       return TFoundKey{&changes->Added, at, 0,
                        LineGrammar.StoredValue(changes->Added.LineAt(at), key)};
@@ -370,7 +385,9 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
 int32_t TSectionStore::Append(std::string_view name) {
   // Every step that can fail comes before the first change.
   auto section = std::make_unique<TAddedSection>(name);
-  Added.reserve(Added.size() + 1);
+  // Room grows by doubling: room for one more each time moved every section
+  // added so far, so that adding 200,000 sections took minutes.
+  if (Added.size() == Added.capacity()) Added.reserve(std::max<size_t>(16, 2 * Added.capacity()));
   const int32_t position = Count();
   // The new section is the last of its name: an index takes it in.
   if (Indexed) {

@@ -8,8 +8,10 @@
 // program selected with setlocale ("C" when it selected none) and never selects
 // one itself.
 //
-// Each index is a TStringHash of 256 slots, absent until the first lookup of its
-// kind and built from all lines then. An appended line leaves both indexes as they
+// Each index is a TStringHash, absent until the first lookup of its kind and built
+// from all lines then: of 256 slots, or of about one slot a line, with a hash that
+// mixes every byte, for a list of more than 512 lines; a lookup that finds the list
+// grown past two lines a slot rebuilds it larger. An appended line leaves both indexes as they
 // are, and the next lookup adds the lines appended since; a replaced line that
 // keeps its key leaves the key index alone. Every other change marks the index it
 // concerns stale, and the next lookup of its kind rebuilds it. Appending N lines
