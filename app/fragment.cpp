@@ -1,13 +1,16 @@
 // A fragment is read line by line with the file's reading rules (ReadIniLine),
 // not by a document: a document skips the lines before the first header, and
-// those are the ones that a merge into a named section takes.
+// those are the ones that a merge into a named section takes. Its lines are read
+// twice, once to check them and once to merge them, from the one copy of its
+// bytes: a 256 MB fragment of short lines held as a line list and a record per
+// entry took 6.5 GB.
 #include "app/fragment.h"
 
 #include "app/command.h"
 #include "ini/ini_line.h"
 #include "iniedit/ini_file.h"
-#include "iniedit/stream_errors.h"
-#include "iniedit/string_list.h"
+#include "iniedit/stream.h"
+#include "lines/line_splitter.h"
 
 namespace iniedit {
 
@@ -16,58 +19,70 @@ TRefusal Refused(std::string_view message, std::string_view subject = {}) {
   return TRefusal{message, UsageExitStatus, std::string(subject)};
 }
 
-// Adds line, as the reading rules read it, to fragment; returns its refusal, or
-// none.
-std::optional<TRefusal> AddLine(TFragment& fragment, const TIniLine& line, std::string_view path,
-                                std::string_view section) {
-  switch (line.Kind) {
-    case TIniLineKind::Skipped:  // blank or comment
-      return std::nullopt;
-    case TIniLineKind::Header:
-      fragment.Sections.push_back({std::string(line.Text), {}});
-      return CheckArguments(path, line.Text, {}, {});
-    case TIniLineKind::Bare:  // a line that no set could write
-      return Refused("Error: Line without \"=\" in the fragment: ", line.Text);
-    case TIniLineKind::Entry:
-      break;
+// Reads the lines of a fragment's text by the reading rules and calls header with
+// each section's name, a header line's or, for entries before the first header,
+// section's, and entry with each entry and the name of its section, in order. The
+// first refusal, the walk's own or one that header or entry return, ends it and is
+// returned.
+template <typename THeader, typename TEntry>
+std::optional<TRefusal> WalkFragment(std::string_view text, std::string_view section,
+                                     THeader header, TEntry entry) {
+  text.remove_prefix(ByteOrderMarkSize(text));
+  std::optional<std::string_view> current;  // the section that takes the next entry
+  TLineSplitter lines(text);
+  std::string_view raw;
+  while (lines.Next(raw)) {
+    const TIniLine line = ReadIniLine(raw);
+    switch (line.Kind) {
+      case TIniLineKind::Skipped:  // blank or comment
+        break;
+      case TIniLineKind::Header:
+        current = line.Text;
+        if (auto refusal = header(*current)) return refusal;
+        break;
+      case TIniLineKind::Bare:  // a line that no set could write
+        return Refused("Error: Line without \"=\" in the fragment: ", line.Text);
+      case TIniLineKind::Entry:
+        if (!current) {
+          if (section.empty()) return Refused("Error: Entry before the first section in the fragment");
+          current = section;
+          if (auto refusal = header(*current)) return refusal;
+        }
+        // A single set with an empty key removes the section: here it is an error.
+        if (line.Key.empty()) return Refused("Error: Key name is empty");
+        if (auto refusal = entry(*current, line.Key, line.Value)) return refusal;
+        break;
+    }
   }
-  if (fragment.Sections.empty()) {
-    if (section.empty()) return Refused("Error: Entry before the first section in the fragment");
-    fragment.Sections.push_back({std::string(section), {}});
-  }
-  TFragmentSection& target = fragment.Sections.back();
-  target.Entries.push_back({std::string(line.Key), std::string(line.Value)});
-  // A single set with an empty key removes the section: here it is an error.
-  if (line.Key.empty()) return Refused("Error: Key name is empty");
-  return CheckArguments(path, target.Name, line.Key, line.Value);
+  return std::nullopt;
 }
 }  // namespace
 
 TFragment ReadFragment(TStream& input, std::string_view path, std::string_view section) {
-  TFragment fragment;
-  TStringList lines;
-  try {
-    lines.LoadLinesFromStream(input);
-  } catch (const ENulByteError&) {
+  TFragment fragment{ReadRestOfStream(input), std::string(section), std::nullopt};
+  if (fragment.Text.find('\0') != std::string::npos) {
     fragment.Refusal = Refused("Error: The fragment holds a NUL byte");
     return fragment;
   }
-  for (int32_t i = 0; i < lines.LineCount(); ++i) {
-    std::string_view line = lines.LineAt(i);
-    if (i == 0) line.remove_prefix(ByteOrderMarkSize(line));
-    fragment.Refusal = AddLine(fragment, ReadIniLine(line), path, section);
-    if (fragment.Refusal) break;
-  }
+  fragment.Refusal = WalkFragment(
+      fragment.Text, section, [&](std::string_view name) { return CheckArguments(path, name, {}, {}); },
+      [&](std::string_view name, std::string_view key, std::string_view value) {
+        return CheckArguments(path, name, key, value);
+      });
   return fragment;
 }
 
 void MergeFragment(const TFragment& fragment, TIniFile& document) {
-  for (const TFragmentSection& section : fragment.Sections) {
-    if (!document.HasSection(section.Name)) document.AppendSection(section.Name);
-    for (const TFragmentEntry& entry : section.Entries) {
-      document.PutValue(section.Name, entry.Key, entry.Value);
-    }
-  }
+  WalkFragment(
+      fragment.Text, fragment.Section,
+      [&](std::string_view name) -> std::optional<TRefusal> {
+        if (!document.HasSection(name)) document.AppendSection(name);
+        return std::nullopt;
+      },
+      [&](std::string_view name, std::string_view key, std::string_view value) -> std::optional<TRefusal> {
+        document.PutValue(name, key, value);
+        return std::nullopt;
+      });
 }
 
 }  // namespace iniedit

@@ -1,6 +1,8 @@
 // The fragment of --merge: an INI text whose entries are all set in one file in
 // one save. It is read whole and checked before the file is touched, so that a
-// fragment that cannot be merged changes nothing.
+// fragment that cannot be merged changes nothing. It is kept as the bytes read,
+// once, and its lines are read again where it is merged: a record per entry
+// would cost many times the text of short lines.
 //
 // Calling sequence: ReadFragment; unless it refused, load the document, then
 // MergeFragment, then save once.
@@ -9,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "app/command_line.h"
 
@@ -18,20 +19,10 @@ namespace iniedit {
 class TIniFile;
 class TStream;
 
-struct TFragmentEntry {
-  std::string Key;
-  std::string Value;
-};
-
-struct TFragmentSection {
-  std::string Name;
-  std::vector<TFragmentEntry> Entries;  // in the fragment's order
-};
-
 struct TFragment {
-  std::vector<TFragmentSection> Sections;  // in the fragment's order, repeats included
-  // Why the fragment cannot be merged; Sections are then incomplete.
-  std::optional<TRefusal> Refusal;
+  std::string Text;      // as read, a byte-order mark at its start included
+  std::string Section;   // the section of the entries before the first header
+  std::optional<TRefusal> Refusal;  // why the fragment cannot be merged
 };
 
 // Reads the rest of input as INI text, by the reading rules that a file is read
@@ -48,7 +39,7 @@ TFragment ReadFragment(TStream& input, std::string_view path, std::string_view s
 
 // Sets every entry of fragment in the section of the same name in document, in the
 // fragment's order, and adds each section that document lacks, an empty one too,
-// after all others. Where a name repeats in document, its last section takes the
+// after all others, as the fragment names them. Where a name repeats in document, its last section takes the
 // entries, as for a single set. Throws what PutValue throws.
 // Requires: fragment was not refused.
 void MergeFragment(const TFragment& fragment, TIniFile& document);

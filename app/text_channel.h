@@ -5,10 +5,13 @@
 // A channel opens for output on its first write; nothing is opened, it simply
 // starts to collect. Text collects in a 128-byte buffer, which is handed to the
 // operating system in one write call when it fills and at every line end, so a
-// message line of up to 127 bytes and its line feed cost one call. A failed write
-// raises nothing: its error number waits in PendingIoResult until CheckOutput
-// (app/output_check.h) turns it into a failure, and the bytes of that write are
-// lost. A short write is neither retried nor a failure.
+// message line of up to 127 bytes and its line feed cost one call. A piece of text
+// at least as large as the buffer (a document's text, in chunks) is handed over
+// as it is, after what waits, so
+// that a large text costs a few write calls rather than one per 128 bytes. A
+// short write is continued with the rest. A failed write raises nothing: its error
+// number waits in PendingIoResult until CheckOutput (app/output_check.h) turns it
+// into a failure, and the bytes of that write are lost.
 #pragma once
 
 #include <cstdint>
@@ -41,8 +44,8 @@ extern TextChannel ErrorChannel;
 // of a channel. A later failure replaces it; a later success leaves it.
 extern int32_t PendingIoResult;
 
-// Appends text to channel, handing the buffer over whenever it fills. When such a
-// hand-over fails, the rest of text is dropped.
+// Appends text to channel, handing the buffer over whenever it fills, and a large
+// text directly. When such a hand-over fails, the rest of text is dropped.
 void WriteText(TextChannel& channel, std::string_view text);
 // Appends a line feed, then flushes.
 void WriteLineEnd(TextChannel& channel);

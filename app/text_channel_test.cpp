@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -45,8 +47,8 @@ TEST_F(TextChannelTest, HandsOverAtEveryLineEndAndWhenTheBufferFills) {
   const TRow rows[] = {
       {"short line: one call", 30, {31}},
       {"127 bytes and the line feed fill the buffer: one call", 127, {128}},
-      {"128 bytes: a full buffer, then the line feed", 128, {128, 1}},
-      {"300 bytes", 300, {128, 128, 45}},
+      {"128 bytes: handed over as they are, then the line feed", 128, {128, 1}},
+      {"300 bytes: one call, not one per buffer", 300, {300, 1}},
       {"empty line", 0, {1}},
   };
   for (const TRow& row : rows) {
@@ -89,13 +91,39 @@ TEST_F(TextChannelTest, AFailedWriteLosesItsBytesAndTheRestOfTheTextAndStaysPend
   }
   WriteText(channel, std::string(300, 'x'));
   EXPECT_EQ(PendingIoResult, EAGAIN);
-  EXPECT_EQ(channel.FillCount, 0u);  // the 172 bytes after the failed call were dropped
+  EXPECT_EQ(channel.FillCount, 0u);  // the text of the failed call was dropped
   while (recv(Ends[1], nullptr, 0, MSG_TRUNC) > 0) {
   }
   WriteText(channel, "later");
   WriteLineEnd(channel);
   EXPECT_EQ(Packets(), std::vector<std::string>{"later\n"});
   EXPECT_EQ(PendingIoResult, EAGAIN);  // a later success leaves the failure in place
+}
+
+TEST_F(TextChannelTest, TextAfterWaitingBytesKeepsItsOrder) {
+  TextChannel channel(Ends[0]);
+  WriteText(channel, "[a]\n");
+  WriteText(channel, std::string(200, 'k'));
+  WriteLineEnd(channel);
+  EXPECT_EQ(Packets(), (std::vector<std::string>{"[a]\n", std::string(200, 'k'), "\n"}));
+}
+
+// A pipe with room for part of a write takes that part (a short write). The rest
+// must follow, and where it cannot, that is a failure to report, not lost text.
+TEST(TextChannelShortWriteTest, ContinuesAfterAShortWriteAndReportsWhatFails) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+  const int room = fcntl(ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(room, 100);
+  const std::string filler(static_cast<size_t>(room) - 100, 'f');
+  ASSERT_EQ(write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+  PendingIoResult = 0;
+  TextChannel channel(ends[1]);
+  WriteText(channel, std::string(5000, 'x'));  // 100 bytes go, then the pipe is full
+  EXPECT_EQ(PendingIoResult, EAGAIN);
+  close(ends[1]);
+  close(ends[0]);
+  PendingIoResult = 0;
 }
 
 }  // namespace
