@@ -55,6 +55,10 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
       return Refused("Error: Key name starts a comment");
     case TReadBackFault::ReadsAsHeader:
       return Refused("Error: Key and value read as a section header");
+    case TReadBackFault::KeyHoldsDelimiter:
+      return Refused("Error: Key name contains a delimiter");
+    case TReadBackFault::ValueBlanks:
+      return Refused("Error: Value has surrounding blanks");
   }
   return std::nullopt;
 }
@@ -66,7 +70,8 @@ std::optional<TRefusal> CheckOperands(const TCommandLine& line) {
   const bool pathOnly = SectionName.empty() && KeyName.empty() &&
                         ((line.Form == TCommandForm::Get && line.Format != TListFormat::Shell) ||
                          line.Form == TCommandForm::Merge);
-  return pathOnly ? CheckPath(IniPath) : CheckArguments(IniPath, SectionName, KeyName, NewValue);
+  return pathOnly ? CheckPath(IniPath)
+                  : CheckArguments(IniPath, SectionName, KeyName, NewValue, line.ChosenDialect());
 }
 }  // namespace
 
@@ -76,12 +81,14 @@ std::optional<TRefusal> CheckPath(std::string_view path) {
 }
 
 std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view section,
-                                       std::string_view key, std::string_view value) {
+                                       std::string_view key, std::string_view value,
+                                       TIniDialect dialect) {
   if (auto refusal = CheckPath(path)) return refusal;
   if (section.empty()) return Refused("Error: Section name is empty");
-  if (auto refusal = RefusalOf(ReadBackSection(section))) return refusal;
+  const TIniGrammar& grammar = GrammarOf(dialect);
+  if (auto refusal = RefusalOf(ReadBackSection(section, grammar))) return refusal;
   if (key.empty()) return std::nullopt;
-  return RefusalOf(ReadBackEntry(key, value));
+  return RefusalOf(ReadBackEntry(key, value, grammar));
 }
 
 void RunCommand() {
@@ -109,7 +116,8 @@ void RunCommand() {
   //    would not read back as asked, before the file is touched.
   if (line.Refusal) EmitRefusal(*line.Refusal);
   if (const auto refusal = CheckOperands(line)) EmitRefusal(*refusal);
-  if (line.Form == TCommandForm::Get) RunQuery(IniPath, SectionName, KeyName, line.Format);
+  const TIniDialect dialect = line.ChosenDialect();
+  if (line.Form == TCommandForm::Get) RunQuery(IniPath, SectionName, KeyName, line.Format, dialect);
 
   // 4. A merge reads its whole fragment, and refuses it, before the file is
   //    touched, so that a refused fragment changes nothing and standard input is
@@ -117,15 +125,16 @@ void RunCommand() {
   TFragment fragment;
   if (line.Form == TCommandForm::Merge) {
     THandleStream input(STDIN_FILENO);
-    fragment = ReadFragment(input, IniPath, SectionName);
+    fragment = ReadFragment(input, IniPath, SectionName, dialect);
     if (fragment.Refusal) EmitRefusal(*fragment.Refusal);
   }
 
   // 5. Build the document. A dry run only reads the file, and its standard output
   //    carries the text, so its messages go to standard error.
   const TIniLayout layout = line.KeepLayout ? TIniLayout::Keep : TIniLayout::Normal;
-  IniDocument = line.DryRun ? LoadDocument(IniPath, TIniAccess::Read, ErrorChannel, layout)
-                            : LoadDocument(IniPath, TIniAccess::Edit, OutputChannel, layout);
+  IniDocument = line.DryRun
+                    ? LoadDocument(IniPath, TIniAccess::Read, ErrorChannel, layout, dialect)
+                    : LoadDocument(IniPath, TIniAccess::Edit, OutputChannel, layout, dialect);
 
   // 6. Make the change: merge the fragment, or set the key or remove it, or remove
   //    the section when there is no key.

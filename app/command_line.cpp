@@ -22,6 +22,7 @@ const std::string_view UsageText =
     "      --get           print a value, the keys of a section, or the sections\n"
     "      --format=sh     with --get: print the section's entries as key='value'\n"
     "      --format=lines  with --get: print every entry as \"[section] key = value\"\n"
+    "      --dialect=NAME  read and edit the file as its reader does: ini, python, auto\n"
     "  -h, --help          print this help\n"
     "      --version       print the version and the licence\n"
     "The manual: man iniedit";
@@ -69,6 +70,14 @@ bool ReadOption(std::string_view arg, TCommandLine& line, TOptionsGiven& given) 
     line.Format = TListFormat::Shell;
   } else if (arg == "--format=lines") {
     line.Format = TListFormat::Lines;
+  } else if (arg.starts_with("--dialect=")) {
+    // An unknown name is an unknown option.
+    const std::string_view name = arg.substr(sizeof("--dialect=") - 1);
+    line.AutoDialect = name == "auto";
+    if (line.AutoDialect) return true;
+    const std::optional<TIniDialect> dialect = DialectNamed(name);
+    if (!dialect) return false;
+    line.Dialect = *dialect;
   } else if (arg == "--del") {
     given.Del = true;
     given.Writing(arg);
@@ -109,6 +118,10 @@ std::optional<TRefusal> Conflict(const TCommandLine& line, const TOptionsGiven& 
 
 std::string_view TCommandLine::OperandAt(size_t n) const {
   return n < Operands.size() ? std::string_view(Operands[n]) : std::string_view();
+}
+
+TIniDialect TCommandLine::ChosenDialect() const {
+  return AutoDialect ? DialectForPath(OperandAt(0)) : Dialect;
 }
 
 TCommandLine ReadCommandLine(std::vector<std::string> args) {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "iniedit/dialect.h"
+
 namespace iniedit {
 
 // Exit status of a refused command line or of refused arguments.
@@ -51,6 +53,10 @@ struct TCommandLine {
   bool KeepLayout = false;  // -k, --keep-layout: write only the lines the change concerns
   bool Verbose = false;     // -v, --verbose: tell on standard error whether the file changed
   TListFormat Format = TListFormat::Plain;
+  // --dialect=NAME: how the file is read and edited; --dialect=auto chooses by
+  // FILE's name.
+  TIniDialect Dialect = TIniDialect::Ini;
+  bool AutoDialect = false;
   // The arguments after the options, empty ones included.
   std::vector<std::string> Operands;
   // Why the command line is refused: an unknown option, more operands than the
@@ -60,6 +66,8 @@ struct TCommandLine {
   // Operand n (from 0), or the empty text when there are not that many: an absent
   // operand and an empty one are the same.
   std::string_view OperandAt(size_t n) const;
+  // The dialect to read FILE in.
+  TIniDialect ChosenDialect() const;
 };
 
 // The help text: what the command does, one line per form, one line per option,

@@ -24,9 +24,10 @@ void EmitMessage(TextChannel& channel, std::string_view message, int32_t status,
 }
 
 std::unique_ptr<TIniFile> LoadDocument(const std::string& path, TIniAccess access,
-                                       TextChannel& messages, TIniLayout layout) {
+                                       TextChannel& messages, TIniLayout layout,
+                                       TIniDialect dialect) {
   try {
-    auto document = std::make_unique<TIniFile>(path, access, layout);
+    auto document = std::make_unique<TIniFile>(path, access, layout, dialect);
     RaisePendingInterrupt();
     return document;
   } catch (const EFLockError&) {

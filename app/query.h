@@ -38,7 +38,9 @@ constexpr int32_t MissingExitStatus = 1;
 // a failed load (command_steps.h). A failure to write the output is not caught.
 // Requires: the arguments passed CheckArguments, or the path alone CheckPath; a
 // section in the shell format, and no key in either format of entries.
+// The file is read in dialect, and its keys compared and listed as its reader does.
 [[noreturn]] void RunQuery(const std::string& path, const std::string& section,
-                           const std::string& key, TListFormat format);
+                           const std::string& key, TListFormat format,
+                           TIniDialect dialect = TIniDialect::Ini);
 
 }  // namespace iniedit

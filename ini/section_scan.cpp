@@ -4,7 +4,11 @@
 // two differ, and that is all a save needs.
 #include "ini/section_scan.h"
 
+#include <string>
+#include <unordered_set>
+
 #include "ini/ini_line.h"
+#include "iniedit/dialect.h"
 #include "iniedit/stream_errors.h"
 #include "lines/line_splitter.h"
 
@@ -37,6 +41,13 @@ class TSectionScan {
     // Ended by a lone line feed, as every line of the normal form is.
     const bool lineFeed = stop < Bytes.size() && Bytes[stop] == '\n';
     const TIniLine read = Grammar.Read(line);
+    ++LineNumber;
+    // A continuation line is part of its entry, whatever it looks like.
+    if (Grammar.Continues && Entries.Continues(line, read.Kind)) {
+      DifferAt(start);
+      return;
+    }
+    if (Grammar.Strict) Check(read);
     const bool inSection = !Result.Starts.empty();
     if (read.Kind == TIniLineKind::Header) {
       EndSection(start);
@@ -65,6 +76,26 @@ class TSectionScan {
     if (!(line.size() == stored && lineFeed)) DifferAt(start);
   }
 
+  // Refuses what a strict reader refuses.
+  void Check(const TIniLine& read) {
+    if (read.Kind == TIniLineKind::Header) {
+      if (!Names.insert(std::string(read.Text)).second) Refuse("section repeated");
+      Keys.clear();
+    } else if (read.Kind == TIniLineKind::Bare) {
+      Refuse("a line without a delimiter");
+    } else if (read.Kind == TIniLineKind::Entry) {
+      if (Result.Starts.empty()) Refuse("an entry before the first section header");
+      if (read.Key.empty()) Refuse("an empty key");
+      std::string key(read.Key);
+      for (char& c : key) c = AsciiLower(c);
+      if (!Keys.insert(std::move(key)).second) Refuse("key repeated in its section");
+    }
+  }
+
+  [[noreturn]] void Refuse(std::string_view reason) const {
+    throw EDialectRefusal(reason, LineNumber);
+  }
+
   // The current section, if any, ends where the line at next starts.
   void EndSection(size_t next) {
     if (!Result.Starts.empty() && !Separated) DifferAt(next);
@@ -84,6 +115,11 @@ class TSectionScan {
   size_t SeparatorAt = 0;  // where it starts
   bool Differs = false;    // the normal form differs from the bytes from SameUpTo on
   size_t SameUpTo = 0;
+  TEntryTracker Entries{Grammar};  // the grammars whose entries continue
+  size_t LineNumber = 0;
+  // A strict grammar's sections so far, and the keys of the current one.
+  std::unordered_set<std::string> Names;
+  std::unordered_set<std::string> Keys;
 };
 }  // namespace
 

@@ -42,6 +42,7 @@ const std::string Usage =
     "      --get           print a value, the keys of a section, or the sections\n"
     "      --format=sh     with --get: print the section's entries as key='value'\n"
     "      --format=lines  with --get: print every entry as \"[section] key = value\"\n"
+    "      --dialect=NAME  read and edit the file as its reader does: ini, python, auto\n"
     "  -h, --help          print this help\n"
     "      --version       print the version and the licence\n"
     "The manual: man iniedit\n";

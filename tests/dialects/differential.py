@@ -64,7 +64,7 @@ SPACES = ["", " ", "  ", "\t"]
 
 
 def header(rng, dialect):
-    name = rng.choice(NAMES)
+    name = rng.choice(NAMES + ["DEFAULT"] if dialect == "python" else NAMES)
     if dialect == "git" and rng.random() < 0.3:
         return name, '[%s "%s"]' % (name, rng.choice(["origin", "Up", "a b"]))
     if dialect == "mysql" and rng.random() < 0.2:
@@ -77,12 +77,17 @@ def entry(rng, dialect):
     value = rng.choice(["1", "v", "two words", "x"])
     delimiter = ":" if dialect == "python" and rng.random() < 0.2 else "="
     indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
+    if dialect == "python" and rng.random() < 0.2:
+        indent = " "
     line = indent + key + rng.choice(SPACES) + delimiter + rng.choice(SPACES) + value
     extra = []
     if dialect in ("git", "php", "mysql") and rng.random() < 0.2:
         line += rng.choice([" ; note", " # note"])
-    if dialect == "python" and rng.random() < 0.2:
-        extra = ["  more", "  # inside", "  last"]
+    if dialect == "python" and rng.random() < 0.3:
+        # Continuations: a comment or blank line inside, lines that would read
+        # as a header or an entry alone, and one no deeper than the key.
+        extra = rng.choice([["  more", "  # inside", "  last"], ["", "  after blank"], ["  [T]"],
+                            ["\tk = v"], ["  x", "; between", "   y"]])
     if dialect in ("git", "systemd") and rng.random() < 0.15:
         line += " \\"
         extra = ["  continued"]
@@ -166,7 +171,14 @@ def trial(iniedit, dialect, rng, path):
               "stdout": run.stdout.decode(errors="replace"), "stderr": run.stderr.decode(errors="replace"),
               "after": after_text}
     if before["refused"]:
-        return None if run.returncode == 1 and after_text == text else report
+        # Refused arguments are refused before the file is read.
+        refused = run.returncode == 1 or (run.returncode == 2 and edit[0] == "set")
+        return None if refused and after_text == text else report
+    # iniedit refuses a repeated DEFAULT, which configparser merges: an edit of
+    # the last one could repeat a key of an earlier one.
+    repeated_default = dialect == "python" and text.count("[DEFAULT]") > 1
+    if run.returncode == 1 and repeated_default:
+        return None if after_text == text else report
     if run.returncode == 2 and edit[0] == "set":
         return None if after_text == text else report
     if run.returncode != 0:
@@ -175,7 +187,11 @@ def trial(iniedit, dialect, rng, path):
     report["reading"] = after
     if after["refused"] or values(dialect, after) != expected(dialect, table, edit):
         return report
-    for section, keys in values(dialect, after).items():
+    table = values(dialect, after)
+    for section, keys in table.items():
+        if dialect == "python":
+            # Every section reads what it lacks from DEFAULT.
+            keys = dict(table.get("DEFAULT", {}), **keys)
         for key, kept in keys.items():
             got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section, key],
                                  capture_output=True)

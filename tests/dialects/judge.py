@@ -6,6 +6,8 @@ Usage: judge.py DIALECT FILE
 Prints one JSON object on standard output:
   {"refused": null or the reader's reason,
    "entries": [[section, key, value], ...]}
+Python's sections list their own entries only; DEFAULT's are listed once, as
+its own section's.
 with the entries in the order the reader lists them, repeats included where the
 reader keeps them (git, mysql, systemd). A key without a value (git's and
 mysql's bare keys) has the value null. Sections are named as the reader names
@@ -24,9 +26,11 @@ def python_reading(path):
     parser = configparser.ConfigParser(interpolation=None)
     with open(path, encoding="utf-8", errors="surrogateescape") as text:
         parser.read_file(text)
+    # Each section's own entries: what it inherits from DEFAULT is the reader's
+    # lookup rule, which differential.py applies (parser[section] would mix them).
     entries = [["DEFAULT", key, value] for key, value in parser.defaults().items()]
     for section in parser.sections():
-        entries += [[section, key, parser[section][key]] for key in parser[section]]
+        entries += [[section, key, value] for key, value in parser._sections[section].items()]
     return entries
 
 
