@@ -48,14 +48,20 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   // Blank, or a comment.
   if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';') return read;
   // A header: at least one byte between "[" and the last "]".
-  const size_t close = stripped.rfind(']');
-  if (stripped.front() == '[' && close != stripped.npos && close >= 2) {
-    read.Kind = TIniLineKind::Header;
-    read.Text = stripped.substr(1, close - 1);
-    return read;
+  if (stripped.front() == '[') {
+    const size_t close = stripped.rfind(']');
+    if (close != stripped.npos && close >= 2) {
+      read.Kind = TIniLineKind::Header;
+      read.Text = stripped.substr(1, close - 1);
+      return read;
+    }
   }
-  // A bare line, which the reader refuses, or an entry.
-  return ContentLine(line, stripped, stripped.find_first_of("=:"), StripLeft, StripRight);
+  // A bare line, which the reader refuses, or an entry split at the first "=" or
+  // ":" (two searches for one byte each run far faster than one for either).
+  const size_t equals = stripped.find('=');
+  const size_t colon = stripped.substr(0, equals).find(':');
+  return ContentLine(line, stripped, colon != stripped.npos ? colon : equals, StripLeft,
+                     StripRight);
 }
 
 bool Continues(std::string_view entryLine, std::string_view line) {

@@ -4,7 +4,6 @@
 // two differ, and that is all a save needs.
 #include "ini/section_scan.h"
 
-#include <string>
 #include <unordered_set>
 
 #include "ini/ini_line.h"
@@ -15,6 +14,26 @@
 namespace iniedit {
 
 namespace {
+// Hashes a key as grammar compares keys.
+struct TKeyHash {
+  const TIniGrammar& Grammar;
+  size_t operator()(std::string_view key) const {
+    size_t hash = 14695981039346656037ULL;
+    for (char c : key) {
+      if (Grammar.KeysIgnoreCase) c = AsciiLower(c);
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return hash;
+  }
+};
+
+struct TSameKey {
+  const TIniGrammar& Grammar;
+  bool operator()(std::string_view key, std::string_view other) const {
+    return Grammar.SameKey(key, other);
+  }
+};
+
 class TSectionScan {
  public:
   TSectionScan(std::string_view bytes, size_t offset, const TIniGrammar& grammar)
@@ -79,21 +98,19 @@ class TSectionScan {
   // Refuses what a strict reader refuses.
   void Check(const TIniLine& read) {
     if (read.Kind == TIniLineKind::Header) {
-      if (!Names.insert(std::string(read.Text)).second) Refuse("section repeated");
+      if (!Names.insert(read.Text).second) Refuse("section repeated", LineNumber);
       Keys.clear();
     } else if (read.Kind == TIniLineKind::Bare) {
-      Refuse("a line without a delimiter");
+      Refuse("a line without a delimiter", LineNumber);
     } else if (read.Kind == TIniLineKind::Entry) {
-      if (Result.Starts.empty()) Refuse("an entry before the first section header");
-      if (read.Key.empty()) Refuse("an empty key");
-      std::string key(read.Key);
-      for (char& c : key) c = AsciiLower(c);
-      if (!Keys.insert(std::move(key)).second) Refuse("key repeated in its section");
+      if (Result.Starts.empty()) Refuse("an entry before the first section header", LineNumber);
+      if (read.Key.empty()) Refuse("an empty key", LineNumber);
+      if (!Keys.insert(read.Key).second) Refuse("key repeated in its section", LineNumber);
     }
   }
 
-  [[noreturn]] void Refuse(std::string_view reason) const {
-    throw EDialectRefusal(reason, LineNumber);
+  [[noreturn]] static void Refuse(std::string_view reason, size_t lineNumber) {
+    throw EDialectRefusal(reason, lineNumber);
   }
 
   // The current section, if any, ends where the line at next starts.
@@ -117,9 +134,11 @@ class TSectionScan {
   size_t SameUpTo = 0;
   TEntryTracker Entries{Grammar};  // the grammars whose entries continue
   size_t LineNumber = 0;
-  // A strict grammar's sections so far, and the keys of the current one.
-  std::unordered_set<std::string> Names;
-  std::unordered_set<std::string> Keys;
+  // A strict grammar's sections so far, and the keys of the current one: views of
+  // the bytes, which outlive the scan.
+  std::unordered_set<std::string_view> Names;
+  std::unordered_set<std::string_view, TKeyHash, TSameKey> Keys{0, TKeyHash{Grammar},
+                                                                TSameKey{Grammar}};
 };
 }  // namespace
 
