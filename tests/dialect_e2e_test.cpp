@@ -66,6 +66,18 @@ TEST(DialectE2ETest, PythonEditsAsConfigparserReads) {
        "",
        "",
        0},
+      {"--merge sets each entry as a single set does",
+       Pylintrc,
+       {"--dialect=python", "--merge", FileName},
+       "[DEFAULT]\njobs = 4\n\n[MESSAGES CONTROL]\ndisable = all\nEnable: W0611\nfail-under: 9\n\n"
+       "# how the code is formatted\n[format]  # lines and indentation\n"
+       "  max-line-length = 100\n  indent = 4\n",
+       "",
+       "",
+       0,
+       false,
+       0644,
+       "[MESSAGES CONTROL]\nDISABLE = all\nfail-under = 9\n"},
       {"a removed section leaves the comment of the next one",
        "[a]\nk = 1\n\n# about b\n[b]\nk = 2\n",
        {"--dialect=python", FileName, "a"},
