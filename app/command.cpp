@@ -70,6 +70,10 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
       return Refused("Error: Key name starts a comment");
     case TReadBackFault::ReadsAsHeader:
       return Refused("Error: Key and value read as a section header");
+    case TReadBackFault::KeyHoldsDelimiter:
+      return Refused("Error: Key name contains a delimiter");
+    case TReadBackFault::ValueBlanks:
+      return Refused("Error: Value has surrounding blanks");
   }
   return std::nullopt;
 }
@@ -81,7 +85,8 @@ std::optional<TRefusal> CheckOperands(const TCommandLine& line) {
   const bool pathOnly = SectionName.empty() && KeyName.empty() &&
                         ((line.Form == TCommandForm::Get && line.Format != TListFormat::Shell) ||
                          line.Form == TCommandForm::Merge);
-  return pathOnly ? CheckPath(IniPath) : CheckArguments(IniPath, SectionName, KeyName, NewValue);
+  return pathOnly ? CheckPath(IniPath)
+                  : CheckArguments(IniPath, SectionName, KeyName, NewValue, line.ChosenDialect());
 }
 
 // Ends the run on messages at the first section or key of the change that
@@ -120,12 +125,14 @@ std::optional<TRefusal> CheckPath(std::string_view path) {
 }
 
 std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view section,
-                                       std::string_view key, std::string_view value) {
+                                       std::string_view key, std::string_view value,
+                                       TIniDialect dialect) {
   if (auto refusal = CheckPath(path)) return refusal;
   if (section.empty()) return Refused("Error: Section name is empty");
-  if (auto refusal = RefusalOf(ReadBackSection(section))) return refusal;
+  const TIniGrammar& grammar = GrammarOf(dialect);
+  if (auto refusal = RefusalOf(ReadBackSection(section, grammar))) return refusal;
   if (key.empty()) return std::nullopt;
-  return RefusalOf(ReadBackEntry(key, value));
+  return RefusalOf(ReadBackEntry(key, value, grammar));
 }
 
 void RunCommand() {
@@ -154,8 +161,9 @@ void RunCommand() {
   //    would not read back as asked, before the file is touched.
   if (line.Refusal) EmitRefusal(line, *line.Refusal);
   if (const auto refusal = CheckOperands(line)) EmitRefusal(line, *refusal);
+  const TIniDialect dialect = line.ChosenDialect();
   if (line.Form == TCommandForm::Get) {
-    RunQuery(IniPath, SectionName, KeyName, line.Format, line.Default);
+    RunQuery(IniPath, SectionName, KeyName, line.Format, line.Default, dialect);
   }
 
   // 4. A merge reads its whole fragment, and refuses it, before the file is
@@ -171,7 +179,7 @@ void RunCommand() {
     }
     SetReasonSubject(StandardInputName);
     THandleStream input(STDIN_FILENO);
-    fragment = ReadFragment(input, IniPath, SectionName);
+    fragment = ReadFragment(input, IniPath, SectionName, dialect);
     if (fragment.Refusal) EmitRefusal(line, *fragment.Refusal);
     SetReasonSubject(IniPath);
   }
@@ -185,8 +193,8 @@ void RunCommand() {
     ReportMissing(messages, TMissing::File, IniPath);
   }
   const TIniLayout layout = line.KeepLayout ? TIniLayout::Keep : TIniLayout::Normal;
-  IniDocument =
-      LoadDocument(IniPath, line.DryRun ? TIniAccess::Read : TIniAccess::Edit, messages, layout);
+  IniDocument = LoadDocument(IniPath, line.DryRun ? TIniAccess::Read : TIniAccess::Edit, messages,
+                             layout, dialect);
   RequireExisting(line, fragment, *IniDocument, messages);
 
   // 6. Make the change: merge the fragment, or set the key or remove it, or remove

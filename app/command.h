@@ -27,8 +27,10 @@ std::optional<TRefusal> CheckPath(std::string_view path);
 // or starting a comment, a key and value that would read as a section header. Key
 // and value are checked only when the key is not empty. Returns the first refusal,
 // or none.
+// The names and values are those of dialect, whose reader must read them back.
 std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view section,
-                                       std::string_view key, std::string_view value);
+                                       std::string_view key, std::string_view value,
+                                       TIniDialect dialect = TIniDialect::Ini);
 
 // Runs the command with the process's arguments and ends the process. Failures out
 // of the change, the write-back and the printing of data are not caught here.

@@ -37,6 +37,7 @@ const std::string_view UsageText =
     "      --format=sh     with --get: print the section's entries as key='value'\n"
     "      --format=lines  with --get: print every entry as \"[section] key = value\"\n"
     "      --format=ini    with --get: print the section, or all, as INI text\n"
+    "      --dialect=NAME  read and edit the file as its reader does: ini, python, auto\n"
     "  -h, --help          print this help\n"
     "      --version       print the version and the licence\n"
     "The manual: man iniedit";
@@ -124,6 +125,16 @@ bool ReadOption(std::string_view arg, TCommandLine& line, TOptionsGiven& given) 
     ReadChoice<TExisting>(*existing, ExistingLevels, line.Existing,
                           "Error: --existing takes file, section or key, not ", line);
     given.Writing(arg);
+  } else if (const auto name = ValueOf(arg, "--dialect")) {
+    line.AutoDialect = *name == "auto";
+    if (line.AutoDialect) return true;
+    const std::optional<TIniDialect> dialect = DialectNamed(*name);
+    if (!dialect) {
+      line.Refusal = TRefusal{"Error: --dialect takes ini, python or auto, not ", UsageExitStatus,
+                              std::string(*name)};
+      return true;
+    }
+    line.Dialect = *dialect;
   } else if (arg == "--del") {
     given.Del = true;
     given.Writing(arg);
@@ -171,6 +182,10 @@ std::optional<TRefusal> Conflict(const TCommandLine& line, const TOptionsGiven& 
 
 std::string_view TCommandLine::OperandAt(size_t n) const {
   return n < Operands.size() ? std::string_view(Operands[n]) : std::string_view();
+}
+
+TIniDialect TCommandLine::ChosenDialect() const {
+  return AutoDialect ? DialectForPath(OperandAt(0)) : Dialect;
 }
 
 TCommandLine ReadCommandLine(std::vector<std::string> args) {

@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "iniedit/dialect.h"
+
 namespace iniedit {
 
 // Exit status of a refused command line or of refused arguments.
@@ -66,6 +68,10 @@ struct TCommandLine {
   TExisting Existing = TExisting::Nothing;
   // --default=VALUE: what --get prints for a missing file, section or key.
   std::optional<std::string> Default;
+  // --dialect=NAME: how the file is read and edited; --dialect=auto chooses by
+  // FILE's name.
+  TIniDialect Dialect = TIniDialect::Ini;
+  bool AutoDialect = false;
   // The arguments after the options, empty ones included.
   std::vector<std::string> Operands;
   // Why the command line is refused: an unknown option or option value, more
@@ -76,6 +82,8 @@ struct TCommandLine {
   // Operand n (from 0), or the empty text when there are not that many: an absent
   // operand and an empty one are the same.
   std::string_view OperandAt(size_t n) const;
+  // The dialect to read FILE in.
+  TIniDialect ChosenDialect() const;
 };
 
 // The help text: what the command does, what a user must know before the first

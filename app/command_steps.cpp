@@ -43,9 +43,10 @@ void ReportMissing(TextChannel& channel, TMissing what, std::string_view name) {
 }
 
 std::unique_ptr<TIniFile> LoadDocument(const std::string& path, TIniAccess access,
-                                       TextChannel& messages, TIniLayout layout) {
+                                       TextChannel& messages, TIniLayout layout,
+                                       TIniDialect dialect) {
   try {
-    auto document = std::make_unique<TIniFile>(path, access, layout);
+    auto document = std::make_unique<TIniFile>(path, access, layout, dialect);
     RaisePendingInterrupt();
     return document;
   } catch (const EFLockError& failure) {

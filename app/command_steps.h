@@ -46,7 +46,7 @@ enum class TMissing { File, Section, Key };
 // MissingExitStatus (as EmitMessage).
 [[noreturn]] void ReportMissing(TextChannel& channel, TMissing what, std::string_view name);
 
-// Builds the document for path with access and layout, waiting its turn for the
+// Builds the document for path with access, layout and dialect, waiting its turn for the
 // file's lock. A lock that stays taken ends the run with "Error: Lock Ini File "
 // and the path on messages; any other failure whatsoever, out of memory included,
 // ends it with "Error: Open Ini File " and the path; either message is followed by
@@ -55,7 +55,8 @@ enum class TMissing { File, Section, Key };
 // failure to load, and ends the process by its signal after the message.
 std::unique_ptr<TIniFile> LoadDocument(const std::string& path, TIniAccess access,
                                        TextChannel& messages,
-                                       TIniLayout layout = TIniLayout::Normal);
+                                       TIniLayout layout = TIniLayout::Normal,
+                                       TIniDialect dialect = TIniDialect::Ini);
 
 // What a verbose run tells about its file once the change is done.
 enum class TChangeOutcome {

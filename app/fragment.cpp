@@ -58,16 +58,18 @@ std::optional<TRefusal> WalkFragment(std::string_view text, std::string_view sec
 }
 }  // namespace
 
-TFragment ReadFragment(TStream& input, std::string_view path, std::string_view section) {
+TFragment ReadFragment(TStream& input, std::string_view path, std::string_view section,
+                       TIniDialect dialect) {
   TFragment fragment{ReadRestOfStream(input), std::string(section), std::nullopt};
   if (fragment.Text.find('\0') != std::string::npos) {
     fragment.Refusal = Refused("Error: The fragment holds a NUL byte");
     return fragment;
   }
   fragment.Refusal = WalkFragment(
-      fragment.Text, section, [&](std::string_view name) { return CheckArguments(path, name, {}, {}); },
+      fragment.Text, section,
+      [&](std::string_view name) { return CheckArguments(path, name, {}, {}, dialect); },
       [&](std::string_view name, std::string_view key, std::string_view value) {
-        return CheckArguments(path, name, key, value);
+        return CheckArguments(path, name, key, value, dialect);
       });
   return fragment;
 }

@@ -30,13 +30,14 @@ struct TFragment {
 // by (ini/ini_line.h), for the file at path, a byte-order mark at its start
 // included. The entries before the first header
 // belong to section; without one they are refused. Each name and entry is checked
-// as the command checks a single set (CheckArguments), and an empty key, which
+// as the command checks a single set in dialect (CheckArguments), and an empty key, which
 // would remove a section there, is refused. So is a line without "=" in a
 // section, which no set could write, and a NUL byte anywhere. The first problem
 // in the text is the refusal. Throws what reading input throws (EReadError, an
 // interrupt's failure).
 // Requires: path passed CheckPath, and section, when not empty, CheckArguments.
-TFragment ReadFragment(TStream& input, std::string_view path, std::string_view section);
+TFragment ReadFragment(TStream& input, std::string_view path, std::string_view section,
+                       TIniDialect dialect = TIniDialect::Ini);
 
 // Calls section with the name of each section of fragment in its order, a header's
 // or, for the entries before the first header, TFragment::Section, and entry with

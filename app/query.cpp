@@ -83,10 +83,12 @@ void EmitAssignments(TNameList& lines) {
 }  // namespace
 
 void RunQuery(const std::string& path, const std::string& section, const std::string& key,
-              TListFormat format, const std::optional<std::string>& defaultValue) {
+              TListFormat format, const std::optional<std::string>& defaultValue,
+              TIniDialect dialect) {
   // A missing file would load as an empty document: tell it apart first.
   if (!PathExists(path)) Missing(TMissing::File, path, defaultValue);
-  const std::unique_ptr<TIniFile> document = LoadDocument(path, TIniAccess::Read, ErrorChannel);
+  const std::unique_ptr<TIniFile> document =
+      LoadDocument(path, TIniAccess::Read, ErrorChannel, TIniLayout::Normal, dialect);
 
   if (section.empty()) {
     TStringList sections;
@@ -113,6 +115,7 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   // One lookup of the section; a second only where no line came back, which is
   // also what a missing section gives.
   TNameList lines;
+  lines.SetMatchCase(document->MatchCase());
   document->ListSectionLines(section, lines);
   if (lines.LineCount() == 0 && !document->HasSection(section)) {
     Missing(TMissing::Section, section, defaultValue);

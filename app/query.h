@@ -39,9 +39,11 @@ namespace iniedit {
 // failure to write the output is not caught.
 // Requires: the arguments passed CheckArguments, or the path alone CheckPath; a
 // section in the shell format, no key in the formats of entries, and a key with
-// a default value.
+// a default value. The file is read in dialect, and its keys compared and listed
+// as its reader does.
 [[noreturn]] void RunQuery(const std::string& path, const std::string& section,
                            const std::string& key, TListFormat format,
-                           const std::optional<std::string>& defaultValue);
+                           const std::optional<std::string>& defaultValue,
+                           TIniDialect dialect = TIniDialect::Ini);
 
 }  // namespace iniedit

@@ -1,5 +1,6 @@
 #include "ini/ini_line.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ini/trim.h"
@@ -7,11 +8,37 @@
 namespace iniedit {
 
 const TIniGrammar& IniGrammar() {
-  static constexpr TIniGrammar grammar{';', '[', ']', '='};
+  static constexpr TIniGrammar grammar{
+      .CommentMarker = ';',
+      .HeaderOpen = '[',
+      .HeaderClose = ']',
+      .Delimiter = '=',
+      .ReadLine = ReadIniLine,
+      .Continues = nullptr,
+      .JoinValue = nullptr,
+      .KeysIgnoreCase = false,
+      .Strict = false,
+      .Faithful = false,
+      .NewEntrySeparator = "=",
+      .DefaultSection = {},
+  };
   return grammar;
 }
 
-TIniLine TIniGrammar::Read(std::string_view line) const {
+TIniLine ReadIniLine(std::string_view line) { return ReadIniLine(IniGrammar(), line); }
+
+bool TIniGrammar::SameKey(std::string_view key, std::string_view other) const {
+  if (!KeysIgnoreCase) return key == other;
+  return key.size() == other.size() &&
+         std::equal(key.begin(), key.end(), other.begin(),
+                    [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+}
+
+TIniLine ReadIniLine(const TIniGrammar& grammar, std::string_view line) {
+  const char CommentMarker = grammar.CommentMarker;
+  const char HeaderOpen = grammar.HeaderOpen;
+  const char HeaderClose = grammar.HeaderClose;
+  const char Delimiter = grammar.Delimiter;
   TIniLine read;
   const std::string_view trimmed = Trim(line);
   // Blank, or a comment.
@@ -22,21 +49,9 @@ TIniLine TIniGrammar::Read(std::string_view line) const {
     read.Text = Trim(trimmed.substr(1, trimmed.size() - 2));
     return read;
   }
-  read.Text = trimmed;
   const size_t delimiter = trimmed.find(Delimiter);
-  // A bare line.
-  if (delimiter == std::string_view::npos) {
-    read.Kind = TIniLineKind::Bare;
-    return read;
-  }
-  // An entry. Its value is taken from the whole line, so that an empty value lies
-  // at the line's end, after the blanks that follow the delimiter: where a value
-  // written into it belongs.
-  read.Kind = TIniLineKind::Entry;
-  read.Key = TrimRight(trimmed.substr(0, delimiter));
-  const size_t afterDelimiter = static_cast<size_t>(trimmed.data() - line.data()) + delimiter + 1;
-  read.Value = TrimRight(TrimLeft(line.substr(afterDelimiter)));
-  return read;
+  // A bare line, or an entry.
+  return ContentLine(line, trimmed, delimiter, TrimLeft, TrimRight);
 }
 
 std::string TIniGrammar::Entry(std::string_view key, std::string_view value) const {

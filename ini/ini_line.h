@@ -12,16 +12,24 @@
 // A bare line or an entry before the first header is skipped too; that rule needs
 // to know what came before, so it is the caller's. No line is ever rejected.
 //
-// The bytes named above are a table (TIniGrammar); the functions beside it read
-// it, so that the document core, which is given a grammar, never spells a header
-// or an entry itself. Only this format's table exists (IniGrammar).
+// A grammar is a dialect: the bytes named above are a table (TIniGrammar), and the
+// few rules a table cannot say (how a line reads, whether a line continues an
+// entry, how names compare) are functions of it, so that the document core, which
+// is given a grammar, never spells a header or an entry itself. This format's
+// grammar is IniGrammar; the others, each that of the program that reads such
+// files, are in ini/dialects.cpp (GrammarOf).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "iniedit/dialect.h"
+
 namespace iniedit {
+
+// c lower-cased, when it is an ASCII capital.
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 enum class TIniLineKind { Skipped, Header, Bare, Entry };
 
@@ -43,15 +51,61 @@ struct TIniLine {
   std::string_view Value;
 };
 
+// The bare line or entry that line, stripped being line without its blanks at
+// either end, is: a bare line when delimiter, a position in stripped, is npos;
+// else an entry split there, key and value stripped by stripLeft and stripRight.
+// Its value is taken from the whole line, so that an empty value lies at the
+// line's end, after the blanks that follow the delimiter: where a value written
+// into it belongs.
+template <typename TStrip>
+TIniLine ContentLine(std::string_view line, std::string_view stripped, size_t delimiter,
+                     TStrip stripLeft, TStrip stripRight) {
+  TIniLine read;
+  read.Text = stripped;
+  if (delimiter == std::string_view::npos) {
+    read.Kind = TIniLineKind::Bare;
+    return read;
+  }
+  read.Kind = TIniLineKind::Entry;
+  read.Key = stripRight(stripped.substr(0, delimiter));
+  const size_t afterDelimiter = static_cast<size_t>(stripped.data() - line.data()) + delimiter + 1;
+  read.Value = stripRight(stripLeft(line.substr(afterDelimiter)));
+  return read;
+}
+
 struct TIniGrammar {
   char CommentMarker;  // first byte of a comment line
   char HeaderOpen;     // first and last byte of a header line
   char HeaderClose;
-  char Delimiter;  // between an entry's key and its value
+  char Delimiter;  // between an entry's key and its value, as stored and written
+  // How a line reads (ReadIniLine for this format).
+  TIniLine (*ReadLine)(const TIniGrammar& grammar, std::string_view line);
+  // Whether line, neither blank nor a comment, continues the entry whose first
+  // line is entryLine; none where no line continues another. Blank lines and
+  // comments between an entry and its continuation are inside the entry.
+  bool (*Continues)(std::string_view entryLine, std::string_view line) = nullptr;
+  // Joins the value of an entry from its text, first line to last continuation
+  // line, as its reader does; needed only where lines continue.
+  std::string (*JoinValue)(const TIniGrammar& grammar, std::string_view entryText) = nullptr;
+  // Keys compare without regard to ASCII case (sections always compare exactly).
+  bool KeysIgnoreCase = false;
+  // The reader refuses the whole file for a repeated section, a repeated key in a
+  // section, a line that is neither comment nor header nor entry, an entry
+  // before the first header, or an empty key.
+  bool Strict = false;
+  // Edits keep every byte they do not concern; written values read back exactly
+  // as given, or are refused; new entries copy their neighbour's form.
+  bool Faithful = false;
+  // Between a key and its value in a new entry that has no neighbour to copy.
+  std::string_view NewEntrySeparator = "=";
+  // The section whose entries every other section inherits, or none.
+  std::string_view DefaultSection;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.
-  TIniLine Read(std::string_view line) const;
+  TIniLine Read(std::string_view line) const { return ReadLine(*this, line); }
+  // Whether key and other name the same key.
+  bool SameKey(std::string_view key, std::string_view other) const;
 
   // The normal form. A header line, of HeaderSize bytes.
   size_t HeaderSize(std::string_view name) const { return name.size() + 2; }
@@ -90,10 +144,33 @@ struct TIniGrammar {
   }
 };
 
+// Tells, line by line in order, which lines continue an entry, for a grammar
+// whose lines may (TIniGrammar::Continues).
+class TEntryTracker {
+ public:
+  explicit TEntryTracker(const TIniGrammar& grammar) : Grammar(grammar) {}
+  // Whether line, read as kind, continues the entry before it. Requires:
+  // grammar.Continues.
+  bool Continues(std::string_view line, TIniLineKind kind) {
+    if (kind == TIniLineKind::Skipped) return false;
+    if (Entry.data() != nullptr && Grammar.Continues(Entry, line)) return true;
+    Entry = kind == TIniLineKind::Entry ? line : std::string_view();
+    return false;
+  }
+
+ private:
+  const TIniGrammar& Grammar;
+  std::string_view Entry;  // the first line of the last entry, or none
+};
+
 // The grammar of the format this program reads and writes.
 const TIniGrammar& IniGrammar();
+// The grammar of dialect (ini/dialects.cpp).
+const TIniGrammar& GrammarOf(TIniDialect dialect);
 
-// What line is by this program's grammar (IniGrammar().Read).
-inline TIniLine ReadIniLine(std::string_view line) { return IniGrammar().Read(line); }
+// What line is by this program's grammar.
+TIniLine ReadIniLine(std::string_view line);
+// The same, by grammar's bytes: the line's reading rule of this format.
+TIniLine ReadIniLine(const TIniGrammar& grammar, std::string_view line);
 
 }  // namespace iniedit

@@ -13,6 +13,8 @@
 // change is made to the file's content as a merge makes it, and saved again.
 #include "iniedit/mem_ini_file.h"
 
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "files/backing_file.h"
@@ -68,17 +70,19 @@ std::unique_ptr<TSectionStore> MergedInto(std::unique_ptr<TSectionStore> into,
 }
 }  // namespace
 
-TMemIniFile::TMemIniFile(std::string path, TIniAccess access, TIniLayout layout)
+TMemIniFile::TMemIniFile(std::string path, TIniAccess access, TIniLayout layout,
+                         TIniDialect dialect)
     : TCustomIniFile(std::move(path)),
-      Sections(std::make_unique<TSectionStore>()),
+      Grammar(GrammarOf(dialect)),
+      Sections(std::make_unique<TSectionStore>(Grammar)),
       Access(access),
-      Layout(layout) {
+      Layout(Grammar.Faithful ? TIniLayout::Keep : layout) {
   LoadFromBackingFile();
 }
 
 TMemIniFile::~TMemIniFile() = default;
 
-bool TMemIniFile::MatchCase() const { return true; }
+bool TMemIniFile::MatchCase() const { return !Grammar.KeysIgnoreCase; }
 
 std::unique_ptr<TBackingFile> TMemIniFile::TakeBackingFile() const {
   return std::make_unique<TBackingFile>(BackingPath, TBackingFile::DefaultLockWait,
@@ -99,13 +103,13 @@ void TMemIniFile::LoadFromBackingFile() {
   BackingFile.reset();
   FileUnknown = true;
   BackingFile = TakeBackingFile();
-  Sections = TSectionStore::Load(BackingFile->TakeContent());
+  Sections = TSectionStore::Load(BackingFile->TakeContent(), Grammar);
   Superseded.reset();
   FileUnknown = false;
 }
 
 void TMemIniFile::ApplyLines(const TStrings& lines) {
-  Sections = TSectionStore::Parse(lines, HasByteOrderMark());
+  Sections = TSectionStore::Parse(lines, HasByteOrderMark(), Grammar);
   Superseded.reset();
 }
 
@@ -142,7 +146,7 @@ void TMemIniFile::WriteBack() {
   TBackingFile::TSaveOutcome outcome = save();
   if (outcome == TBackingFile::TSaveOutcome::Appeared) {
     std::unique_ptr<TSectionStore> merged =
-        MergedInto(TSectionStore::Load(BackingFile->TakeContent()), *Sections);
+        MergedInto(TSectionStore::Load(BackingFile->TakeContent(), Grammar), *Sections);
     // The lists handed out from the old store stay where they are.
     Superseded = std::exchange(Sections, std::move(merged));
     outcome = save();
@@ -179,8 +183,13 @@ bool TMemIniFile::DiffersFromFile() const {
 std::string TMemIniFile::GetValue(std::string_view section, std::string_view key,
                                   std::string_view defaultValue) {
   const int32_t position = Sections->Find(section);
-  const std::optional<std::string_view> value =
-      position < 0 ? std::nullopt : Sections->ValueOf(position, key);
+  if (position < 0) return std::string(defaultValue);
+  std::optional<std::string_view> value = Sections->ValueOf(position, key);
+  // The reader's sections inherit what they lack.
+  if (!value && !Grammar.DefaultSection.empty()) {
+    const int32_t defaults = Sections->Find(Grammar.DefaultSection);
+    if (defaults >= 0) value = Sections->ValueOf(defaults, key);
+  }
   return std::string(value.value_or(defaultValue));
 }
 
@@ -225,8 +234,29 @@ void TMemIniFile::ListSectionLines(std::string_view section, TStrings& target) {
   target.RemoveAllLines();
   const int32_t position = Sections->Find(section);
   if (position < 0) return;
-  Sections->ForEachLine(position,
-                        [&](std::string_view line) { target.AppendLineWithObject(line, nullptr); });
+  if (!Grammar.Faithful) {
+    Sections->ForEachLine(
+        position, [&](std::string_view line) { target.AppendLineWithObject(line, nullptr); });
+    return;
+  }
+  AppendReaderLines(position, target);
+}
+
+void TMemIniFile::AppendReaderLines(int32_t position, TStrings& target) {
+  std::unordered_set<std::string> keys;
+  const auto append = [&](std::string_view line) {
+    std::string stored(line);
+    const size_t keySize = KeyOfLine(line).value_or(std::string_view()).size();
+    if (Grammar.KeysIgnoreCase) {
+      for (size_t i = 0; i < keySize; ++i) stored[i] = AsciiLower(stored[i]);
+    }
+    if (keys.insert(stored.substr(0, keySize)).second) target.AppendLineWithObject(stored, nullptr);
+  };
+  Sections->ForEachLine(position, append);
+  if (Grammar.DefaultSection.empty() || Sections->NameAt(position) == Grammar.DefaultSection)
+    return;
+  const int32_t defaults = Sections->Find(Grammar.DefaultSection);
+  if (defaults >= 0) Sections->ForEachLine(defaults, append);
 }
 
 void TMemIniFile::DropSection(std::string_view section) {

@@ -16,25 +16,30 @@ bool HasLineBreak(std::string_view text) { return std::ranges::any_of(text, IsLi
 bool HasSurroundingBlanks(std::string_view name) { return Trim(name).size() != name.size(); }
 }  // namespace
 
-TReadBackFault ReadBackSection(std::string_view name) {
+TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar) {
   if (HasLineBreak(name)) return TReadBackFault::SectionLineBreak;
   std::string header;
-  IniGrammar().PutHeader(name, [&](std::string_view bytes) { header.append(bytes); });
-  const TIniLine read = ReadIniLine(header);
+  grammar.PutHeader(name, [&](std::string_view bytes) { header.append(bytes); });
+  const TIniLine read = grammar.Read(header);
   if (read.Kind != TIniLineKind::Header || read.Text != name) return TReadBackFault::SectionBlanks;
   return TReadBackFault::None;
 }
 
-TReadBackFault ReadBackEntry(std::string_view key, std::string_view value) {
+TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
+                             const TIniGrammar& grammar) {
   if (HasLineBreak(key)) return TReadBackFault::KeyLineBreak;
   if (HasSurroundingBlanks(key)) return TReadBackFault::KeyBlanks;
   if (HasLineBreak(value)) return TReadBackFault::ValueLineBreak;
-  const std::string line = IniGrammar().Entry(key, value);
-  const TIniLine read = ReadIniLine(line);
-  if (read.Kind == TIniLineKind::Entry && read.Key == key) return TReadBackFault::None;
-  // An entry is split at its first "=", so a key holding one would read back as a
-  // shorter key, whatever it starts with.
-  if (key.find(IniGrammar().Delimiter) != key.npos) return TReadBackFault::KeyHoldsEquals;
+  const std::string line = grammar.Entry(key, value);
+  const TIniLine read = grammar.Read(line);
+  if (read.Kind == TIniLineKind::Entry && read.Key == key) {
+    return grammar.Faithful && read.Value != value ? TReadBackFault::ValueBlanks
+                                                   : TReadBackFault::None;
+  }
+  // An entry is split at its first delimiter, so a key holding one would read
+  // back as a shorter key, whatever it starts with.
+  if (key.find(grammar.Delimiter) != key.npos) return TReadBackFault::KeyHoldsEquals;
+  if (read.Kind == TIniLineKind::Entry) return TReadBackFault::KeyHoldsDelimiter;
   if (read.Kind == TIniLineKind::Skipped) return TReadBackFault::KeyStartsComment;
   return TReadBackFault::ReadsAsHeader;
 }

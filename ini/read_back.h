@@ -7,10 +7,14 @@
 // The answer names the first fault, in this order: for a section, a line break,
 // then blanks at either end; for an entry, a line break in the key, blanks at
 // either end of the key, a line break in the value, then a line that reads as an
-// entry of another key ("=" in the key), as a comment, or as a section header.
+// entry of another key ("=" or another delimiter in the key), as a comment, or as
+// a section header; last, in a grammar whose values must read back exactly, a
+// value that would read back without its blanks at either end.
 #pragma once
 
 #include <string_view>
+
+#include "ini/ini_line.h"
 
 namespace iniedit {
 
@@ -22,15 +26,18 @@ enum class TReadBackFault {
   KeyBlanks,
   ValueLineBreak,
   KeyHoldsEquals,
+  KeyHoldsDelimiter,
   KeyStartsComment,
   ReadsAsHeader,
+  ValueBlanks,
 };
 
-// How the header of a section named name reads back.
+// How the header of a section named name reads back by grammar.
 // Requires: name is not empty.
-TReadBackFault ReadBackSection(std::string_view name);
-// How the entry line key=value reads back.
+TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar = IniGrammar());
+// How the entry line key=value reads back by grammar.
 // Requires: key is not empty.
-TReadBackFault ReadBackEntry(std::string_view key, std::string_view value);
+TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
+                             const TIniGrammar& grammar = IniGrammar());
 
 }  // namespace iniedit

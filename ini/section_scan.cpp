@@ -4,13 +4,36 @@
 // two differ, and that is all a save needs.
 #include "ini/section_scan.h"
 
+#include <unordered_set>
+
 #include "ini/ini_line.h"
+#include "iniedit/dialect.h"
 #include "iniedit/stream_errors.h"
 #include "lines/line_splitter.h"
 
 namespace iniedit {
 
 namespace {
+// Hashes a key as grammar compares keys.
+struct TKeyHash {
+  const TIniGrammar& Grammar;
+  size_t operator()(std::string_view key) const {
+    size_t hash = 14695981039346656037ULL;
+    for (char c : key) {
+      if (Grammar.KeysIgnoreCase) c = AsciiLower(c);
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return hash;
+  }
+};
+
+struct TSameKey {
+  const TIniGrammar& Grammar;
+  bool operator()(std::string_view key, std::string_view other) const {
+    return Grammar.SameKey(key, other);
+  }
+};
+
 class TSectionScan {
  public:
   TSectionScan(std::string_view bytes, size_t offset, const TIniGrammar& grammar)
@@ -37,6 +60,13 @@ class TSectionScan {
     // Ended by a lone line feed, as every line of the normal form is.
     const bool lineFeed = stop < Bytes.size() && Bytes[stop] == '\n';
     const TIniLine read = Grammar.Read(line);
+    ++LineNumber;
+    // A continuation line is part of its entry, whatever it looks like.
+    if (Grammar.Continues && Entries.Continues(line, read.Kind)) {
+      DifferAt(start);
+      return;
+    }
+    if (Grammar.Strict) Check(read);
     const bool inSection = !Result.Starts.empty();
     if (read.Kind == TIniLineKind::Header) {
       EndSection(start);
@@ -65,6 +95,24 @@ class TSectionScan {
     if (!(line.size() == stored && lineFeed)) DifferAt(start);
   }
 
+  // Refuses what a strict reader refuses.
+  void Check(const TIniLine& read) {
+    if (read.Kind == TIniLineKind::Header) {
+      if (!Names.insert(read.Text).second) Refuse("section repeated", LineNumber);
+      Keys.clear();
+    } else if (read.Kind == TIniLineKind::Bare) {
+      Refuse("a line without a delimiter", LineNumber);
+    } else if (read.Kind == TIniLineKind::Entry) {
+      if (Result.Starts.empty()) Refuse("an entry before the first section header", LineNumber);
+      if (read.Key.empty()) Refuse("an empty key", LineNumber);
+      if (!Keys.insert(read.Key).second) Refuse("key repeated in its section", LineNumber);
+    }
+  }
+
+  [[noreturn]] static void Refuse(std::string_view reason, size_t lineNumber) {
+    throw EDialectRefusal(reason, lineNumber);
+  }
+
   // The current section, if any, ends where the line at next starts.
   void EndSection(size_t next) {
     if (!Result.Starts.empty() && !Separated) DifferAt(next);
@@ -84,6 +132,13 @@ class TSectionScan {
   size_t SeparatorAt = 0;  // where it starts
   bool Differs = false;    // the normal form differs from the bytes from SameUpTo on
   size_t SameUpTo = 0;
+  TEntryTracker Entries{Grammar};  // the grammars whose entries continue
+  size_t LineNumber = 0;
+  // A strict grammar's sections so far, and the keys of the current one: views of
+  // the bytes, which outlive the scan.
+  std::unordered_set<std::string_view> Names;
+  std::unordered_set<std::string_view, TKeyHash, TSameKey> Keys{0, TKeyHash{Grammar},
+                                                                TSameKey{Grammar}};
 };
 }  // namespace
 

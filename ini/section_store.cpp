@@ -158,14 +158,60 @@ const TSectionChanges* TSectionStore::WrittenChanges(int32_t position) const {
 
 TSectionChanges& TSectionStore::ChangesOf(int32_t position) {
   std::unique_ptr<TSectionChanges>& changes = Changes[position];
-  if (!changes) changes = std::make_unique<TSectionChanges>();
+  if (!changes) {
+    changes = std::make_unique<TSectionChanges>();
+    changes->Added.SetMatchCase(!LineGrammar.KeysIgnoreCase);
+  }
   return *changes;
+}
+
+size_t TSectionStore::EntryEnd(int32_t position, size_t start) const {
+  const std::string_view bytes = Bytes->View();
+  size_t end = start + LineFrom(bytes, start).size();
+  if (!LineGrammar.Continues) return end;
+  const std::string_view first = LineFrom(bytes, start);
+  const size_t from = end + BreakSize(bytes, end);
+  TLineSplitter lines(bytes.substr(from, SectionEnd(position) - from));
+  std::string_view line;
+  while (lines.Next(line)) {
+    // Blank lines and comments are inside the entry only when a continuation
+    // line follows them.
+    if (LineGrammar.Read(line).Kind == TIniLineKind::Skipped) continue;
+    if (!LineGrammar.Continues(first, line)) break;
+    end = static_cast<size_t>(line.data() - bytes.data()) + line.size();
+  }
+  return end;
+}
+
+std::string_view TSectionStore::EntryValue(int32_t position, size_t start, const TIniLine& read,
+                                           std::string& storage) const {
+  if (!LineGrammar.Continues) return read.Value;
+  storage = LineGrammar.JoinValue(LineGrammar,
+                                  Bytes->View().substr(start, EntryEnd(position, start) - start));
+  return storage;
 }
 
 TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
   const std::string_view bytes = Bytes->View();
   const TAnchor header = HeaderEnd(position);
   const TSectionChanges* changes = FindChanges(position);
+  if (LineGrammar.Faithful) {
+    // Lines may continue an entry, so the last one is found from the section's
+    // start: after it and its continuation lines.
+    TAnchor anchor = header;
+    ForEachBodyLine(position, [&](std::string_view line, size_t at, size_t) {
+      const TLineChange* change = changes ? changes->LineAt(at) : nullptr;
+      const TIniLineKind kind = LineGrammar.Read(line).Kind;
+      if ((kind != TIniLineKind::Bare && kind != TIniLineKind::Entry) ||
+          (change && change->Removed)) {
+        return;
+      }
+      const size_t end = EntryEnd(position, at);
+      const size_t breakSize = BreakSize(bytes, end);
+      anchor = {end + breakSize, bytes.substr(end, breakSize), at};
+    });
+    return anchor;
+  }
   for (size_t end = SectionEnd(position); end > header.End;) {
     const TLineSpan line = LineBefore(bytes, end, header.End);
     const TLineChange* change = changes ? changes->LineAt(line.Start) : nullptr;
@@ -226,6 +272,7 @@ void TSectionStore::ForEachLine(int32_t position,
   }
   const TSectionChanges* changes = FindChanges(position);
   std::string stored;
+  std::string joined;
   ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
     const TIniLine read = LineGrammar.Read(line);
     if (read.Kind == TIniLineKind::Skipped) return;
@@ -235,9 +282,10 @@ void TSectionStore::ForEachLine(int32_t position,
       visit(read.Text);
       return;
     }
+    const std::string_view value =
+        change ? std::string_view(change->Value) : EntryValue(position, start, read, joined);
     stored.clear();
-    LineGrammar.PutEntry(read.Key, change ? std::string_view(change->Value) : read.Value,
-                         [&](std::string_view bytes) { stored.append(bytes); });
+    LineGrammar.PutEntry(read.Key, value, [&](std::string_view bytes) { stored.append(bytes); });
     visit(stored);
   });
   if (changes) {
@@ -274,12 +322,16 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   const std::string_view bytes = Bytes->View();
   const size_t body = HeaderEnd(position).End;
   const size_t end = SectionEnd(position);
-  const auto valueAt = [&](uint32_t start, std::string_view value) {
+  const auto valueAt = [&](uint32_t start, const TIniLine& read) {
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
-    return TFoundKey{nullptr, -1, start, change ? std::string_view(change->Value) : value};
+    return TFoundKey{
+        nullptr, -1, start,
+        change ? std::string_view(change->Value) : EntryValue(position, start, read, JoinedValue)};
   };
   const auto keyAt = [this](uint32_t start) { return KeyAt(start); };
-  if (!KeyIndexFresh && ScannedBytes >= KeyIndexAfterScans * (end - body)) {
+  // The index compares keys exactly.
+  if (!KeyIndexFresh && !LineGrammar.KeysIgnoreCase &&
+      ScannedBytes >= KeyIndexAfterScans * (end - body)) {
     // Room for a key a line, made at once: growing it as it fills would hold the
     // old slots and the new together, several times.
     KeyIndex.Reserve(
@@ -297,17 +349,19 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   if (KeyIndexFresh) {
     const std::optional<uint32_t> found = KeyIndex.Find(key, keyAt);
     if (!found) return std::nullopt;
-    return valueAt(*found, LineGrammar.Read(LineFrom(bytes, *found)).Value);
+    return valueAt(*found, LineGrammar.Read(LineFrom(bytes, *found)));
   }
   ScannedBytes += end - body;
   std::optional<TFoundKey> last;
   const auto consider = [&](std::string_view line, size_t start) {
     const TIniLine read = LineGrammar.Read(line);
-    if (read.Kind != TIniLineKind::Entry || read.Key != key) return;
+    if (read.Kind != TIniLineKind::Entry || !LineGrammar.SameKey(read.Key, key)) return;
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
-    if (!(change && change->Removed)) last = valueAt(static_cast<uint32_t>(start), read.Value);
+    if (!(change && change->Removed)) last = valueAt(static_cast<uint32_t>(start), read);
   };
-  if (key.empty()) {
+  // A search for the key's bytes finds neither a key in another case nor the
+  // entry of a continuation line: those grammars read every line.
+  if (key.empty() || LineGrammar.KeysIgnoreCase || LineGrammar.Continues) {
     ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
       consider(line, start);
     });
@@ -385,6 +439,7 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
 int32_t TSectionStore::Append(std::string_view name) {
   // Every step that can fail comes before the first change.
   auto section = std::make_unique<TAddedSection>(name);
+  section->Entries.SetMatchCase(!LineGrammar.KeysIgnoreCase);
   // Room grows by doubling: room for one more each time moved every section
   // added so far, so that adding 200,000 sections took minutes.
   if (Added.size() == Added.capacity()) Added.reserve(std::max<size_t>(16, 2 * Added.capacity()));

@@ -141,6 +141,9 @@ class TSectionStore {
   struct TAnchor {
     size_t End;                  // after the line's break
     std::string_view LineBreak;  // none for the file's last line without one
+    // Where the entry that ends there starts, for a grammar whose new entries
+    // copy their neighbour's form; none for a header or another grammar.
+    size_t EntryStart = std::string_view::npos;
   };
   TAnchor HeaderEnd(int32_t position) const;
   // Whether position is that of a read section (as against an added one).
@@ -165,11 +168,22 @@ class TSectionStore {
     const size_t start = HeaderEnd(position).End;
     TLineSplitter lines(bytes.substr(start, SectionEnd(position) - start));
     std::string_view line;
+    TEntryTracker entries(LineGrammar);
     while (lines.Next(line)) {
+      // A continuation line is visited with its entry's first line, never alone.
+      if (LineGrammar.Continues && entries.Continues(line, LineGrammar.Read(line).Kind)) continue;
       const size_t at = static_cast<size_t>(line.data() - bytes.data());
       visit(line, at, BreakSize(bytes, at + line.size()));
     }
   }
+  // Where the text of the entry whose first line starts at start, in the read
+  // section at position, ends: the end of its last continuation line, without
+  // its break.
+  size_t EntryEnd(int32_t position, size_t start) const;
+  // The value of the entry read from the line at start in the read section at
+  // position, its continuation lines joined; a view of read or of storage.
+  std::string_view EntryValue(int32_t position, size_t start, const TIniLine& read,
+                              std::string& storage) const;
   // The end of the last line of the read section at position that is neither
   // blank nor a comment nor removed, with its break (the header when there is
   // none): where added entries go, and where the comments and blank lines that
@@ -220,6 +234,7 @@ class TSectionStore {
   int32_t LastFound = -1;       // the section that Find found last, or none
   int32_t LastAsked = -1;       // the section of the last key lookup in the bytes
   uint64_t ScannedBytes = 0;    // of LastAsked, by its scans since its index went stale
+  std::string JoinedValue;      // the value of the last entry found whose lines continue
   // The key index of LastAsked, once built: where the last live line with each
   // key starts.
   TPlaceIndex KeyIndex;

@@ -238,8 +238,7 @@ class TSectionStore::TWriter {
       const TSectionChanges* changes = Store.WrittenChanges(i);
       if (!changes) continue;
       if (changes->List) {
-        const TAnchor header = Store.HeaderEnd(i);
-        PutLinesAfter(header.End, header.LineBreak, *changes->List);
+        PutLinesAfter(Store.HeaderEnd(i), *changes->List);
         Cursor = std::max(Cursor, Store.AnchorOf(i).End);
       } else {
         PutKeptLines(i, *changes);
@@ -257,7 +256,7 @@ class TSectionStore::TWriter {
         continue;
       }
       PutHeader(section->Name, lineBreak);
-      PutList(section->Entries, lineBreak);
+      PutEntries(section->Entries, lineBreak, std::string_view::npos);
     }
   }
 
@@ -270,36 +269,84 @@ class TSectionStore::TWriter {
     bool added = !adding;
     for (const auto& [start, change] : changes.Lines) {
       if (!added && start >= anchor.End) {
-        PutLinesAfter(anchor.End, anchor.LineBreak, changes.Added);
+        PutLinesAfter(anchor, changes.Added);
         added = true;
       }
       const std::string_view line = LineFrom(Bytes, start);
+      // The entry's text, continuation lines included.
+      const size_t end = Store.EntryEnd(position, start);
       PutBytesTo(start);
       if (change.Removed) {
-        Cursor = start + line.size() + BreakSize(Bytes, start + line.size());
+        Cursor = end + BreakSize(Bytes, end);
         continue;
       }
-      const std::string_view value = Store.LineGrammar.Read(line).Value;
+      const TIniLine read = Store.LineGrammar.Read(line);
+      const std::string_view value = read.Value;
       const size_t valueStart = static_cast<size_t>(value.data() - Bytes.data());
       PutBytesTo(valueStart);
+      if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
       Put(change.Value);
-      Cursor = valueStart + value.size();
+      // The value's continuation lines go with it; a line's trailing blanks stay.
+      const size_t lineEnd = start + line.size();
+      Cursor = end > lineEnd ? end : valueStart + value.size();
     }
-    if (!added) PutLinesAfter(anchor.End, anchor.LineBreak, changes.Added);
+    if (!added) PutLinesAfter(anchor, changes.Added);
   }
 
-  // Writes the bytes up to anchorEnd, where a line ended by anchorBreak ends, then
-  // the lines of list, each ended by that break.
-  void PutLinesAfter(size_t anchorEnd, std::string_view anchorBreak,
-                     const THashedStringList& list) {
-    PutBytesTo(anchorEnd);
+  // Whether read, an entry without a value written "key =", stands for "key =
+  // value": its owner would put a blank before the value it gets.
+  static bool AwaitsBlank(const TIniLine& read) {
+    const std::string_view between(
+        read.Key.data() + read.Key.size(),
+        static_cast<size_t>(read.Value.data() - read.Key.data()) - read.Key.size());
+    return read.Value.empty() && between.size() >= 2 && IsBlank(between.front()) &&
+           !IsBlank(between.back());
+  }
+
+  // Writes the bytes up to the anchor, then the lines of list, each ended by the
+  // anchor's break.
+  void PutLinesAfter(const TAnchor& anchor, const THashedStringList& list) {
+    PutBytesTo(anchor.End);
     if (list.LineCount() == 0) return;
+    std::string_view anchorBreak = anchor.LineBreak;
     if (anchorBreak.empty()) {
       // The file's last line, which has no break: it gets one, as the new lines do.
       anchorBreak = FileLineBreak();
       Put(anchorBreak);
     }
-    PutList(list, anchorBreak);
+    PutEntries(list, anchorBreak, anchor.EntryStart);
+  }
+
+  // Writes the entries of list, each ended by lineBreak. A grammar whose edits
+  // keep the file's form writes each as the entry that starts at neighbour is
+  // written (its indentation, and the bytes between its key and its value), or,
+  // without one, with the grammar's separator; others write the stored lines.
+  void PutEntries(const THashedStringList& list, std::string_view lineBreak, size_t neighbour) {
+    const TIniGrammar& grammar = Store.LineGrammar;
+    if (!grammar.Faithful) {
+      PutList(list, lineBreak);
+      return;
+    }
+    std::string_view indent;
+    std::string separator(grammar.NewEntrySeparator);
+    if (neighbour != std::string_view::npos) {
+      const std::string_view line = LineFrom(Bytes, neighbour);
+      const TIniLine read = grammar.Read(line);
+      const size_t keyStart = static_cast<size_t>(read.Key.data() - line.data());
+      const size_t valueStart = static_cast<size_t>(read.Value.data() - line.data());
+      indent = line.substr(0, keyStart);
+      separator = line.substr(keyStart + read.Key.size(), valueStart - keyStart - read.Key.size());
+      if (AwaitsBlank(read)) separator.push_back(' ');
+    }
+    for (int32_t i = 0; i < list.LineCount(); ++i) {
+      const std::string_view stored = list.LineAt(i);
+      const std::string_view key = KeyOfLine(stored).value_or(stored);
+      Put(indent);
+      Put(key);
+      Put(separator);
+      Put(grammar.StoredValue(stored, key));
+      Put(lineBreak);
+    }
   }
 
   // The line break of the bytes' last line, or of the first where the last has

@@ -47,6 +47,7 @@
 #include <string_view>
 
 #include "iniedit/custom_ini_file.h"
+#include "iniedit/dialect.h"
 
 namespace iniedit {
 
@@ -54,6 +55,7 @@ class TBackingFile;
 class THashedStringList;
 class TSectionStore;
 class TTextSink;
+struct TIniGrammar;
 
 // What a document does with its backing file.
 enum class TIniAccess {
@@ -70,11 +72,14 @@ enum class TIniLayout {
 class TMemIniFile : public TCustomIniFile {
  public:
   // Stores path and loads the document from it (LoadFromBackingFile), to be
-  // written in layout. A missing file, or the empty path, gives an empty document. Throws whatever loading
-  // throws (EFLockError, EFOpenError, EReadError, ...); nothing is left behind
-  // then.
+  // read in dialect (iniedit/dialect.h) and written in layout; every dialect but
+  // Ini keeps the layout, whatever layout says. A missing file, or the empty path,
+  // gives an empty document. Throws whatever loading throws (EFLockError,
+  // EFOpenError, EReadError, EDialectRefusal for a file the dialect's reader
+  // refuses, ...); nothing is left behind then.
   explicit TMemIniFile(std::string path, TIniAccess access = TIniAccess::Edit,
-                       TIniLayout layout = TIniLayout::Normal);
+                       TIniLayout layout = TIniLayout::Normal,
+                       TIniDialect dialect = TIniDialect::Ini);
   // Releases every entry list and the section table; never writes the file.
   ~TMemIniFile() override;
 
@@ -152,7 +157,8 @@ class TMemIniFile : public TCustomIniFile {
   // Whether a section named name exists.
   bool HasSection(std::string_view name);
 
-  // Always true: names and keys compare exactly.
+  // Whether keys compare exactly, as they do but in dialects whose readers ignore
+  // their case; section names always do.
   bool MatchCase() const;
   // Whether the text is written after a UTF-8 byte-order mark: the loaded file
   // began with one (kept by ApplyLines and DropAll).
@@ -162,6 +168,12 @@ class TMemIniFile : public TCustomIniFile {
   // The backing file at BackingPath, taken for Access (TBackingFile's failures).
   std::unique_ptr<TBackingFile> TakeBackingFile() const;
 
+  // The lines of the section at position as its dialect's reader lists them:
+  // keys in the case it gives them, and the entries of the section that every
+  // section inherits from, unless the section has them.
+  void AppendReaderLines(int32_t position, TStrings& target);
+
+  const TIniGrammar& Grammar;  // of the dialect
   std::unique_ptr<TSectionStore> Sections;
   // The sections that a save merged into a file created meanwhile: kept, so that
   // the entry lists handed out from them stay valid, until the next load.

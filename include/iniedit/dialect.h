@@ -1,0 +1,41 @@
+// The dialects of INI that a document reads and writes: each is the way one
+// program reads such files, and a document constructed with it finds, reads and
+// edits entries as that program reads them, keeping every byte its edits do not
+// concern (TMemIniFile, iniedit/mem_ini_file.h).
+//
+// Calling sequence: DialectNamed or DialectForPath to choose; construct the
+// document with the choice.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "iniedit/stream_errors.h"
+
+namespace iniedit {
+
+enum class TIniDialect {
+  Ini,     // this program's own rules (the default)
+  Python,  // Python's configparser.ConfigParser(interpolation=None)
+};
+
+// The dialect called name ("ini", "python"), or none.
+std::optional<TIniDialect> DialectNamed(std::string_view name);
+// The name of dialect.
+std::string_view DialectName(TIniDialect dialect);
+// The dialect that path's name says its readers use, where the name says so
+// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python), else Ini.
+TIniDialect DialectForPath(std::string_view path);
+
+// The failure of loading a file that the dialect's reader refuses; the message
+// names the reader's reason and the line.
+class EDialectRefusal : public EReadError {
+ public:
+  EDialectRefusal(std::string_view reason, size_t lineNumber)
+      : EReadError("Refused by its reader: line " + std::to_string(lineNumber) + ": " +
+                   std::string(reason)) {}
+  INIEDIT_FAILURE_CLASS_NAME(EDialectRefusal)
+};
+
+}  // namespace iniedit

@@ -1,0 +1,57 @@
+// The table of dialects: each one's name, its grammar, and the file names that
+// say without doubt that a file is read by that dialect's reader.
+#include <array>
+
+#include "ini/ini_line.h"
+#include "iniedit/dialect.h"
+
+namespace iniedit {
+
+const TIniGrammar& PythonGrammar();
+
+namespace {
+struct TDialectEntry {
+  TIniDialect Dialect;
+  std::string_view Name;
+  const TIniGrammar& (*Grammar)();
+};
+
+constexpr std::array<TDialectEntry, 2> Dialects{{
+    {TIniDialect::Ini, "ini", IniGrammar},
+    {TIniDialect::Python, "python", PythonGrammar},
+}};
+
+// Files whose readers are Python's configparser, by their base names.
+constexpr std::array<std::string_view, 7> PythonFileNames{
+    "pylintrc", ".pylintrc", "mypy.ini", ".mypy.ini", "setup.cfg", "tox.ini", "supervisord.conf"};
+
+std::string_view BaseName(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == path.npos ? path : path.substr(slash + 1);
+}
+}  // namespace
+
+std::optional<TIniDialect> DialectNamed(std::string_view name) {
+  for (const TDialectEntry& entry : Dialects) {
+    if (entry.Name == name) return entry.Dialect;
+  }
+  return std::nullopt;
+}
+
+std::string_view DialectName(TIniDialect dialect) {
+  return Dialects[static_cast<size_t>(dialect)].Name;
+}
+
+const TIniGrammar& GrammarOf(TIniDialect dialect) {
+  return Dialects[static_cast<size_t>(dialect)].Grammar();
+}
+
+TIniDialect DialectForPath(std::string_view path) {
+  const std::string_view name = BaseName(path);
+  for (const std::string_view python : PythonFileNames) {
+    if (name == python) return TIniDialect::Python;
+  }
+  return TIniDialect::Ini;
+}
+
+}  // namespace iniedit

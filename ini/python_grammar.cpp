@@ -1,0 +1,105 @@
+// The python dialect: files as Python's configparser.ConfigParser(interpolation=None)
+// reads them (pylintrc, mypy.ini, setup.cfg, tox.ini, supervisord.conf, fail2ban).
+// A line is stripped of whitespace at both ends, then
+//   empty                      blank; inside an entry it stands for an empty line of
+//                              its value, unless it ends the value
+//   first byte "#" or ";"      a comment, also inside an entry, whose value it
+//                              neither ends nor joins
+//   indented deeper than the   a continuation: the next line of the last entry's
+//   last entry's key line      value (even one that looks like a header or entry)
+//   "[" name "]" ...           a section header: name runs to the line's last "]",
+//                              untrimmed; text after that "]" is ignored
+//   key ("=" | ":") value      an entry, split at the first "=" or ":"; key and
+//                              value each stripped; keys compare without case
+// Anything else, an entry before the first header, an empty key, a repeated
+// section or a repeated key in a section makes the reader refuse the file. A
+// value is its lines joined by line feeds, its trailing whitespace dropped. The
+// section DEFAULT gives its entries to every section that lacks them.
+#include <string>
+
+#include "ini/ini_line.h"
+#include "lines/line_splitter.h"
+
+namespace iniedit {
+
+namespace {
+// Python's whitespace among the bytes below 128.
+constexpr bool IsSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 28 && c <= 31);
+}
+
+std::string_view StripLeft(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view StripRight(std::string_view text) {
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view Strip(std::string_view text) { return StripRight(StripLeft(text)); }
+
+size_t Indent(std::string_view line) { return line.size() - StripLeft(line).size(); }
+
+TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
+  TIniLine read;
+  const std::string_view stripped = Strip(line);
+  // Blank, or a comment.
+  if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';') return read;
+  // A header: at least one byte between "[" and the last "]".
+  if (stripped.front() == '[') {
+    const size_t close = stripped.rfind(']');
+    if (close != stripped.npos && close >= 2) {
+      read.Kind = TIniLineKind::Header;
+      read.Text = stripped.substr(1, close - 1);
+      return read;
+    }
+  }
+  // A bare line, which the reader refuses, or an entry split at the first "=" or
+  // ":" (two searches for one byte each run far faster than one for either).
+  const size_t equals = stripped.find('=');
+  const size_t colon = stripped.substr(0, equals).find(':');
+  return ContentLine(line, stripped, colon != stripped.npos ? colon : equals, StripLeft,
+                     StripRight);
+}
+
+bool Continues(std::string_view entryLine, std::string_view line) {
+  return Indent(line) > Indent(entryLine);
+}
+
+std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
+  TLineSplitter lines(entryText);
+  std::string_view line;
+  lines.Next(line);
+  std::string value(grammar.Read(line).Value);
+  while (lines.Next(line)) {
+    const std::string_view stripped = Strip(line);
+    // A comment inside the value is no part of it; a blank line is an empty one.
+    if (!stripped.empty() && (stripped.front() == '#' || stripped.front() == ';')) continue;
+    value.append("\n").append(stripped);
+  }
+  value.resize(StripRight(value).size());
+  return value;
+}
+}  // namespace
+
+const TIniGrammar& PythonGrammar() {
+  static constexpr TIniGrammar grammar{
+      .CommentMarker = '#',
+      .HeaderOpen = '[',
+      .HeaderClose = ']',
+      .Delimiter = '=',
+      .ReadLine = ReadLine,
+      .Continues = Continues,
+      .JoinValue = JoinValue,
+      .KeysIgnoreCase = true,
+      .Strict = true,
+      .Faithful = true,
+      .NewEntrySeparator = " = ",
+      .DefaultSection = "DEFAULT",
+  };
+  return grammar;
+}
+
+}  // namespace iniedit

@@ -1,0 +1,222 @@
+#!/usr/bin/python3
+"""Differential test of a dialect against its real reader (judge.py).
+
+Usage: differential.py INIEDIT DIALECT SEED TRIALS
+
+Each trial writes a random file in the dialect (comments, blank lines,
+continuations, quotes, repeated sections and keys, bare keys, indentation, CR LF)
+and makes one random edit with `iniedit --dialect=DIALECT`. Then:
+- a file the reader refuses must be refused (exit 1) and left as it was;
+- an edit refused as a value the dialect cannot hold (exit 2) leaves the file;
+- otherwise the reader's reading after the edit must be its reading before with
+  exactly the intended change, and `--get` must print, for every key, the value
+  the reader gives.
+Prints the first failing trial's file, edit and readings, and exits 1; else
+prints "N passed, 0 failed".
+"""
+import json
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+JUDGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "judge.py")
+
+# Names compare as the reader compares them.
+def section_name(dialect, name):
+    if dialect == "git":
+        section, dot, sub = name.partition(".")
+        return section.lower() + dot + sub
+    if dialect == "mysql":
+        return name.lower()
+    return name
+
+
+def key_name(dialect, key):
+    if dialect in ("python", "git"):
+        return key.lower()
+    if dialect == "mysql":
+        return key.lower().replace("_", "-")
+    return key
+
+
+def judge(dialect, path):
+    run = subprocess.run(["/usr/bin/python3", JUDGE, dialect, path], capture_output=True, check=True)
+    return json.loads(run.stdout)
+
+
+def values(dialect, reading):
+    """section -> key -> list of the values the reader keeps, in order."""
+    table = {}
+    for section, key, value in reading["entries"]:
+        keys = table.setdefault(section_name(dialect, section), {})
+        keys.setdefault(key_name(dialect, key), []).append(value)
+    return table
+
+
+# The pieces of random files. Each dialect draws from the common pieces and its own.
+NAMES = ["a", "b", "Main", "net", "x_y"]
+KEYS = ["k", "Key", "port", "skip_x", "v2"]
+VALUES = ["1", "", "two words", " padded ", "a;b", "a#b", "a = b", "q\"uote", "back\\slash", "tab\there",
+          "'single'", "\"double\"", "x ; c", "ends\\", "ünï"]
+SPACES = ["", " ", "  ", "\t"]
+
+
+def header(rng, dialect):
+    name = rng.choice(NAMES + ["DEFAULT"] if dialect == "python" else NAMES)
+    if dialect == "git" and rng.random() < 0.3:
+        return name, '[%s "%s"]' % (name, rng.choice(["origin", "Up", "a b"]))
+    if dialect == "mysql" and rng.random() < 0.2:
+        name = name.upper()
+    return name, "[%s]" % name
+
+
+def entry(rng, dialect):
+    key = rng.choice(KEYS)
+    value = rng.choice(["1", "v", "two words", "x"])
+    delimiter = ":" if dialect == "python" and rng.random() < 0.2 else "="
+    indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
+    if dialect == "python" and rng.random() < 0.2:
+        indent = " "
+    line = indent + key + rng.choice(SPACES) + delimiter + rng.choice(SPACES) + value
+    extra = []
+    if dialect in ("git", "php", "mysql") and rng.random() < 0.2:
+        line += rng.choice([" ; note", " # note"])
+    if dialect == "python" and rng.random() < 0.3:
+        # Continuations: a comment or blank line inside, lines that would read
+        # as a header or an entry alone, and one no deeper than the key.
+        extra = rng.choice([["  more", "  # inside", "  last"], ["", "  after blank"], ["  [T]"],
+                            ["\tk = v"], ["  x", "; between", "   y"]])
+    if dialect in ("git", "systemd") and rng.random() < 0.15:
+        line += " \\"
+        extra = ["  continued"]
+    if dialect in ("git", "mysql") and rng.random() < 0.1:
+        line = indent + key  # bare key
+    return [line] + extra
+
+
+def comment(rng, dialect):
+    marks = {"glib": ["#"], "php": [";"]}.get(dialect, ["#", ";"])
+    return rng.choice(marks) + rng.choice([" note", " [a]", " k = v", ""])
+
+
+def random_file(rng, dialect):
+    lines = []
+    if rng.random() < 0.3:
+        lines.append(comment(rng, dialect))
+    for _ in range(rng.randint(0, 4)):
+        _, text = header(rng, dialect)
+        lines.append(text)
+        for _ in range(rng.randint(0, 4)):
+            roll = rng.random()
+            if roll < 0.15:
+                lines.append(comment(rng, dialect))
+            elif roll < 0.25:
+                lines.append("")
+            else:
+                lines += entry(rng, dialect)
+    end = "\r\n" if rng.random() < 0.2 else "\n"
+    text = end.join(lines)
+    if lines and rng.random() < 0.8:
+        text += end
+    return text
+
+
+def random_edit(rng, dialect, table):
+    known = [(s, k) for s in table for k in table[s]]
+    roll = rng.random()
+    if known and roll < 0.4:
+        section, key = rng.choice(known)
+        return ["set", section, key, rng.choice(VALUES)]
+    if roll < 0.6:
+        section = rng.choice(list(table) or NAMES) if rng.random() < 0.7 else rng.choice(NAMES)
+        return ["set", section, rng.choice(KEYS + ["new"]), rng.choice(VALUES)]
+    if known and roll < 0.8:
+        section, key = rng.choice(known)
+        return ["del", section, key]
+    return ["del", rng.choice(list(table) or NAMES)]
+
+
+def expected(dialect, table, edit):
+    table = json.loads(json.dumps(table))
+    section = section_name(dialect, edit[1])
+    if edit[0] == "set":
+        table.setdefault(section, {})[key_name(dialect, edit[2])] = [edit[3]]
+    elif len(edit) == 3:
+        table.get(section, {}).pop(key_name(dialect, edit[2]), None)
+    else:
+        table.pop(section, None)
+    return {s: keys for s, keys in table.items() if keys}
+
+
+def command(iniedit, dialect, path, edit):
+    args = [iniedit, "--dialect=" + dialect]
+    if edit[0] == "del":
+        args.append("--del")
+    return args + [path] + edit[1:]
+
+
+def trial(iniedit, dialect, rng, path):
+    text = random_file(rng, dialect)
+    with open(path, "w", newline="") as f:
+        f.write(text)
+    before = judge(dialect, path)
+    table = values(dialect, before)
+    edit = random_edit(rng, dialect, table)
+    run = subprocess.run(command(iniedit, dialect, path, edit), capture_output=True)
+    with open(path, newline="") as f:
+        after_text = f.read()
+    report = {"file": text, "edit": edit, "before": before, "status": run.returncode,
+              "stdout": run.stdout.decode(errors="replace"), "stderr": run.stderr.decode(errors="replace"),
+              "after": after_text}
+    if before["refused"]:
+        # Refused arguments are refused before the file is read.
+        refused = run.returncode == 1 or (run.returncode == 2 and edit[0] == "set")
+        return None if refused and after_text == text else report
+    # iniedit refuses a repeated DEFAULT, which configparser merges: an edit of
+    # the last one could repeat a key of an earlier one.
+    repeated_default = dialect == "python" and text.count("[DEFAULT]") > 1
+    if run.returncode == 1 and repeated_default:
+        return None if after_text == text else report
+    if run.returncode == 2 and edit[0] == "set":
+        return None if after_text == text else report
+    if run.returncode != 0:
+        return report
+    after = judge(dialect, path)
+    report["reading"] = after
+    if after["refused"] or values(dialect, after) != expected(dialect, table, edit):
+        return report
+    table = values(dialect, after)
+    for section, keys in table.items():
+        if dialect == "python":
+            # Every section reads what it lacks from DEFAULT.
+            keys = dict(table.get("DEFAULT", {}), **keys)
+        for key, kept in keys.items():
+            got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section, key],
+                                 capture_output=True)
+            if got.returncode != 0 or got.stdout != ((kept[-1] or "") + "\n").encode(errors="surrogateescape"):
+                report["get"] = [section, key, got.returncode, got.stdout.decode(errors="replace")]
+                return report
+    return None
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit(__doc__)
+    iniedit, dialect, seed, trials = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    rng = random.Random(seed)
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "file.ini")
+        for number in range(trials):
+            failure = trial(iniedit, dialect, rng, path)
+            if failure:
+                print("trial %d of seed %d failed:" % (number, seed))
+                print(json.dumps(failure, indent=1, ensure_ascii=False))
+                print("%d passed, 1 failed" % number)
+                sys.exit(1)
+    print("%d passed, 0 failed" % trials)
+
+
+if __name__ == "__main__":
+    main()
