@@ -56,6 +56,7 @@ set(INIEDIT_PUBLIC_HEADERS
   convert_error.h
   custom_ini_file.h
   date_time_text.h
+  dialect.h
   exception.h
   file_stream.h
   hashed_string_list.h

@@ -38,7 +38,7 @@ cmake --install "$BUILD_DIR" --prefix "$prefix" >/dev/null
 # 1. Exactly these files: the command, its manual, the public headers and nothing
 #    else of the sources, the libraries and the package files.
 config=${BUILD_TYPE,,}
-public_headers=(convert_error custom_ini_file date_time_text exception file_stream
+public_headers=(convert_error custom_ini_file date_time_text dialect exception file_stream
   hashed_string_list ini_file line_text mem_ini_file memory_stream object stream
   stream_errors string_hash string_list strings)
 {
