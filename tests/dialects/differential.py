@@ -14,6 +14,7 @@ and makes one random edit with `iniedit --dialect=DIALECT`. Then:
 Prints the first failing trial's file, edit and readings, and exits 1; else
 prints "N passed, 0 failed".
 """
+import configparser
 import json
 import os
 import random
@@ -21,7 +22,8 @@ import subprocess
 import sys
 import tempfile
 
-JUDGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "judge.py")
+import judge as judges
+
 
 # Names compare as the reader compares them.
 def section_name(dialect, name):
@@ -42,8 +44,12 @@ def key_name(dialect, key):
 
 
 def judge(dialect, path):
-    run = subprocess.run(["/usr/bin/python3", JUDGE, dialect, path], capture_output=True, check=True)
-    return json.loads(run.stdout)
+    # The judge's own reading, in this process: a Python start per reading would
+    # cost more than the rest of a trial.
+    try:
+        return {"refused": None, "entries": judges.READERS[dialect](path)}
+    except (judges.Refused, configparser.Error) as refusal:
+        return {"refused": str(refusal), "entries": []}
 
 
 def values(dialect, reading):
