@@ -27,8 +27,6 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr double Infinity = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 // Every case works on the entry k of section S of a document without a file,
 // reached through the base class as any caller of the accessors reaches it.
@@ -218,8 +216,8 @@ using TDateReader = TDateTime (TCustomIniFile::*)(std::string_view, std::string_
 using TDateWriter = void (TCustomIniFile::*)(std::string_view, std::string_view, TDateTime);
 
 // 2024-02-29 and 08:30:15.250 on that day.
-constexpr TDateTime LeapDay = 1709164800;
-constexpr TDateTime LeapDayMorning = 1709195415.25;
+constexpr TDateTime February29 = 1709164800;
+constexpr TDateTime February29Morning = 1709195415.25;
 
 TEST_F(TCustomIniFileTest, DatesAndTimesReadTheirFormsOrTheDefault) {
   struct TRow {
@@ -232,13 +230,13 @@ TEST_F(TCustomIniFileTest, DatesAndTimesReadTheirFormsOrTheDefault) {
   const TRow rows[] = {
       {"date, missing entry", &TCustomIniFile::GetAsDate, std::nullopt, -1.5},
       {"date, empty value", &TCustomIniFile::GetAsDate, "", -1.5},
-      {"date", &TCustomIniFile::GetAsDate, "2024-02-29", LeapDay},
+      {"date", &TCustomIniFile::GetAsDate, "2024-02-29", February29},
       {"date, no such day", &TCustomIniFile::GetAsDate, "2023-02-29", -1.5},
       {"date given a date and time", &TCustomIniFile::GetAsDate, "2024-02-29T08:30", -1.5},
       {"date and time, missing entry", &TCustomIniFile::GetAsDateTime, std::nullopt, -1.5},
       {"date and time, empty value", &TCustomIniFile::GetAsDateTime, "", -1.5},
-      {"date and time", &TCustomIniFile::GetAsDateTime, "2024-02-29T08:30:15.25", LeapDayMorning},
-      {"date and time given a date", &TCustomIniFile::GetAsDateTime, "2024-02-29", LeapDay},
+      {"date and time", &TCustomIniFile::GetAsDateTime, "2024-02-29T08:30:15.25", February29Morning},
+      {"date and time given a date", &TCustomIniFile::GetAsDateTime, "2024-02-29", February29},
       {"date and time with a zone", &TCustomIniFile::GetAsDateTime, "2024-02-29T08:30Z", -1.5},
       {"time, missing entry", &TCustomIniFile::GetAsTime, std::nullopt, -1.5},
       {"time, empty value", &TCustomIniFile::GetAsTime, "", -1.5},
@@ -261,11 +259,11 @@ TEST_F(TCustomIniFileTest, DatesAndTimesAreWrittenInIsoFormAndReadBack) {
     TDateTime ReadBack;
   };
   const TRow rows[] = {
-      {"date", &TCustomIniFile::PutAsDate, &TCustomIniFile::GetAsDate, LeapDayMorning, "2024-02-29",
-       LeapDay},
+      {"date", &TCustomIniFile::PutAsDate, &TCustomIniFile::GetAsDate, February29Morning, "2024-02-29",
+       February29},
       {"date and time", &TCustomIniFile::PutAsDateTime, &TCustomIniFile::GetAsDateTime,
-       LeapDayMorning, "2024-02-29T08:30:15.250", LeapDayMorning},
-      {"time", &TCustomIniFile::PutAsTime, &TCustomIniFile::GetAsTime, LeapDayMorning,
+       February29Morning, "2024-02-29T08:30:15.250", February29Morning},
+      {"time", &TCustomIniFile::PutAsTime, &TCustomIniFile::GetAsTime, February29Morning,
        "08:30:15.250", 30615.25},
       {"first moment", &TCustomIniFile::PutAsDateTime, &TCustomIniFile::GetAsDateTime, -62167219200,
        "0000-01-01T00:00:00", -62167219200},

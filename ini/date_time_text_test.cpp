@@ -162,7 +162,6 @@ TEST(DateTimeTextTest, WritesTheValueRoundedToTheMillisecond) {
 }
 
 TEST(DateTimeTextTest, RefusesValuesWithoutText) {
-  constexpr double Infinity = std::numeric_limits<double>::infinity();
   struct TRow {
     TDateTime Value;
     const char* Text;

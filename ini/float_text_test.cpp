@@ -21,8 +21,6 @@ namespace iniedit {
 
 namespace {
 
-constexpr double Infinity = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 
 TEST(FloatTextTest, ReadsTheAcceptedForms) {
   struct TRow {

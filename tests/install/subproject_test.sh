@@ -13,8 +13,10 @@ fail() {
   exit 1
 }
 
+# Unoptimised: the test asks whether the tree builds and links as a part of another
+# project, not how fast the result runs, and -O2 would triple its cost.
 cmake -S "$SUBPROJECT_DIR" -B "$work/build" -DINIEDIT_SOURCE_DIR="$SOURCE_DIR" \
-  -DCONSUMER_DIR="$CONSUMER_DIR" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=Release \
+  -DCONSUMER_DIR="$CONSUMER_DIR" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE= \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   >"$work/configure.log" 2>&1 || fail "configure failed: $(cat "$work/configure.log")"
 # Only the consumer and what it links: the iniedit libraries, not its command.
