@@ -28,10 +28,11 @@ const TIniGrammar& IniGrammar() {
 TIniLine ReadIniLine(std::string_view line) { return ReadIniLine(IniGrammar(), line); }
 
 bool TIniGrammar::SameKey(std::string_view key, std::string_view other) const {
-  if (!KeysIgnoreCase) return key == other;
-  return key.size() == other.size() &&
-         std::equal(key.begin(), key.end(), other.begin(),
-                    [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+  return KeysIgnoreCase ? SameIgnoringCase(key, other) : key == other;
+}
+
+bool TIniGrammar::SameSection(std::string_view name, std::string_view other) const {
+  return SectionsIgnoreCase ? SameIgnoringCase(name, other) : name == other;
 }
 
 TIniLine ReadIniLine(const TIniGrammar& grammar, std::string_view line) {

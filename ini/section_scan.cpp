@@ -62,11 +62,11 @@ class TSectionScan {
     const TIniLine read = Grammar.Read(line);
     ++LineNumber;
     // A continuation line is part of its entry, whatever it looks like.
-    if (Grammar.Continues && Entries.Continues(line, read.Kind)) {
+    if (Grammar.MayContinue() && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
       return;
     }
-    if (Grammar.Strict) Check(read);
+    if (Grammar.Strict || Grammar.RefusesStrayLines) Check(read);
     const bool inSection = !Result.Starts.empty();
     if (read.Kind == TIniLineKind::Header) {
       EndSection(start);
@@ -95,17 +95,19 @@ class TSectionScan {
     if (!(line.size() == stored && lineFeed)) DifferAt(start);
   }
 
-  // Refuses what a strict reader refuses.
+  // Refuses what a strict reader refuses; repeats only where it refuses them.
   void Check(const TIniLine& read) {
     if (read.Kind == TIniLineKind::Header) {
-      if (!Names.insert(read.Text).second) Refuse("section repeated", LineNumber);
+      if (Grammar.Strict && !Names.insert(read.Text).second) Refuse("section repeated", LineNumber);
       Keys.clear();
     } else if (read.Kind == TIniLineKind::Bare) {
-      Refuse("a line without a delimiter", LineNumber);
+      Refuse("a line that is neither comment nor header nor entry", LineNumber);
     } else if (read.Kind == TIniLineKind::Entry) {
       if (Result.Starts.empty()) Refuse("an entry before the first section header", LineNumber);
       if (read.Key.empty()) Refuse("an empty key", LineNumber);
-      if (!Keys.insert(read.Key).second) Refuse("key repeated in its section", LineNumber);
+      if (Grammar.Strict && !Keys.insert(read.Key).second) {
+        Refuse("key repeated in its section", LineNumber);
+      }
     }
   }
 

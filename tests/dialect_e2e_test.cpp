@@ -103,7 +103,7 @@ TEST(DialectE2ETest, PythonRefusesWhatConfigparserCannotRead) {
        {"--dialect=python", FileName, "a", "x", "1"},
        repeated,
        "Error: Open Ini File f.ini\n",
-       "",
+       "iniedit: f.ini: Refused by its reader: line 3: key repeated in its section\n",
        1},
       {"a value that would lose its blanks",
        "[a]\n",
@@ -123,7 +123,7 @@ TEST(DialectE2ETest, PythonRefusesWhatConfigparserCannotRead) {
        "[a]\n",
        {"--dialect=xml", FileName, "a", "k", "v"},
        "[a]\n",
-       "Error: --dialect takes ini, python or auto, not xml\n",
+       "Error: --dialect takes ini, python, glib, systemd or auto, not xml\n",
        "",
        2},
   });
@@ -161,6 +161,211 @@ TEST(DialectE2ETest, PythonGetReadsAsConfigparser) {
                "",
                0}},
              "pylintrc");
+}
+
+// A lightdm.conf as shipped: commented defaults, and a comment block that
+// documents the next section.
+const std::string Lightdm =
+    "[LightDM]\n"
+    "#start-default-seat=true\n"
+    "\n"
+    "#\n"
+    "# Seat configuration\n"
+    "#\n"
+    "[Seat:*]\n"
+    "#autologin-user=\n";
+
+TEST(DialectE2ETest, GlibEditsAsGKeyFileReads) {
+  ExpectRuns({
+      {"a new key goes under its header, not under the next section's comment",
+       Lightdm,
+       {"--dialect=glib", FileName, "LightDM", "minimum-vt", "7"},
+       "[LightDM]\nminimum-vt=7\n#start-default-seat=true\n\n#\n# Seat configuration\n#\n"
+       "[Seat:*]\n#autologin-user=\n",
+       "",
+       "",
+       0},
+      {"a value is written with the escapes that give it back",
+       "[main]\r\nplugins=keyfile\r\n",
+       {"--dialect=glib", FileName, "main", "motd", " two\nlines\tand \\ "},
+       "[main]\r\nplugins=keyfile\r\nmotd=\\stwo\\nlines\\tand \\\\ \r\n",
+       "",
+       "",
+       0},
+      {"a group given twice is one: a set of its key writes the last and removes the "
+       "other",
+       "[main]\nplugins=ifupdown\ndns=default\n\n[ifupdown]\nmanaged=false\n\n[main]\n"
+       "dns=dnsmasq\n",
+       {"--dialect=glib", FileName, "main", "dns", "none"},
+       "[main]\nplugins=ifupdown\n\n[ifupdown]\nmanaged=false\n\n[main]\ndns=none\n",
+       "",
+       "",
+       0},
+      {"a line the reader refuses, with its reason",
+       "[main]\nplugins=keyfile\n; no delimiter\n",
+       {"--dialect=glib", FileName, "main", "dns", "none"},
+       "[main]\nplugins=keyfile\n; no delimiter\n",
+       "Error: Open Ini File f.ini\n",
+       "iniedit: f.ini: Refused by its reader: line 3: a line that is neither comment nor "
+       "header nor entry\n",
+       1},
+      {"a value that is not UTF-8 text is refused",
+       "[main]\n",
+       {"--dialect=glib", FileName, "main", "k", "\xff"},
+       "[main]\n",
+       "Error: Value cannot be written in the glib dialect: a value must be UTF-8 text\n",
+       "",
+       2},
+  });
+  ExpectRuns({
+      {"escapes are read, trailing blanks kept, \";\" starts nothing",
+       "[Desktop Entry]\nName = \\sMy\\tApp  \n; Comment=x\n",
+       {"--dialect=glib", "--get", "--format=lines", FileName},
+       "[Desktop Entry]\nName = \\sMy\\tApp  \n; Comment=x\n",
+       "[Desktop Entry] Name =  My\tApp  \n[Desktop Entry] ; Comment = x\n",
+       "",
+       0},
+  });
+  ExpectRuns(
+      {{"auto takes glib for NetworkManager.conf, and -v says so",
+        "[main]\nplugins=keyfile\n",
+        {"--dialect=auto", "-v", "NetworkManager.conf", "main", "dns", "none"},
+        "[main]\nplugins=keyfile\ndns=none\n",
+        "",
+        "iniedit: NetworkManager.conf: dialect glib\niniedit: NetworkManager.conf: changed\n",
+        0}},
+      "NetworkManager.conf");
+}
+
+// A journald.conf as shipped: every setting a commented default.
+const std::string Journald =
+    "#  This file is part of systemd.\n"
+    "\n"
+    "[Journal]\n"
+    "#Storage=auto\n"
+    "#Compress=yes\n"
+    "\n"
+    "# rate limits\n"
+    "[Limits]\n"
+    "#RateLimitBurst=10000\n";
+
+// A unit with a continued command line and a section given twice.
+const std::string Unit =
+    "[Unit]\n"
+    "Description=Backup\n"
+    "\n"
+    "[Service]\n"
+    "ExecStart=/usr/bin/backup \\\n"
+    "    # where to\n"
+    "    --to /srv\n"
+    "Nice=5\n"
+    "\n"
+    "[Unit]\n"
+    "After=network.target\n";
+
+TEST(DialectE2ETest, SystemdEditsAsSystemdReads) {
+  ExpectRuns({
+      {"a new key in a section of commented defaults goes right after its header",
+       Journald,
+       {"--dialect=systemd", FileName, "Journal", "Storage", "persistent"},
+       "#  This file is part of systemd.\n\n[Journal]\nStorage=persistent\n#Storage=auto\n"
+       "#Compress=yes\n\n# rate limits\n[Limits]\n#RateLimitBurst=10000\n",
+       "",
+       "",
+       0},
+      {"a set replaces a value and its continuation lines",
+       Unit,
+       {"--dialect=systemd", FileName, "Service", "ExecStart", "/usr/bin/backup --to /mnt"},
+       "[Unit]\nDescription=Backup\n\n[Service]\nExecStart=/usr/bin/backup --to /mnt\nNice=5\n"
+       "\n[Unit]\nAfter=network.target\n",
+       "",
+       "",
+       0},
+      {"--del of a section given twice removes both, not the next one's comment",
+       Journald + "[Journal]\nSyncIntervalSec=1m\n",
+       {"--dialect=systemd", "--del", FileName, "Journal"},
+       "#  This file is part of systemd.\n\n#Storage=auto\n#Compress=yes\n\n# rate limits\n"
+       "[Limits]\n#RateLimitBurst=10000\n",
+       "",
+       "",
+       0},
+      {"a value the reader would continue is refused",
+       Unit,
+       {"--dialect=systemd", FileName, "Service", "Nice", "5\\"},
+       Unit,
+       "Error: Value cannot be written in the systemd dialect: a value cannot end with a "
+       "backslash\n",
+       "",
+       2},
+      {"a value that would lose its blanks is refused",
+       Unit,
+       {"--dialect=systemd", FileName, "Service", "Nice", " 5"},
+       Unit,
+       "Error: Value cannot be written in the systemd dialect: a value cannot start or end "
+       "with blanks\n",
+       "",
+       2},
+      {"a fragment's value is refused as a set's is",
+       Unit,
+       {"--dialect=systemd", "--merge", FileName},
+       Unit,
+       "Error: Value cannot be written in the systemd dialect: a value cannot end with a "
+       "backslash\n",
+       "",
+       2,
+       false,
+       0644,
+       "[Service]\nNice=1\nExecStop=/bin/stop \\\n"},
+      {"CR LF lines: a new line takes the file's line end",
+       "[Unit]\r\nDescription=x\r\n",
+       {"--dialect=systemd", FileName, "Unit", "After", "y"},
+       "[Unit]\r\nDescription=x\r\nAfter=y\r\n",
+       "",
+       "",
+       0},
+  });
+}
+
+TEST(DialectE2ETest, SystemdGetReadsAsSystemdDoes) {
+  ExpectRuns({
+      {"the commented defaults are no keys: the shell format takes the section",
+       Journald + "[Journal]\nSystemMaxUse=1G\n",
+       {"--dialect=systemd", "--get", "--format=sh", FileName, "Journal"},
+       Journald + "[Journal]\nSystemMaxUse=1G\n",
+       "SystemMaxUse='1G'\n",
+       "",
+       0},
+      {"a continued value, joined as the reader joins it",
+       Unit,
+       {"--dialect=systemd", "--get", FileName, "Service", "ExecStart"},
+       Unit,
+       "/usr/bin/backup  --to /srv\n",
+       "",
+       0},
+      {"the sections, each once",
+       Unit,
+       {"--dialect=systemd", "--get", FileName},
+       Unit,
+       "Unit\nService\n",
+       "",
+       0},
+      {"a key of the section's second occurrence",
+       Unit,
+       {"--dialect=systemd", "--get", FileName, "Unit", "After"},
+       Unit,
+       "network.target\n",
+       "",
+       0},
+  });
+  ExpectRuns({{"auto takes systemd for a unit file, and -v says so",
+               Unit,
+               {"--dialect=auto", "-v", "backup.service", "Unit", "After", "local-fs.target"},
+               "[Unit]\nDescription=Backup\n\n[Service]\nExecStart=/usr/bin/backup \\\n"
+               "    # where to\n    --to /srv\nNice=5\n\n[Unit]\nAfter=local-fs.target\n",
+               "",
+               "iniedit: backup.service: dialect systemd\niniedit: backup.service: changed\n",
+               0}},
+             "backup.service");
 }
 
 }  // namespace
