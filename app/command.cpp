@@ -74,6 +74,12 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
       return Refused("Error: Key name contains a delimiter");
     case TReadBackFault::ValueBlanks:
       return Refused("Error: Value has surrounding blanks");
+    case TReadBackFault::SectionRefused:
+      return Refused("Error: Section name is not one the dialect's reader accepts");
+    case TReadBackFault::KeyRefused:
+      return Refused("Error: Key name is not one the dialect's reader accepts");
+    case TReadBackFault::ValueUnwritable:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -132,6 +138,16 @@ std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view s
   const TIniGrammar& grammar = GrammarOf(dialect);
   if (auto refusal = RefusalOf(ReadBackSection(section, grammar))) return refusal;
   if (key.empty()) return std::nullopt;
+  if (grammar.WriteValue) {
+    std::string written;
+    const std::string_view reason = grammar.WriteValue(value, written);
+    if (!reason.empty()) {
+      static std::string message;
+      message = "Error: Value cannot be written in the " + std::string(DialectName(dialect)) +
+                " dialect: " + std::string(reason);
+      return TRefusal{message, UsageExitStatus, {}};
+    }
+  }
   return RefusalOf(ReadBackEntry(key, value, grammar));
 }
 

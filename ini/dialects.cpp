@@ -8,6 +8,7 @@
 namespace iniedit {
 
 const TIniGrammar& PythonGrammar();
+const TIniGrammar& GitGrammar();
 
 namespace {
 struct TDialectEntry {
@@ -16,14 +17,20 @@ struct TDialectEntry {
   const TIniGrammar& (*Grammar)();
 };
 
-constexpr std::array<TDialectEntry, 2> Dialects{{
+constexpr std::array<TDialectEntry, 3> Dialects{{
     {TIniDialect::Ini, "ini", IniGrammar},
     {TIniDialect::Python, "python", PythonGrammar},
+    {TIniDialect::Git, "git", GitGrammar},
 }};
 
 // Files whose readers are Python's configparser, by their base names.
 constexpr std::array<std::string_view, 7> PythonFileNames{
     "pylintrc", ".pylintrc", "mypy.ini", ".mypy.ini", "setup.cfg", "tox.ini", "supervisord.conf"};
+
+// Files whose reader is git, by their base names; a repository's own is
+// .git/config.
+constexpr std::array<std::string_view, 3> GitFileNames{".gitconfig", ".gitmodules", "gitconfig"};
+constexpr std::string_view GitRepositoryConfig = ".git/config";
 
 std::string_view BaseName(std::string_view path) {
   const size_t slash = path.rfind('/');
@@ -50,6 +57,14 @@ TIniDialect DialectForPath(std::string_view path) {
   const std::string_view name = BaseName(path);
   for (const std::string_view python : PythonFileNames) {
     if (name == python) return TIniDialect::Python;
+  }
+  for (const std::string_view git : GitFileNames) {
+    if (name == git) return TIniDialect::Git;
+  }
+  if (path == GitRepositoryConfig ||
+      (path.ends_with(GitRepositoryConfig) &&
+       path[path.size() - GitRepositoryConfig.size() - 1] == '/')) {
+    return TIniDialect::Git;
   }
   return TIniDialect::Ini;
 }

@@ -34,6 +34,11 @@ bool TIniGrammar::SameKey(std::string_view key, std::string_view other) const {
                     [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
 }
 
+bool TIniGrammar::SameSection(std::string_view headerText, std::string_view name) const {
+  if (!HeaderName) return headerText == name;
+  return HeaderName(headerText) == SectionKey(name);
+}
+
 TIniLine ReadIniLine(const TIniGrammar& grammar, std::string_view line) {
   const char CommentMarker = grammar.CommentMarker;
   const char HeaderOpen = grammar.HeaderOpen;

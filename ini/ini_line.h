@@ -80,10 +80,12 @@ struct TIniGrammar {
   char Delimiter;  // between an entry's key and its value, as stored and written
   // How a line reads (ReadIniLine for this format).
   TIniLine (*ReadLine)(const TIniGrammar& grammar, std::string_view line);
-  // Whether line, neither blank nor a comment, continues the entry whose first
-  // line is entryLine; none where no line continues another. Blank lines and
-  // comments between an entry and its continuation are inside the entry.
-  bool (*Continues)(std::string_view entryLine, std::string_view line) = nullptr;
+  // Whether line continues the entry whose text, from its first line to the
+  // line before line with that line's break, is entryText; none where no line
+  // continues another. A blank line or a comment that does not continue the
+  // entry does not end it either: it is inside the entry when a continuation
+  // line follows.
+  bool (*Continues)(std::string_view entryText, std::string_view line) = nullptr;
   // Joins the value of an entry from its text, first line to last continuation
   // line, as its reader does; needed only where lines continue.
   std::string (*JoinValue)(const TIniGrammar& grammar, std::string_view entryText) = nullptr;
@@ -100,6 +102,27 @@ struct TIniGrammar {
   std::string_view NewEntrySeparator = "=";
   // The section whose entries every other section inherits, or none.
   std::string_view DefaultSection;
+  // Puts into written the text that the reader reads back as exactly value, and
+  // returns none, or returns why the dialect cannot hold value (a short
+  // lower-case phrase). None: a value is written as given.
+  std::string_view (*WriteValue)(std::string_view value, std::string& written) = nullptr;
+  // In front of the key of a new entry that has no neighbour to copy.
+  std::string_view NewEntryIndent = {};
+  // Why the reader refuses a file that holds text, a header line or an entry's
+  // whole text (first line to last continuation line), or none; null where the
+  // reader refuses nothing of the kind.
+  std::string_view (*Fault)(std::string_view text) = nullptr;
+  // Section names where the reader does not take a section's name as the bytes
+  // between its header's brackets, compared exactly (null for all three: it
+  // does). HeaderName gives the name of the section that a header opens, from
+  // its text (Read().Text), and SectionKey a name as a caller gives it, each in
+  // the one form in which the names that the reader takes for one section are
+  // equal bytes: that form is compared and hashed, and lists name sections by
+  // HeaderName. HeaderText is the text between the brackets of a new header for
+  // a section named name.
+  std::string (*HeaderName)(std::string_view headerText) = nullptr;
+  std::string (*SectionKey)(std::string_view name) = nullptr;
+  std::string (*HeaderText)(std::string_view name) = nullptr;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.
@@ -112,9 +135,15 @@ struct TIniGrammar {
   template <typename TPut>
   void PutHeader(std::string_view name, TPut put) const {
     put(std::string_view(&HeaderOpen, 1));
-    put(name);
+    if (HeaderText) {
+      put(HeaderText(name));
+    } else {
+      put(name);
+    }
     put(std::string_view(&HeaderClose, 1));
   }
+  // Whether the header whose text is headerText opens the section named name.
+  bool SameSection(std::string_view headerText, std::string_view name) const;
   // An entry line, of EntrySize bytes, as stored in an entry list.
   size_t EntrySize(std::string_view key, std::string_view value) const {
     return key.size() + 1 + value.size();
@@ -150,17 +179,20 @@ class TEntryTracker {
  public:
   explicit TEntryTracker(const TIniGrammar& grammar) : Grammar(grammar) {}
   // Whether line, read as kind, continues the entry before it. Requires:
-  // grammar.Continues.
+  // grammar.Continues, and the lines given are one text's, in order.
   bool Continues(std::string_view line, TIniLineKind kind) {
+    if (Entry != nullptr &&
+        Grammar.Continues(std::string_view(Entry, static_cast<size_t>(line.data() - Entry)), line)) {
+      return true;
+    }
     if (kind == TIniLineKind::Skipped) return false;
-    if (Entry.data() != nullptr && Grammar.Continues(Entry, line)) return true;
-    Entry = kind == TIniLineKind::Entry ? line : std::string_view();
+    Entry = kind == TIniLineKind::Entry ? line.data() : nullptr;
     return false;
   }
 
  private:
   const TIniGrammar& Grammar;
-  std::string_view Entry;  // the first line of the last entry, or none
+  const char* Entry = nullptr;  // where the last entry's first line starts, or none
 };
 
 // The grammar of the format this program reads and writes.

@@ -215,7 +215,12 @@ void TMemIniFile::ListSections(TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
   for (int32_t i = 0; i < Sections->Count(); ++i) {
-    if (Sections->IsLive(i)) target.AppendLineWithObject(Sections->NameAt(i), &Sections->Entries(i));
+    if (!Sections->IsLive(i)) continue;
+    if (Grammar.HeaderName) {
+      target.AppendLineWithObject(Sections->ReaderNameAt(i), &Sections->Entries(i));
+    } else {
+      target.AppendLineWithObject(Sections->NameAt(i), &Sections->Entries(i));
+    }
   }
 }
 
@@ -223,7 +228,12 @@ void TMemIniFile::ListSectionNames(TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
   for (int32_t i = 0; i < Sections->Count(); ++i) {
-    if (Sections->IsLive(i)) target.AppendLine(Sections->NameAt(i));
+    if (!Sections->IsLive(i)) continue;
+    if (Grammar.HeaderName) {
+      target.AppendLine(Sections->ReaderNameAt(i));
+    } else {
+      target.AppendLine(Sections->NameAt(i));
+    }
   }
 }
 

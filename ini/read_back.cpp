@@ -20,8 +20,11 @@ TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar
   if (HasLineBreak(name)) return TReadBackFault::SectionLineBreak;
   std::string header;
   grammar.PutHeader(name, [&](std::string_view bytes) { header.append(bytes); });
+  if (grammar.Fault && !grammar.Fault(header).empty()) return TReadBackFault::SectionRefused;
   const TIniLine read = grammar.Read(header);
-  if (read.Kind != TIniLineKind::Header || read.Text != name) return TReadBackFault::SectionBlanks;
+  if (read.Kind != TIniLineKind::Header || !grammar.SameSection(read.Text, name)) {
+    return TReadBackFault::SectionBlanks;
+  }
   return TReadBackFault::None;
 }
 
@@ -29,8 +32,14 @@ TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
                              const TIniGrammar& grammar) {
   if (HasLineBreak(key)) return TReadBackFault::KeyLineBreak;
   if (HasSurroundingBlanks(key)) return TReadBackFault::KeyBlanks;
+  std::string written;
+  if (grammar.WriteValue) {
+    if (!grammar.WriteValue(value, written).empty()) return TReadBackFault::ValueUnwritable;
+    value = written;
+  }
   if (HasLineBreak(value)) return TReadBackFault::ValueLineBreak;
   const std::string line = grammar.Entry(key, value);
+  if (grammar.Fault && !grammar.Fault(line).empty()) return TReadBackFault::KeyRefused;
   const TIniLine read = grammar.Read(line);
   if (read.Kind == TIniLineKind::Entry && read.Key == key) {
     return grammar.Faithful && read.Value != value ? TReadBackFault::ValueBlanks

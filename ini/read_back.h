@@ -5,8 +5,10 @@
 // find another section or key, or none.
 //
 // The answer names the first fault, in this order: for a section, a line break,
-// then blanks at either end; for an entry, a line break in the key, blanks at
-// either end of the key, a line break in the value, then a line that reads as an
+// a header that the dialect's reader refuses (TIniGrammar::Fault), then blanks at
+// either end; for an entry, a line break in the key, blanks at either end of the
+// key, a value that the dialect cannot write (TIniGrammar::WriteValue), a line
+// break in the value as written, a line that the dialect's reader refuses, then a line that reads as an
 // entry of another key ("=" or another delimiter in the key), as a comment, or as
 // a section header; last, in a grammar whose values must read back exactly, a
 // value that would read back without its blanks at either end.
@@ -22,6 +24,7 @@ enum class TReadBackFault {
   None,
   SectionLineBreak,
   SectionBlanks,
+  SectionRefused,
   KeyLineBreak,
   KeyBlanks,
   ValueLineBreak,
@@ -30,6 +33,8 @@ enum class TReadBackFault {
   KeyStartsComment,
   ReadsAsHeader,
   ValueBlanks,
+  KeyRefused,
+  ValueUnwritable,
 };
 
 // How the header of a section named name reads back by grammar.

@@ -169,16 +169,18 @@ size_t TSectionStore::EntryEnd(int32_t position, size_t start) const {
   const std::string_view bytes = Bytes->View();
   size_t end = start + LineFrom(bytes, start).size();
   if (!LineGrammar.Continues) return end;
-  const std::string_view first = LineFrom(bytes, start);
   const size_t from = end + BreakSize(bytes, end);
   TLineSplitter lines(bytes.substr(from, SectionEnd(position) - from));
   std::string_view line;
   while (lines.Next(line)) {
+    const size_t at = static_cast<size_t>(line.data() - bytes.data());
+    if (LineGrammar.Continues(bytes.substr(start, at - start), line)) {
+      end = at + line.size();
+      continue;
+    }
     // Blank lines and comments are inside the entry only when a continuation
     // line follows them.
-    if (LineGrammar.Read(line).Kind == TIniLineKind::Skipped) continue;
-    if (!LineGrammar.Continues(first, line)) break;
-    end = static_cast<size_t>(line.data() - bytes.data()) + line.size();
+    if (LineGrammar.Read(line).Kind != TIniLineKind::Skipped) break;
   }
   return end;
 }
@@ -225,32 +227,43 @@ TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
   return header;
 }
 
+std::string TSectionStore::ReaderNameAt(int32_t position) const {
+  if (!LineGrammar.HeaderName) return std::string(NameAt(position));
+  if (!IsRead(position)) return LineGrammar.SectionKey(NameAt(position));
+  return LineGrammar.HeaderName(NameAt(position));
+}
+
 int32_t TSectionStore::Find(std::string_view name) {
-  if (LastFound >= 0 && NameAt(LastFound) == name) return LastFound;
-  if (!Indexed && ScannedSections >= SectionIndexAfterScans * Count()) BuildIndex();
-  int32_t found = -1;
-  if (Indexed) {
-    const auto nameAt = [this](uint32_t position) {
-      return NameAt(static_cast<int32_t>(position));
-    };
-    found = static_cast<int32_t>(Index.Find(name, nameAt).value_or(-1));
-  } else {
-    int32_t i = Count() - 1;
-    while (i >= 0 && !(IsLive(i) && NameAt(i) == name)) --i;
-    ScannedSections += Count() - i;
-    found = i;
-  }
-  if (found >= 0) LastFound = found;
-  return found;
+  if (!LineGrammar.HeaderName) return FindCompared(name);
+  return FindCompared(LineGrammar.SectionKey(name));
+}
+
+int32_t TSectionStore::FindCompared(std::string_view name) {
+  return WithNames([&](auto nameAt) {
+    if (LastFound >= 0 && nameAt(static_cast<uint32_t>(LastFound)) == name) return LastFound;
+    if (!Indexed && ScannedSections >= SectionIndexAfterScans * Count()) BuildIndex();
+    int32_t found = -1;
+    if (Indexed) {
+      found = static_cast<int32_t>(Index.Find(name, nameAt).value_or(-1));
+    } else {
+      int32_t i = Count() - 1;
+      while (i >= 0 && !(IsLive(i) && nameAt(static_cast<uint32_t>(i)) == name)) --i;
+      ScannedSections += Count() - i;
+      found = i;
+    }
+    if (found >= 0) LastFound = found;
+    return found;
+  });
 }
 
 void TSectionStore::BuildIndex() {
   Index = {};
   Index.Reserve(static_cast<size_t>(LiveCount()));
-  const auto nameAt = [this](uint32_t position) { return NameAt(static_cast<int32_t>(position)); };
-  for (int32_t i = 0; i < Count(); ++i) {
-    if (IsLive(i)) Index.Put(NameAt(i), static_cast<uint32_t>(i), nameAt);
-  }
+  WithNames([&](auto nameAt) {
+    for (int32_t i = 0; i < Count(); ++i) {
+      if (IsLive(i)) Index.Put(nameAt(static_cast<uint32_t>(i)), static_cast<uint32_t>(i), nameAt);
+    }
+  });
   Indexed = true;
 }
 
@@ -390,6 +403,11 @@ std::optional<std::string_view> TSectionStore::ValueOf(int32_t position, std::st
 bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string_view value) {
   const std::optional<TFoundKey> found = FindKey(position, key);
   if (found && found->Value == value) return false;
+  std::string written;
+  if (LineGrammar.WriteValue) {
+    LineGrammar.WriteValue(value, written);
+    value = written;
+  }
   const std::string line = LineGrammar.Entry(key, value);
   if (found && found->List) {
     found->List->ReplaceLineAt(found->ListPosition, line);
@@ -446,8 +464,12 @@ int32_t TSectionStore::Append(std::string_view name) {
   const int32_t position = Count();
   // The new section is the last of its name: an index takes it in.
   if (Indexed) {
-    Index.Put(section->Name, static_cast<uint32_t>(position),
-              [this](uint32_t at) { return NameAt(static_cast<int32_t>(at)); });
+    const std::string key =
+        LineGrammar.HeaderName ? LineGrammar.SectionKey(section->Name) : std::string();
+    WithNames([&](auto nameAt) {
+      Index.Put(LineGrammar.HeaderName ? std::string_view(key) : std::string_view(section->Name),
+                static_cast<uint32_t>(position), nameAt);
+    });
   }
   section->PreviousLive = LastLive;
   Added.push_back(std::move(section));

@@ -70,6 +70,10 @@ class TSectionStore {
   bool IsLive(int32_t position) const;
   // Requires, here and below: 0 <= position < Count() and the position is live.
   std::string_view NameAt(int32_t position) const;
+  // The name of the section at position as its reader names it: NameAt, or for
+  // a grammar that names sections otherwise (TIniGrammar::HeaderName), that name
+  // in the form that compares.
+  std::string ReaderNameAt(int32_t position) const;
   // The position of the last live section named name, byte for byte, or -1. The
   // section found last is remembered; other names are looked for by a scan from
   // the last section, until the scans since the last removal have cost more than
@@ -190,6 +194,16 @@ class TSectionStore {
   // end the section start. Found from the section's end, so it costs only those
   // lines.
   TAnchor AnchorOf(int32_t position) const;
+  // Calls use with the function that gives the name at a position as lookups
+  // compare it: NameAt, or for a grammar that names sections otherwise, the
+  // reader's name (ReaderNameAt).
+  template <typename TUse>
+  decltype(auto) WithNames(TUse use) const {
+    if (!LineGrammar.HeaderName) return use([this](uint32_t at) { return NameAt(static_cast<int32_t>(at)); });
+    return use([this](uint32_t at) { return ReaderNameAt(static_cast<int32_t>(at)); });
+  }
+  // Find, name given as lookups compare it.
+  int32_t FindCompared(std::string_view name);
   // Fills the index, a table of the last position of each name.
   void BuildIndex();
   // The key of the entry line that starts at start in the bytes.

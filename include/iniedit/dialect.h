@@ -18,14 +18,16 @@ namespace iniedit {
 enum class TIniDialect {
   Ini,     // this program's own rules (the default)
   Python,  // Python's configparser.ConfigParser(interpolation=None)
+  Git,     // git config --file F
 };
 
-// The dialect called name ("ini", "python"), or none.
+// The dialect called name ("ini", "python", "git"), or none.
 std::optional<TIniDialect> DialectNamed(std::string_view name);
 // The name of dialect.
 std::string_view DialectName(TIniDialect dialect);
 // The dialect that path's name says its readers use, where the name says so
-// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python), else Ini.
+// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; .git/config,
+// .gitconfig, .gitmodules, gitconfig → git), else Ini.
 TIniDialect DialectForPath(std::string_view path);
 
 // The failure of loading a file that the dialect's reader refuses; the message

@@ -17,6 +17,7 @@ prints "N passed, 0 failed".
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -39,6 +40,18 @@ def key_name(dialect, key):
     if dialect == "mysql":
         return key.lower().replace("_", "-")
     return key
+
+
+GIT_SECTION = re.compile(r"[A-Za-z0-9.-]+")
+GIT_KEY = re.compile(r"[A-Za-z][A-Za-z0-9-]*")
+
+
+def unnameable(dialect, edit):
+    """Whether the edit names a section or key that the reader cannot hold."""
+    if dialect == "git":
+        section = edit[1].partition(".")[0]
+        return not GIT_SECTION.fullmatch(section) or (len(edit) > 2 and not GIT_KEY.fullmatch(edit[2]))
+    return False
 
 
 def judge(dialect, path):
@@ -170,6 +183,9 @@ def trial(iniedit, dialect, rng, path):
     report = {"file": text, "edit": edit, "before": before, "status": run.returncode,
               "stdout": run.stdout.decode(errors="replace"), "stderr": run.stderr.decode(errors="replace"),
               "after": after_text}
+    if unnameable(dialect, edit):
+        # Such names are refused before the file is read.
+        return None if run.returncode == 2 and after_text == text else report
     if before["refused"]:
         # Refused arguments are refused before the file is read.
         refused = run.returncode == 1 or (run.returncode == 2 and edit[0] == "set")
