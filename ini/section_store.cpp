@@ -58,6 +58,7 @@ struct TSectionStore::TFoundKey {
   int32_t ListPosition = -1;          // of the entry in List
   uint32_t LineStart = 0;             // of the line in the bytes, when List is none
   std::string_view Value;             // as it stands now
+  bool Bare = false;                  // a key without a delimiter, whose value is none
 };
 
 TSectionStore::TSectionStore(const TIniGrammar& grammar) : LineGrammar(grammar) {}
@@ -337,9 +338,9 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   const size_t end = SectionEnd(position);
   const auto valueAt = [&](uint32_t start, const TIniLine& read) {
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
-    return TFoundKey{
-        nullptr, -1, start,
-        change ? std::string_view(change->Value) : EntryValue(position, start, read, JoinedValue)};
+    if (change) return TFoundKey{nullptr, -1, start, change->Value};
+    return TFoundKey{nullptr, -1, start, EntryValue(position, start, read, JoinedValue),
+                     read.Value.data() == read.Key.data() + read.Key.size()};
   };
   const auto keyAt = [this](uint32_t start) { return KeyAt(start); };
   // The index compares keys exactly.
@@ -402,7 +403,7 @@ std::optional<std::string_view> TSectionStore::ValueOf(int32_t position, std::st
 
 bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string_view value) {
   const std::optional<TFoundKey> found = FindKey(position, key);
-  if (found && found->Value == value) return false;
+  if (found && !found->Bare && found->Value == value) return false;
   std::string written;
   if (LineGrammar.WriteValue) {
     LineGrammar.WriteValue(value, written);

@@ -78,8 +78,11 @@ SPACES = ["", " ", "  ", "\t"]
 
 def header(rng, dialect):
     name = rng.choice(NAMES + ["DEFAULT"] if dialect == "python" else NAMES)
-    if dialect == "git" and rng.random() < 0.3:
-        return name, '[%s "%s"]' % (name, rng.choice(["origin", "Up", "a b"]))
+    if dialect == "git" and rng.random() < 0.4:
+        # Subsections, with escapes; old-style names; a comment after the header.
+        return name, rng.choice(['[%s "%s"]' % (name, rng.choice(["origin", "Up", "a b", 'q\\"t', "d.t"])),
+                                 "[%s.%s]" % (name, rng.choice(["Sub", "sub"])),
+                                 "[%s] # note" % name])
     if dialect == "mysql" and rng.random() < 0.2:
         name = name.upper()
     return name, "[%s]" % name
@@ -88,6 +91,10 @@ def header(rng, dialect):
 def entry(rng, dialect):
     key = rng.choice(KEYS)
     value = rng.choice(["1", "v", "two words", "x"])
+    if dialect == "git" and rng.random() < 0.4:
+        # Quotes anywhere, escapes, blanks inside, and an escape git refuses.
+        value = rng.choice(['"a ; b"', 'x"a # b"y', '" pad "', 'a\\tb', 'tab\there', 'a\\\\b',
+                            '\\"q\\"', '""', 'a  b', '"" x', 'v\\q'])
     delimiter = ":" if dialect == "python" and rng.random() < 0.2 else "="
     indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
     if dialect == "python" and rng.random() < 0.2:
@@ -104,6 +111,11 @@ def entry(rng, dialect):
     if dialect in ("git", "systemd") and rng.random() < 0.15:
         line += " \\"
         extra = ["  continued"]
+        if dialect == "git":
+            # Inside quotes the next line's comment marks are text; a blank line
+            # ends the value.
+            line, extra = rng.choice([(line, extra), (line[:-2] + ' "open \\', ['# in quotes"']),
+                                      (line, ["", "  k = after"]), (line, ["# a comment"])])
     if dialect in ("git", "mysql") and rng.random() < 0.1:
         line = indent + key  # bare key
     return [line] + extra
