@@ -79,7 +79,7 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
     case TReadBackFault::KeyRefused:
       return Refused("Error: Key name is not one the dialect's reader accepts");
     case TReadBackFault::ValueUnwritable:
-      return std::nullopt;
+      break;  // its message names the dialect and why (CheckArguments)
   }
   return std::nullopt;
 }
@@ -138,17 +138,14 @@ std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view s
   const TIniGrammar& grammar = GrammarOf(dialect);
   if (auto refusal = RefusalOf(ReadBackSection(section, grammar))) return refusal;
   if (key.empty()) return std::nullopt;
-  if (grammar.WriteValue) {
-    std::string written;
-    const std::string_view reason = grammar.WriteValue(value, written);
-    if (!reason.empty()) {
-      static std::string message;
-      message = "Error: Value cannot be written in the " + std::string(DialectName(dialect)) +
-                " dialect: " + std::string(reason);
-      return TRefusal{message, UsageExitStatus, {}};
-    }
+  const TReadBackFault fault = ReadBackEntry(key, value, grammar);
+  if (fault == TReadBackFault::ValueUnwritable) {
+    return TRefusal{"Error: Value cannot be written in the ", UsageExitStatus,
+                    std::string(DialectName(dialect))
+                        .append(" dialect: ")
+                        .append(UnwritableReason(value, grammar))};
   }
-  return RefusalOf(ReadBackEntry(key, value, grammar));
+  return RefusalOf(fault);
 }
 
 void RunCommand() {
@@ -178,6 +175,7 @@ void RunCommand() {
   if (line.Refusal) EmitRefusal(line, *line.Refusal);
   if (const auto refusal = CheckOperands(line)) EmitRefusal(line, *refusal);
   const TIniDialect dialect = line.ChosenDialect();
+  if (line.Verbose && line.AutoDialect) ReportDialect(IniPath, dialect);
   if (line.Form == TCommandForm::Get) {
     RunQuery(IniPath, SectionName, KeyName, line.Format, line.Default, dialect);
   }

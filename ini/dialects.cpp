@@ -8,6 +8,7 @@
 namespace iniedit {
 
 const TIniGrammar& PythonGrammar();
+const TIniGrammar& SystemdGrammar();
 const TIniGrammar& GitGrammar();
 
 namespace {
@@ -17,9 +18,10 @@ struct TDialectEntry {
   const TIniGrammar& (*Grammar)();
 };
 
-constexpr std::array<TDialectEntry, 3> Dialects{{
+constexpr std::array<TDialectEntry, 4> Dialects{{
     {TIniDialect::Ini, "ini", IniGrammar},
     {TIniDialect::Python, "python", PythonGrammar},
+    {TIniDialect::Systemd, "systemd", SystemdGrammar},
     {TIniDialect::Git, "git", GitGrammar},
 }};
 
@@ -27,6 +29,9 @@ constexpr std::array<TDialectEntry, 3> Dialects{{
 constexpr std::array<std::string_view, 7> PythonFileNames{
     "pylintrc", ".pylintrc", "mypy.ini", ".mypy.ini", "setup.cfg", "tox.ini", "supervisord.conf"};
 
+// Files that systemd reads, by the ends of their names.
+constexpr std::array<std::string_view, 6> SystemdSuffixes{".service", ".socket", ".timer",
+                                                          ".mount",   ".path",   ".network"};
 // Files whose reader is git, by their base names; a repository's own is
 // .git/config.
 constexpr std::array<std::string_view, 3> GitFileNames{".gitconfig", ".gitmodules", "gitconfig"};
@@ -35,6 +40,19 @@ constexpr std::string_view GitRepositoryConfig = ".git/config";
 std::string_view BaseName(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == path.npos ? path : path.substr(slash + 1);
+}
+
+// Whether path names a file under a directory called directory, at any depth.
+bool IsUnder(std::string_view path, std::string_view directory) {
+  const std::string_view parents = path.substr(0, path.size() - BaseName(path).size());
+  for (size_t at = parents.find(directory); at != parents.npos;
+       at = parents.find(directory, at + 1)) {
+    const size_t end = at + directory.size();
+    if ((at == 0 || parents[at - 1] == '/') && end < parents.size() && parents[end] == '/') {
+      return true;
+    }
+  }
+  return false;
 }
 }  // namespace
 
@@ -61,11 +79,16 @@ TIniDialect DialectForPath(std::string_view path) {
   for (const std::string_view git : GitFileNames) {
     if (name == git) return TIniDialect::Git;
   }
+  // Before the directories: a repository may lie under one named systemd.
   if (path == GitRepositoryConfig ||
       (path.ends_with(GitRepositoryConfig) &&
        path[path.size() - GitRepositoryConfig.size() - 1] == '/')) {
     return TIniDialect::Git;
   }
+  for (const std::string_view suffix : SystemdSuffixes) {
+    if (name.size() > suffix.size() && name.ends_with(suffix)) return TIniDialect::Systemd;
+  }
+  if (IsUnder(path, "systemd")) return TIniDialect::Systemd;
   return TIniDialect::Ini;
 }
 

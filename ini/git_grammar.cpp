@@ -86,12 +86,10 @@ TKeySpan KeyOf(std::string_view line) {
 }
 
 // How an entry's text (its lines, from the key's) reads. The value is read from
-// after the "=" to the first line break that ends it; it stays open when the
-// text ends right after a backslash and its line break, or a backslash alone.
+// after the "=" to the first line break that ends it, or the text's end.
 struct TValueReading {
   std::string Value;
-  bool Ended = false;  // a line break ended the value
-  bool Bare = false;   // no "=": a bare key
+  bool Open = false;  // the text ends with a backslash that joins the next line
   std::string_view Fault;
 };
 
@@ -104,8 +102,7 @@ TValueReading ReadValue(std::string_view text) {
     if (text[i] == '\n' || text[i] == '\r') at = i;
   }
   if (at >= text.size() || text[at] != '=') {
-    reading.Bare = true;
-    reading.Ended = at < text.size();
+    // A bare key.
     if (at < text.size() && text[at] != '\n' && text[at] != '\r') {
       reading.Fault = "an entry without \"=\" after its key";
     }
@@ -118,7 +115,6 @@ TValueReading ReadValue(std::string_view text) {
     const char c = text[at];
     if (c == '\n' || c == '\r') {
       if (quoted && !comment) reading.Fault = "a quote left open at the end of a line";
-      reading.Ended = true;
       return reading;
     }
     if (comment) continue;
@@ -137,7 +133,8 @@ TValueReading ReadValue(std::string_view text) {
     } else if (c != '\\') {
       reading.Value.push_back(c);
     } else if (++at == text.size()) {
-      return reading;  // the value goes on in the next line, if there is one
+      reading.Open = true;  // the value goes on in the next line, if there is one
+      return reading;
     } else if (text[at] == '\r' || text[at] == '\n') {
       // The break, CR LF taken together, joins the next line.
       if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
@@ -210,8 +207,8 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   return read;
 }
 
-bool Continues(std::string_view entryText, std::string_view) {
-  return !ReadValue(entryText).Ended;
+bool ContinuesAfter(std::string_view entryText, std::string_view) {
+  return ReadValue(entryText).Open;
 }
 
 std::string JoinValue(const TIniGrammar&, std::string_view entryText) {
@@ -318,14 +315,15 @@ const TIniGrammar& GitGrammar() {
       .HeaderClose = ']',
       .Delimiter = '=',
       .ReadLine = ReadLine,
-      .Continues = Continues,
       .JoinValue = JoinValue,
+      .WriteValue = WriteValue,
+      .ContinuesAfter = ContinuesAfter,
       .KeysIgnoreCase = true,
-      .Strict = false,
+      .RepeatedSections = TRepeatedSections::Merged,
+      .RepeatedKeys = true,
       .Faithful = true,
       .NewEntrySeparator = " = ",
       .DefaultSection = {},
-      .WriteValue = WriteValue,
       .NewEntryIndent = "\t",
       .Fault = Fault,
       .HeaderName = HeaderName,

@@ -28,15 +28,12 @@ const TIniGrammar& IniGrammar() {
 TIniLine ReadIniLine(std::string_view line) { return ReadIniLine(IniGrammar(), line); }
 
 bool TIniGrammar::SameKey(std::string_view key, std::string_view other) const {
-  if (!KeysIgnoreCase) return key == other;
-  return key.size() == other.size() &&
-         std::equal(key.begin(), key.end(), other.begin(),
-                    [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+  return KeysIgnoreCase ? SameIgnoringCase(key, other) : key == other;
 }
 
 bool TIniGrammar::SameSection(std::string_view headerText, std::string_view name) const {
-  if (!HeaderName) return headerText == name;
-  return HeaderName(headerText) == SectionKey(name);
+  if (HeaderName) return HeaderName(headerText) == SectionKey(name);
+  return SectionsIgnoreCase ? SameIgnoringCase(headerText, name) : headerText == name;
 }
 
 TIniLine ReadIniLine(const TIniGrammar& grammar, std::string_view line) {

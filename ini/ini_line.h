@@ -31,6 +31,15 @@ namespace iniedit {
 // c lower-cased, when it is an ASCII capital.
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// Whether text and other are the same but for ASCII case.
+constexpr bool SameIgnoringCase(std::string_view text, std::string_view other) {
+  if (text.size() != other.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (AsciiLower(text[i]) != AsciiLower(other[i])) return false;
+  }
+  return true;
+}
+
 enum class TIniLineKind { Skipped, Header, Bare, Entry };
 
 // A UTF-8 byte-order mark at the start of a text is no part of its first line.
@@ -73,6 +82,20 @@ TIniLine ContentLine(std::string_view line, std::string_view stripped, size_t de
   return read;
 }
 
+// What a section name given again means.
+enum class TRepeatedSections {
+  // It opens a further section; the last one of the name is the one found.
+  Apart,
+  // Every occurrence of the name is one section, their entries read in order: a
+  // lookup looks in all of them, the last value counting; a new key goes after
+  // the last entry of the last occurrence; a removal removes every occurrence;
+  // the name is listed once.
+  Merged,
+  // The last occurrence replaces the earlier ones wholly: lookups see the last
+  // only; a removal removes every occurrence; the name is listed once.
+  Replaced,
+};
+
 struct TIniGrammar {
   char CommentMarker;  // first byte of a comment line
   char HeaderOpen;     // first and last byte of a header line
@@ -80,17 +103,35 @@ struct TIniGrammar {
   char Delimiter;  // between an entry's key and its value, as stored and written
   // How a line reads (ReadIniLine for this format).
   TIniLine (*ReadLine)(const TIniGrammar& grammar, std::string_view line);
-  // Whether line continues the entry whose text, from its first line to the
-  // line before line with that line's break, is entryText; none where no line
-  // continues another. A blank line or a comment that does not continue the
-  // entry does not end it either: it is inside the entry when a continuation
-  // line follows.
-  bool (*Continues)(std::string_view entryText, std::string_view line) = nullptr;
-  // Joins the value of an entry from its text, first line to last continuation
-  // line, as its reader does; needed only where lines continue.
+  // Whether line, neither blank nor a comment, continues the entry whose first
+  // line is entryLine; none where no line continues another. Blank lines and
+  // comments between an entry and its continuation are inside the entry.
+  bool (*Continues)(std::string_view entryLine, std::string_view line) = nullptr;
+  // The value as the reader gives it, from the entry's whole text (first line to
+  // its last continuation line), also from the stored form of an entry that the
+  // document adds (key, Delimiter, the written value). None: the value is the
+  // line's, as read.
   std::string (*JoinValue)(const TIniGrammar& grammar, std::string_view entryText) = nullptr;
-  // Keys compare without regard to ASCII case (sections always compare exactly).
+  // Puts into written the text that the reader reads back as exactly value, and
+  // returns the empty text; or returns why the dialect cannot hold value, a short
+  // lower-case phrase. None: values are written as given.
+  std::string_view (*WriteValue)(std::string_view value, std::string& written) = nullptr;
+  // Whether line continues the entry whose text so far, from its first line to
+  // its last line so far, is entryText, for readers whose lines continue by how
+  // the line before them ends (a trailing backslash, which a comment or quotes
+  // before it may make text), whatever the next line reads as; comments between
+  // are inside the entry. None where lines continue by Continues or not at all.
+  bool (*ContinuesAfter)(std::string_view entryText, std::string_view line) = nullptr;
+  // Keys compare without regard to ASCII case.
   bool KeysIgnoreCase = false;
+  // Section names compare without regard to ASCII case.
+  bool SectionsIgnoreCase = false;
+  // What a section name given again in the file means to the reader.
+  TRepeatedSections RepeatedSections = TRepeatedSections::Apart;
+  // A key may appear more than once in a section (its merged occurrences
+  // included): the last counts; a set writes the value in the last one's line and
+  // removes the others, and a removal removes them all.
+  bool RepeatedKeys = false;
   // The reader refuses the whole file for a repeated section, a repeated key in a
   // section, a line that is neither comment nor header nor entry, an entry
   // before the first header, or an empty key.
@@ -102,10 +143,6 @@ struct TIniGrammar {
   std::string_view NewEntrySeparator = "=";
   // The section whose entries every other section inherits, or none.
   std::string_view DefaultSection;
-  // Puts into written the text that the reader reads back as exactly value, and
-  // returns none, or returns why the dialect cannot hold value (a short
-  // lower-case phrase). None: a value is written as given.
-  std::string_view (*WriteValue)(std::string_view value, std::string& written) = nullptr;
   // In front of the key of a new entry that has no neighbour to copy.
   std::string_view NewEntryIndent = {};
   // Why the reader refuses a file that holds text, a header line or an entry's
@@ -129,21 +166,25 @@ struct TIniGrammar {
   TIniLine Read(std::string_view line) const { return ReadLine(*this, line); }
   // Whether key and other name the same key.
   bool SameKey(std::string_view key, std::string_view other) const;
+  // Whether the section whose header's text is headerText (Read().Text) is the
+  // one that name, as a caller gives it, names.
+  bool SameSection(std::string_view headerText, std::string_view name) const;
+  // Whether a line may continue the entry before it.
+  bool MayContinue() const { return Continues != nullptr || ContinuesAfter != nullptr; }
 
-  // The normal form. A header line, of HeaderSize bytes.
+  // The normal form. A header line, of HeaderSize bytes, from the text between
+  // its brackets (a section's name, where the grammar has no HeaderText).
   size_t HeaderSize(std::string_view name) const { return name.size() + 2; }
   template <typename TPut>
-  void PutHeader(std::string_view name, TPut put) const {
+  void PutHeader(std::string_view text, TPut put) const {
     put(std::string_view(&HeaderOpen, 1));
-    if (HeaderText) {
-      put(HeaderText(name));
-    } else {
-      put(name);
-    }
+    put(text);
     put(std::string_view(&HeaderClose, 1));
   }
-  // Whether the header whose text is headerText opens the section named name.
-  bool SameSection(std::string_view headerText, std::string_view name) const;
+  // The text of the header of a new section that a caller names name.
+  std::string HeaderTextOf(std::string_view name) const {
+    return HeaderText ? HeaderText(name) : std::string(name);
+  }
   // An entry line, of EntrySize bytes, as stored in an entry list.
   size_t EntrySize(std::string_view key, std::string_view value) const {
     return key.size() + 1 + value.size();
@@ -174,25 +215,31 @@ struct TIniGrammar {
 };
 
 // Tells, line by line in order, which lines continue an entry, for a grammar
-// whose lines may (TIniGrammar::Continues).
+// whose lines may (TIniGrammar::MayContinue).
 class TEntryTracker {
  public:
   explicit TEntryTracker(const TIniGrammar& grammar) : Grammar(grammar) {}
   // Whether line, read as kind, continues the entry before it. Requires:
-  // grammar.Continues, and the lines given are one text's, in order.
+  // grammar.MayContinue(), and the lines given are one text's, in order.
   bool Continues(std::string_view line, TIniLineKind kind) {
-    if (Entry != nullptr &&
-        Grammar.Continues(std::string_view(Entry, static_cast<size_t>(line.data() - Entry)), line)) {
+    if (Entry.data() != nullptr && Grammar.ContinuesAfter &&
+        Grammar.ContinuesAfter(std::string_view(Entry.data(), static_cast<size_t>(
+                                                                  Last.data() + Last.size() - Entry.data())),
+                               line)) {
+      Last = line;
       return true;
     }
     if (kind == TIniLineKind::Skipped) return false;
-    Entry = kind == TIniLineKind::Entry ? line.data() : nullptr;
+    if (Entry.data() != nullptr && Grammar.Continues && Grammar.Continues(Entry, line)) return true;
+    Entry = kind == TIniLineKind::Entry ? line : std::string_view();
+    Last = line;
     return false;
   }
 
  private:
   const TIniGrammar& Grammar;
-  const char* Entry = nullptr;  // where the last entry's first line starts, or none
+  std::string_view Entry;  // the first line of the last entry, or none
+  std::string_view Last;   // the last line of that entry so far
 };
 
 // The grammar of the format this program reads and writes.

@@ -64,12 +64,8 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
                      StripRight);
 }
 
-bool Continues(std::string_view entryText, std::string_view line) {
-  // A blank line or a comment is inside the value only when a continuation line
-  // follows it.
-  const std::string_view stripped = Strip(line);
-  if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';') return false;
-  return Indent(line) > Indent(entryText);
+bool Continues(std::string_view entryLine, std::string_view line) {
+  return Indent(line) > Indent(entryLine);
 }
 
 std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {

@@ -19,7 +19,8 @@ bool HasSurroundingBlanks(std::string_view name) { return Trim(name).size() != n
 TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar) {
   if (HasLineBreak(name)) return TReadBackFault::SectionLineBreak;
   std::string header;
-  grammar.PutHeader(name, [&](std::string_view bytes) { header.append(bytes); });
+  grammar.PutHeader(grammar.HeaderTextOf(name),
+                    [&](std::string_view bytes) { header.append(bytes); });
   if (grammar.Fault && !grammar.Fault(header).empty()) return TReadBackFault::SectionRefused;
   const TIniLine read = grammar.Read(header);
   if (read.Kind != TIniLineKind::Header || !grammar.SameSection(read.Text, name)) {
@@ -33,17 +34,21 @@ TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
   if (HasLineBreak(key)) return TReadBackFault::KeyLineBreak;
   if (HasSurroundingBlanks(key)) return TReadBackFault::KeyBlanks;
   std::string written;
+  std::string_view stored = value;
   if (grammar.WriteValue) {
     if (!grammar.WriteValue(value, written).empty()) return TReadBackFault::ValueUnwritable;
-    value = written;
+    stored = written;
+  } else if (HasLineBreak(value)) {
+    return TReadBackFault::ValueLineBreak;
   }
-  if (HasLineBreak(value)) return TReadBackFault::ValueLineBreak;
-  const std::string line = grammar.Entry(key, value);
+  const std::string line = grammar.Entry(key, stored);
   if (grammar.Fault && !grammar.Fault(line).empty()) return TReadBackFault::KeyRefused;
   const TIniLine read = grammar.Read(line);
   if (read.Kind == TIniLineKind::Entry && read.Key == key) {
-    return grammar.Faithful && read.Value != value ? TReadBackFault::ValueBlanks
-                                                   : TReadBackFault::None;
+    const std::string readValue =
+        grammar.JoinValue ? grammar.JoinValue(grammar, line) : std::string(read.Value);
+    return grammar.Faithful && readValue != value ? TReadBackFault::ValueBlanks
+                                                  : TReadBackFault::None;
   }
   // An entry is split at its first delimiter, so a key holding one would read
   // back as a shorter key, whatever it starts with.
@@ -51,6 +56,11 @@ TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
   if (read.Kind == TIniLineKind::Entry) return TReadBackFault::KeyHoldsDelimiter;
   if (read.Kind == TIniLineKind::Skipped) return TReadBackFault::KeyStartsComment;
   return TReadBackFault::ReadsAsHeader;
+}
+
+std::string_view UnwritableReason(std::string_view value, const TIniGrammar& grammar) {
+  std::string written;
+  return grammar.WriteValue ? grammar.WriteValue(value, written) : std::string_view();
 }
 
 }  // namespace iniedit

@@ -7,11 +7,13 @@
 // The answer names the first fault, in this order: for a section, a line break,
 // a header that the dialect's reader refuses (TIniGrammar::Fault), then blanks at
 // either end; for an entry, a line break in the key, blanks at either end of the
-// key, a value that the dialect cannot write (TIniGrammar::WriteValue), a line
-// break in the value as written, a line that the dialect's reader refuses, then a line that reads as an
-// entry of another key ("=" or another delimiter in the key), as a comment, or as
-// a section header; last, in a grammar whose values must read back exactly, a
-// value that would read back without its blanks at either end.
+// key, a line break in the value, a line that the dialect's reader refuses, then
+// a line that reads as an entry of another key ("=" or another delimiter in the
+// key), as a comment, or as a section header; last, in a grammar whose values
+// must read back exactly, a value that would read back without its blanks at
+// either end. A grammar that writes values its own way (TIniGrammar::WriteValue)
+// names its own fault of the value, in place of the line break, and is read back
+// through its written form.
 #pragma once
 
 #include <string_view>
@@ -44,5 +46,8 @@ TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar
 // Requires: key is not empty.
 TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
                              const TIniGrammar& grammar = IniGrammar());
+
+// Why grammar cannot hold value (TIniGrammar::WriteValue), or the empty text.
+std::string_view UnwritableReason(std::string_view value, const TIniGrammar& grammar);
 
 }  // namespace iniedit

@@ -21,6 +21,7 @@
 #include "ini/ini_line.h"
 #include "ini/section_changes.h"
 #include "ini/section_scan.h"
+#include "iniedit/dialect.h"
 #include "iniedit/hashed_string_list.h"
 #include "iniedit/strings.h"
 #include "lines/line_splitter.h"
@@ -104,7 +105,9 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines, bool 
     const TIniLine read = grammar.Read(lines.LineAt(i));
     if (read.Kind == TIniLineKind::Header) {
       endSection();
-      current = store->Append(read.Text);
+      // Append takes a name as a caller gives it.
+      current = grammar.HeaderName ? store->Append(grammar.HeaderName(read.Text))
+                                   : store->Append(read.Text);
       continue;
     }
     if (current < 0 || read.Kind == TIniLineKind::Skipped) continue;
@@ -168,29 +171,39 @@ TSectionChanges& TSectionStore::ChangesOf(int32_t position) {
 
 size_t TSectionStore::EntryEnd(int32_t position, size_t start) const {
   const std::string_view bytes = Bytes->View();
-  size_t end = start + LineFrom(bytes, start).size();
-  if (!LineGrammar.Continues) return end;
+  const std::string_view first = LineFrom(bytes, start);
+  size_t end = start + first.size();
+  if (!LineGrammar.MayContinue()) return end;
+  TEntryTracker entries(LineGrammar);
+  entries.Continues(first, TIniLineKind::Entry);
   const size_t from = end + BreakSize(bytes, end);
   TLineSplitter lines(bytes.substr(from, SectionEnd(position) - from));
   std::string_view line;
   while (lines.Next(line)) {
-    const size_t at = static_cast<size_t>(line.data() - bytes.data());
-    if (LineGrammar.Continues(bytes.substr(start, at - start), line)) {
-      end = at + line.size();
-      continue;
-    }
     // Blank lines and comments are inside the entry only when a continuation
     // line follows them.
-    if (LineGrammar.Read(line).Kind != TIniLineKind::Skipped) break;
+    const TIniLineKind kind = LineGrammar.Read(line).Kind;
+    if (entries.Continues(line, kind)) {
+      end = static_cast<size_t>(line.data() - bytes.data()) + line.size();
+    } else if (kind != TIniLineKind::Skipped) {
+      break;
+    }
   }
   return end;
 }
 
 std::string_view TSectionStore::EntryValue(int32_t position, size_t start, const TIniLine& read,
                                            std::string& storage) const {
-  if (!LineGrammar.Continues) return read.Value;
+  if (!LineGrammar.JoinValue) return read.Value;
   storage = LineGrammar.JoinValue(LineGrammar,
                                   Bytes->View().substr(start, EntryEnd(position, start) - start));
+  return storage;
+}
+
+std::string_view TSectionStore::StoredEntryValue(std::string_view line, std::string_view key,
+                                                 std::string& storage) const {
+  if (!LineGrammar.JoinValue) return LineGrammar.StoredValue(line, key);
+  storage = LineGrammar.JoinValue(LineGrammar, line);
   return storage;
 }
 
@@ -230,35 +243,38 @@ TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
 
 std::string TSectionStore::ReaderNameAt(int32_t position) const {
   if (!LineGrammar.HeaderName) return std::string(NameAt(position));
-  if (!IsRead(position)) return LineGrammar.SectionKey(NameAt(position));
   return LineGrammar.HeaderName(NameAt(position));
 }
 
 int32_t TSectionStore::Find(std::string_view name) {
-  if (!LineGrammar.HeaderName) return FindCompared(name);
-  return FindCompared(LineGrammar.SectionKey(name));
+  if (LastFound >= 0 && LineGrammar.SameSection(NameAt(LastFound), name)) return LastFound;
+  if (!Indexed && ScannedSections >= SectionIndexAfterScans * Count()) BuildIndex();
+  int32_t found = -1;
+  if (Indexed) {
+    found = static_cast<int32_t>(WithNames([&](auto nameAt) {
+                                   if (!LineGrammar.HeaderName) return Index.Find(name, nameAt);
+                                   return Index.Find(LineGrammar.SectionKey(name), nameAt);
+                                 }).value_or(-1));
+  } else {
+    int32_t i = Count() - 1;
+    while (i >= 0 && !(IsLive(i) && LineGrammar.SameSection(NameAt(i), name))) --i;
+    ScannedSections += Count() - i;
+    found = i;
+  }
+  if (found >= 0) LastFound = found;
+  return found;
 }
 
-int32_t TSectionStore::FindCompared(std::string_view name) {
-  return WithNames([&](auto nameAt) {
-    if (LastFound >= 0 && nameAt(static_cast<uint32_t>(LastFound)) == name) return LastFound;
-    if (!Indexed && ScannedSections >= SectionIndexAfterScans * Count()) BuildIndex();
-    int32_t found = -1;
-    if (Indexed) {
-      found = static_cast<int32_t>(Index.Find(name, nameAt).value_or(-1));
-    } else {
-      int32_t i = Count() - 1;
-      while (i >= 0 && !(IsLive(i) && nameAt(static_cast<uint32_t>(i)) == name)) --i;
-      ScannedSections += Count() - i;
-      found = i;
-    }
-    if (found >= 0) LastFound = found;
-    return found;
-  });
+std::vector<int32_t> TSectionStore::FindAll(std::string_view name) const {
+  std::vector<int32_t> found;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (IsLive(i) && LineGrammar.SameSection(NameAt(i), name)) found.push_back(i);
+  }
+  return found;
 }
 
 void TSectionStore::BuildIndex() {
-  Index = {};
+  Index = TPlaceIndex(LineGrammar.SectionsIgnoreCase);
   Index.Reserve(static_cast<size_t>(LiveCount()));
   WithNames([&](auto nameAt) {
     for (int32_t i = 0; i < Count(); ++i) {
@@ -273,20 +289,33 @@ std::string_view TSectionStore::KeyAt(uint32_t start) const {
 }
 
 void TSectionStore::DropKeyIndex() {
-  KeyIndex = {};
+  KeyIndex = TPlaceIndex();
   KeyIndexFresh = false;
   ScannedBytes = 0;
 }
 
 void TSectionStore::ForEachLine(int32_t position,
                                 const std::function<void(std::string_view)>& visit) const {
+  std::string stored;
+  std::string joined;
+  // A stored line as its reader reads it: where values are written other than
+  // they read, key=value with the value read back.
+  const auto visitStored = [&](std::string_view line) {
+    const std::optional<std::string_view> key = KeyOfLine(line);
+    if (!LineGrammar.JoinValue || !key) {
+      visit(line);
+      return;
+    }
+    const std::string value(StoredEntryValue(line, *key, joined));
+    stored.clear();
+    LineGrammar.PutEntry(*key, value, [&](std::string_view bytes) { stored.append(bytes); });
+    visit(stored);
+  };
   if (const THashedStringList* list = ListOf(position)) {
-    for (int32_t i = 0; i < list->LineCount(); ++i) visit(list->LineAt(i));
+    for (int32_t i = 0; i < list->LineCount(); ++i) visitStored(list->LineAt(i));
     return;
   }
   const TSectionChanges* changes = FindChanges(position);
-  std::string stored;
-  std::string joined;
   ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
     const TIniLine read = LineGrammar.Read(line);
     if (read.Kind == TIniLineKind::Skipped) return;
@@ -296,14 +325,17 @@ void TSectionStore::ForEachLine(int32_t position,
       visit(read.Text);
       return;
     }
-    const std::string_view value =
-        change ? std::string_view(change->Value) : EntryValue(position, start, read, joined);
+    if (change) {
+      visitStored(LineGrammar.Entry(read.Key, change->Value));
+      return;
+    }
+    const std::string_view value = EntryValue(position, start, read, joined);
     stored.clear();
     LineGrammar.PutEntry(read.Key, value, [&](std::string_view bytes) { stored.append(bytes); });
     visit(stored);
   });
   if (changes) {
-    for (int32_t i = 0; i < changes->Added.LineCount(); ++i) visit(changes->Added.LineAt(i));
+    for (int32_t i = 0; i < changes->Added.LineCount(); ++i) visitStored(changes->Added.LineAt(i));
   }
 }
 
@@ -312,7 +344,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
   if (THashedStringList* list = ListOf(position)) {
     const int32_t at = IndexOfKeyIn(*list, key);
     if (at < 0) return std::nullopt;
-    return TFoundKey{list, at, 0, LineGrammar.StoredValue(list->LineAt(at), key)};
+    return TFoundKey{list, at, 0, StoredEntryValue(list->LineAt(at), key, JoinedValue)};
   }
   const auto record = Changes.find(position);
   TSectionChanges* changes = record == Changes.end() ? nullptr : record->second.get();
@@ -321,7 +353,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
     const int32_t at = IndexOfKeyIn(changes->Added, key);
     if (at >= 0) {
       return TFoundKey{&changes->Added, at, 0,
-                       LineGrammar.StoredValue(changes->Added.LineAt(at), key)};
+                       StoredEntryValue(changes->Added.LineAt(at), key, JoinedValue)};
     }
   }
   return FindKeyInBytes(position, key, changes);
@@ -338,6 +370,10 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   const size_t end = SectionEnd(position);
   const auto valueAt = [&](uint32_t start, const TIniLine& read) {
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
+    if (change && LineGrammar.JoinValue) {
+      const std::string line = LineGrammar.Entry(read.Key, change->Value);
+      return TFoundKey{nullptr, -1, start, StoredEntryValue(line, read.Key, JoinedValue)};
+    }
     if (change) return TFoundKey{nullptr, -1, start, change->Value};
     return TFoundKey{nullptr, -1, start, EntryValue(position, start, read, JoinedValue),
                      read.Value.data() == read.Key.data() + read.Key.size()};
@@ -375,7 +411,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   };
   // A search for the key's bytes finds neither a key in another case nor the
   // entry of a continuation line: those grammars read every line.
-  if (key.empty() || LineGrammar.KeysIgnoreCase || LineGrammar.Continues) {
+  if (key.empty() || LineGrammar.KeysIgnoreCase || LineGrammar.MayContinue()) {
     ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
       consider(line, start);
     });
@@ -402,18 +438,23 @@ std::optional<std::string_view> TSectionStore::ValueOf(int32_t position, std::st
 }
 
 bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string_view value) {
-  const std::optional<TFoundKey> found = FindKey(position, key);
-  if (found && !found->Bare && found->Value == value) return false;
   std::string written;
+  std::string_view stored = value;
   if (LineGrammar.WriteValue) {
-    LineGrammar.WriteValue(value, written);
-    value = written;
+    const std::string_view reason = LineGrammar.WriteValue(value, written);
+    if (!reason.empty()) throw EUnwritableValue(reason);
+    stored = written;
   }
-  const std::string line = LineGrammar.Entry(key, value);
+  const std::optional<TFoundKey> found = FindKey(position, key);
+  const bool same = found && !found->Bare && found->Value == value;
+  // The other entries of a repeated key go even where the last holds value.
+  const bool removed = found && LineGrammar.RepeatedKeys && RemoveOthers(position, key, *found);
+  if (same) return removed;
+  const std::string line = LineGrammar.Entry(key, stored);
   if (found && found->List) {
     found->List->ReplaceLineAt(found->ListPosition, line);
   } else if (found) {
-    ChangesOf(position).Lines[found->LineStart] = TLineChange{false, std::string(value)};
+    ChangesOf(position).Lines[found->LineStart] = TLineChange{false, std::string(stored)};
   } else if (THashedStringList* list = ListOf(position)) {
     list->AppendLine(line);
   } else {
@@ -423,7 +464,54 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
   return true;
 }
 
+bool TSectionStore::RemoveOthers(int32_t position, std::string_view key, const TFoundKey& kept) {
+  bool removed = false;
+  const auto removeFrom = [&](THashedStringList& list, int32_t before) {
+    for (int32_t at = before - 1; at >= 0; --at) {
+      const std::optional<std::string_view> other = KeyOfLine(list.LineAt(at));
+      if (other && LineGrammar.SameKey(*other, key)) {
+        list.RemoveLineAt(at);
+        removed = true;
+      }
+    }
+  };
+  THashedStringList* list = ListOf(position);
+  if (list) {
+    removeFrom(*list, kept.ListPosition);
+  } else {
+    // Kept is the last: a line of the bytes before it, or an added entry after
+    // all of them.
+    const TSectionChanges* changes = FindChanges(position);
+    if (kept.List) removeFrom(*kept.List, kept.ListPosition);
+    std::vector<uint32_t> starts;
+    ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+      const TIniLine read = LineGrammar.Read(line);
+      const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
+      if (read.Kind == TIniLineKind::Entry && LineGrammar.SameKey(read.Key, key) &&
+          !(change && change->Removed) && (kept.List || start != kept.LineStart)) {
+        starts.push_back(static_cast<uint32_t>(start));
+      }
+    });
+    for (const uint32_t start : starts) ChangesOf(position).Lines[start] = TLineChange{true, {}};
+    if (!starts.empty()) {
+      removed = true;
+      DropKeyIndex();
+    }
+  }
+  if (removed) Modified = true;
+  return removed;
+}
+
 bool TSectionStore::RemoveKey(int32_t position, std::string_view key) {
+  if (!RemoveLastKey(position, key)) return false;
+  if (LineGrammar.RepeatedKeys) {
+    while (RemoveLastKey(position, key)) {
+    }
+  }
+  return true;
+}
+
+bool TSectionStore::RemoveLastKey(int32_t position, std::string_view key) {
   const std::optional<TFoundKey> found = FindKey(position, key);
   if (!found) return false;
   if (found->List) {
@@ -457,7 +545,9 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
 
 int32_t TSectionStore::Append(std::string_view name) {
   // Every step that can fail comes before the first change.
-  auto section = std::make_unique<TAddedSection>(name);
+  // A section's name is the text of its header, as for a read section.
+  auto section = LineGrammar.HeaderText ? std::make_unique<TAddedSection>(LineGrammar.HeaderText(name))
+                                        : std::make_unique<TAddedSection>(name);
   section->Entries.SetMatchCase(!LineGrammar.KeysIgnoreCase);
   // Room grows by doubling: room for one more each time moved every section
   // added so far, so that adding 200,000 sections took minutes.
@@ -465,8 +555,7 @@ int32_t TSectionStore::Append(std::string_view name) {
   const int32_t position = Count();
   // The new section is the last of its name: an index takes it in.
   if (Indexed) {
-    const std::string key =
-        LineGrammar.HeaderName ? LineGrammar.SectionKey(section->Name) : std::string();
+    const std::string key = LineGrammar.HeaderName ? LineGrammar.SectionKey(name) : std::string();
     WithNames([&](auto nameAt) {
       Index.Put(LineGrammar.HeaderName ? std::string_view(key) : std::string_view(section->Name),
                 static_cast<uint32_t>(position), nameAt);
@@ -519,7 +608,7 @@ void TSectionStore::MarkRemoved(int32_t position) {
 }
 
 void TSectionStore::ForgetPositions() {
-  Index = {};
+  Index = TPlaceIndex(LineGrammar.SectionsIgnoreCase);
   Indexed = false;
   ScannedSections = 0;
   LastFound = -1;
