@@ -80,9 +80,8 @@ TIniDialect DialectForPath(std::string_view path) {
     if (name == git) return TIniDialect::Git;
   }
   // Before the directories: a repository may lie under one named systemd.
-  if (path == GitRepositoryConfig ||
-      (path.ends_with(GitRepositoryConfig) &&
-       path[path.size() - GitRepositoryConfig.size() - 1] == '/')) {
+  if (path == GitRepositoryConfig || (path.ends_with(GitRepositoryConfig) &&
+                                      path[path.size() - GitRepositoryConfig.size() - 1] == '/')) {
     return TIniDialect::Git;
   }
   for (const std::string_view suffix : SystemdSuffixes) {

@@ -227,7 +227,9 @@ std::string_view Fault(std::string_view text) {
     return {};
   }
   const TKeySpan key = KeyOf(text);
-  if (key.Stop == key.Start || !IsAlpha(text[key.Start])) return "a key that does not start with a letter";
+  if (key.Stop == key.Start || !IsAlpha(text[key.Start])) {
+    return "a key that does not start with a letter";
+  }
   for (size_t i = key.Start; i < key.Stop; ++i) {
     if (!IsKeyChar(text[i])) return "a key with a byte other than a letter, a digit or \"-\"";
   }
@@ -281,8 +283,8 @@ std::string HeaderText(std::string_view name) {
 std::string_view WriteValue(std::string_view value, std::string& written) {
   // A lone CR would end the line here, where git reads it as a blank.
   if (value.find('\r') != value.npos) return "a value cannot hold a carriage return";
-  const bool quoted = value.starts_with(' ') || value.ends_with(' ') ||
-                      value.find_first_of("#;") != value.npos;
+  const bool quoted =
+      value.starts_with(' ') || value.ends_with(' ') || value.find_first_of("#;") != value.npos;
   written.clear();
   if (quoted) written.push_back('"');
   for (const char c : value) {

@@ -223,9 +223,10 @@ class TEntryTracker {
   // grammar.MayContinue(), and the lines given are one text's, in order.
   bool Continues(std::string_view line, TIniLineKind kind) {
     if (Entry.data() != nullptr && Grammar.ContinuesAfter &&
-        Grammar.ContinuesAfter(std::string_view(Entry.data(), static_cast<size_t>(
-                                                                  Last.data() + Last.size() - Entry.data())),
-                               line)) {
+        Grammar.ContinuesAfter(
+            std::string_view(Entry.data(),
+                             static_cast<size_t>(Last.data() + Last.size() - Entry.data())),
+            line)) {
       Last = line;
       return true;
     }

@@ -280,7 +280,8 @@ void TMemIniFile::ListSectionNames(TStrings& target) {
     // A grammar that names sections otherwise lists its reader's names, which
     // compare as they stand.
     const std::string named = Grammar.HeaderName ? Sections->ReaderNameAt(i) : std::string();
-    const std::string_view name = Grammar.HeaderName ? std::string_view(named) : Sections->NameAt(i);
+    const std::string_view name =
+        Grammar.HeaderName ? std::string_view(named) : Sections->NameAt(i);
     if (once && !listed
                      .insert(Grammar.SectionsIgnoreCase && !Grammar.HeaderName ? LowerCased(name)
                                                                                : std::string(name))

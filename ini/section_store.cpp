@@ -546,8 +546,9 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
 int32_t TSectionStore::Append(std::string_view name) {
   // Every step that can fail comes before the first change.
   // A section's name is the text of its header, as for a read section.
-  auto section = LineGrammar.HeaderText ? std::make_unique<TAddedSection>(LineGrammar.HeaderText(name))
-                                        : std::make_unique<TAddedSection>(name);
+  auto section = LineGrammar.HeaderText
+                     ? std::make_unique<TAddedSection>(LineGrammar.HeaderText(name))
+                     : std::make_unique<TAddedSection>(name);
   section->Entries.SetMatchCase(!LineGrammar.KeysIgnoreCase);
   // Room grows by doubling: room for one more each time moved every section
   // added so far, so that adding 200,000 sections took minutes.

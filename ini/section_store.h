@@ -222,7 +222,9 @@ class TSectionStore {
   // grammar's SectionKey.
   template <typename TUse>
   decltype(auto) WithNames(TUse use) const {
-    if (!LineGrammar.HeaderName) return use([this](uint32_t at) { return NameAt(static_cast<int32_t>(at)); });
+    if (!LineGrammar.HeaderName) {
+      return use([this](uint32_t at) { return NameAt(static_cast<int32_t>(at)); });
+    }
     return use([this](uint32_t at) { return ReaderNameAt(static_cast<int32_t>(at)); });
   }
   // Fills the index, a table of the last position of each name.

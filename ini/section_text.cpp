@@ -286,7 +286,9 @@ class TSectionStore::TWriter {
       PutBytesTo(valueStart);
       if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
       // A bare key gets its delimiter.
-      if (value.data() == read.Key.data() + read.Key.size()) Put(Store.LineGrammar.NewEntrySeparator);
+      if (value.data() == read.Key.data() + read.Key.size()) {
+        Put(Store.LineGrammar.NewEntrySeparator);
+      }
       Put(change.Value);
       // The value's continuation lines go with it; a line's trailing blanks stay.
       const size_t lineEnd = start + line.size();
@@ -339,7 +341,8 @@ class TSectionStore::TWriter {
       indent = line.substr(0, keyStart);
       // A bare key has no separator to copy.
       if (valueStart > keyStart + read.Key.size()) {
-        separator = line.substr(keyStart + read.Key.size(), valueStart - keyStart - read.Key.size());
+        separator =
+            line.substr(keyStart + read.Key.size(), valueStart - keyStart - read.Key.size());
       }
       if (AwaitsBlank(read)) separator.push_back(' ');
     }

@@ -372,7 +372,8 @@ TEST(DialectE2ETest, GitEditsAsGitConfigReads) {
        0},
       {"a repeated key is replaced wholly, as git config --replace-all does",
        GitConfig,
-       {"--dialect=git", FileName, "remote.origin", "fetch", "+refs/heads/main:refs/remotes/origin/main"},
+       {"--dialect=git", FileName, "remote.origin", "fetch",
+        "+refs/heads/main:refs/remotes/origin/main"},
        "[core]\n\tbare = false\n\tfilemode = true ; as cloned\n[remote \"origin\"]\n"
        "\turl = https://example.com/repo.git\n"
        "\tfetch = +refs/heads/main:refs/remotes/origin/main\n[branch \"Main\"]\n\tremote = origin\n"
@@ -382,7 +383,8 @@ TEST(DialectE2ETest, GitEditsAsGitConfigReads) {
        "",
        0},
       {"a section given twice is one: its key is set where it is, removed from the other",
-       "[remote \"origin\"]\n\tfetch = a\n[core]\n\tbare = false\n[remote \"origin\"]\n\tfetch = b\n",
+       "[remote \"origin\"]\n\tfetch = a\n[core]\n\tbare = false\n[remote \"origin\"]\n\tfetch = "
+       "b\n",
        {"--dialect=git", FileName, "remote.origin", "fetch", "c"},
        "[remote \"origin\"]\n[core]\n\tbare = false\n[remote \"origin\"]\n\tfetch = c\n",
        "",
