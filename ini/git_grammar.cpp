@@ -71,6 +71,12 @@ THeader ReadHeader(std::string_view line, size_t open) {
   return header;
 }
 
+// Whether text holds a quote or a backslash, which the reading of a value must
+// follow byte by byte.
+bool HasQuoteOrEscape(std::string_view text) {
+  return text.find('"') != text.npos || text.find('\\') != text.npos;
+}
+
 // Where the key of an entry line starts, and where it ends (its bytes up to a
 // blank, "=", or the line's end).
 struct TKeySpan {
@@ -85,16 +91,18 @@ TKeySpan KeyOf(std::string_view line) {
   return {start, stop};
 }
 
-// How an entry's text (its lines, from the key's) reads. The value is read from
-// after the "=" to the first line break that ends it, or the text's end.
-struct TValueReading {
-  std::string Value;
+// How an entry's text (its lines, from the key's) ends, as its value is read
+// from after the "=" to the first line break that ends it, or the text's end.
+struct TValueEnd {
   bool Open = false;  // the text ends with a backslash that joins the next line
   std::string_view Fault;
 };
 
-TValueReading ReadValue(std::string_view text) {
-  TValueReading reading;
+// Reads the value of an entry's text, giving put each of its bytes in turn. A
+// template, as the load reads every entry more than once.
+template <typename TPut>
+TValueEnd ReadValue(std::string_view text, TPut put) {
+  TValueEnd end;
   const TKeySpan key = KeyOf(text);
   size_t at = SkipSpaces(text, key.Stop);
   // Blanks before the "=" are the line's own: the first line break is its end.
@@ -104,63 +112,72 @@ TValueReading ReadValue(std::string_view text) {
   if (at >= text.size() || text[at] != '=') {
     // A bare key.
     if (at < text.size() && text[at] != '\n' && text[at] != '\r') {
-      reading.Fault = "an entry without \"=\" after its key";
+      end.Fault = "an entry without \"=\" after its key";
     }
-    return reading;
+    return end;
   }
+  size_t length = 0;  // of the value so far
   bool quoted = false;
   bool comment = false;
   size_t spaces = 0;
+  // The blanks before anything but a blank or a comment are the value's, each
+  // a space.
+  const auto flush = [&] {
+    for (; spaces > 0; --spaces, ++length) put(' ');
+  };
+  const auto add = [&](char c) {
+    put(c);
+    ++length;
+  };
   for (++at; at < text.size(); ++at) {
     const char c = text[at];
     if (c == '\n' || c == '\r') {
-      if (quoted && !comment) reading.Fault = "a quote left open at the end of a line";
-      return reading;
+      if (quoted && !comment) end.Fault = "a quote left open at the end of a line";
+      return end;
     }
     if (comment) continue;
     if (IsSpace(c) && !quoted) {
-      if (!reading.Value.empty()) ++spaces;
+      if (length > 0) ++spaces;
       continue;
     }
     if (!quoted && (c == '#' || c == ';')) {
       comment = true;
       continue;
     }
-    reading.Value.append(spaces, ' ');
-    spaces = 0;
+    flush();
     if (c == '"') {
       quoted = !quoted;
     } else if (c != '\\') {
-      reading.Value.push_back(c);
+      add(c);
     } else if (++at == text.size()) {
-      reading.Open = true;  // the value goes on in the next line, if there is one
-      return reading;
+      end.Open = true;  // the value goes on in the next line, if there is one
+      return end;
     } else if (text[at] == '\r' || text[at] == '\n') {
       // The break, CR LF taken together, joins the next line.
       if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
     } else {
       switch (text[at]) {
         case 't':
-          reading.Value.push_back('\t');
+          add('\t');
           break;
         case 'n':
-          reading.Value.push_back('\n');
+          add('\n');
           break;
         case 'b':
-          reading.Value.push_back('\b');
+          add('\b');
           break;
         case '\\':
         case '"':
-          reading.Value.push_back(text[at]);
+          add(text[at]);
           break;
         default:
-          reading.Fault = "an unknown escape in a value";
-          return reading;
+          end.Fault = "an unknown escape in a value";
+          return end;
       }
     }
   }
-  if (quoted) reading.Fault = "a quote left open at the end of a line";
-  return reading;
+  if (quoted) end.Fault = "a quote left open at the end of a line";
+  return end;
 }
 
 TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
@@ -191,6 +208,16 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   // The value's bytes, up to a comment outside quotes, without the blanks around.
   at = SkipSpaces(line, at + 1);
   size_t stop = at;
+  if (!HasQuoteOrEscape(line.substr(at))) {
+    // Most values: the first comment mark ends it (searched for by the library,
+    // far faster than byte by byte).
+    const std::string_view rest =
+        line.substr(at, std::min(line.find('#', at), line.find(';', at)) - at);
+    size_t end = rest.size();
+    while (end > 0 && IsSpace(rest[end - 1])) --end;
+    read.Value = rest.substr(0, end);
+    return read;
+  }
   bool quoted = false;
   for (size_t i = at; i < line.size(); ++i) {
     const char c = line[i];
@@ -208,11 +235,14 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
 }
 
 bool ContinuesAfter(std::string_view entryText, std::string_view) {
-  return ReadValue(entryText).Open;
+  // Most entries hold no backslash at all.
+  return entryText.find('\\') != entryText.npos && ReadValue(entryText, [](char) {}).Open;
 }
 
 std::string JoinValue(const TIniGrammar&, std::string_view entryText) {
-  return ReadValue(entryText).Value;
+  std::string value;
+  ReadValue(entryText, [&](char c) { value.push_back(c); });
+  return value;
 }
 
 std::string_view Fault(std::string_view text) {
@@ -233,7 +263,14 @@ std::string_view Fault(std::string_view text) {
   for (size_t i = key.Start; i < key.Stop; ++i) {
     if (!IsKeyChar(text[i])) return "a key with a byte other than a letter, a digit or \"-\"";
   }
-  return ReadValue(text).Fault;
+  if (HasQuoteOrEscape(text)) return ReadValue(text, [](char) {}).Fault;
+  // Without either, only a key that is followed by neither "=" nor the line's
+  // end is wrong.
+  const size_t at = SkipSpaces(text, key.Stop);
+  if (at < text.size() && text[at] != '=' && text[at] != '\n' && text[at] != '\r') {
+    return "an entry without \"=\" after its key";
+  }
+  return {};
 }
 
 // The form of a name in which the names git takes for one section are equal:
