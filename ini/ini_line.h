@@ -143,6 +143,10 @@ struct TIniGrammar {
   std::string_view NewEntrySeparator = "=";
   // The section whose entries every other section inherits, or none.
   std::string_view DefaultSection;
+  // The reader refuses the whole file for a line that is neither comment nor
+  // header nor entry, an entry before the first header, or an empty key, as a
+  // Strict one does, but takes repeated sections and keys.
+  bool RefusesStrayLines = false;
   // In front of the key of a new entry that has no neighbour to copy.
   std::string_view NewEntryIndent = {};
   // Why the reader refuses a file that holds text, a header line or an entry's

@@ -18,19 +18,21 @@ namespace iniedit {
 enum class TIniDialect {
   Ini,      // this program's own rules (the default)
   Python,   // Python's configparser.ConfigParser(interpolation=None)
+  Glib,     // GLib's GKeyFile
   Systemd,  // systemd's unit and configuration files (systemd.syntax(7))
   Git,      // git config --file F
 };
 
-// The dialect called name ("ini", "python", "systemd", "git"), or none.
+// The dialect called name ("ini", "python", "glib", "systemd", "git"), or none.
 std::optional<TIniDialect> DialectNamed(std::string_view name);
 // The name of dialect.
 std::string_view DialectName(TIniDialect dialect);
 // The dialect that path's name says its readers use, where the name says so
-// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; *.service,
-// *.socket, *.timer, *.mount, *.path, *.network and files under a systemd
-// directory → systemd; .git/config, .gitconfig, .gitmodules, gitconfig → git),
-// else Ini.
+// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; *.desktop,
+// NetworkManager.conf, lightdm.conf, gdm's custom.conf, udisks2.conf, bluez's
+// main.conf, PackageKit.conf → glib; *.service, *.socket, *.timer, *.mount,
+// *.path, *.network and files under a systemd directory → systemd; .git/config,
+// .gitconfig, .gitmodules, gitconfig → git), else Ini.
 TIniDialect DialectForPath(std::string_view path);
 
 // The failure of loading a file that the dialect's reader refuses; the message,
