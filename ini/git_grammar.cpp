@@ -13,7 +13,9 @@
 // vanishes; "#" or ";" outside quotes starts a comment that runs to the line's
 // end; the escapes are \t \n \b \\ \", and a backslash that ends a line joins the
 // next. Anything else (another escape, a quote left open at the line's end, a
-// byte outside the name's alphabet) makes git refuse the file.
+// byte outside the name's alphabet) makes git refuse the file. git also reads an
+// entry after a header on the header's line ("[s] k = v"); a file with one is
+// refused here, as its entry could be neither found nor edited.
 //
 // Names: the section before its first dot and the key compare without case, a
 // subsection exactly; SECTION "a.b.c" is [a "b.c"], and an old-style [a.B]
@@ -37,11 +39,10 @@ size_t SkipSpaces(std::string_view text, size_t at) {
   return at;
 }
 
-// A header line's parts: where its text (between the brackets) ends, where its
-// subsection's quoted text starts, or npos, and the first fault.
+// A header line's parts: where its text (between the brackets) ends, and the
+// first fault.
 struct THeader {
   size_t Close = std::string_view::npos;  // of the closing "]", or npos
-  size_t Quote = std::string_view::npos;  // of the subsection's opening quote
   std::string_view Fault;
 };
 
@@ -56,7 +57,6 @@ THeader ReadHeader(std::string_view line, size_t open) {
     if (at >= line.size() || line[at] != '"') {
       header.Fault = "a section header with blanks outside a quoted subsection";
     } else {
-      header.Quote = at;
       for (++at; at < line.size() && line[at] != '"'; ++at) {
         if (line[at] == '\\') ++at;
       }
@@ -296,7 +296,8 @@ std::string HeaderName(std::string_view headerText) {
   while (!name.empty() && IsSpace(name.back())) name.pop_back();
   for (char& c : name) c = AsciiLower(c);
   name.push_back('.');
-  const std::string_view sub = headerText.substr(quote + 1, headerText.size() - quote - 2);
+  std::string_view sub = headerText.substr(quote + 1);
+  if (sub.ends_with('"')) sub.remove_suffix(1);
   for (size_t i = 0; i < sub.size(); ++i) {
     if (sub[i] == '\\' && i + 1 < sub.size()) ++i;
     name.push_back(sub[i]);
