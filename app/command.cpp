@@ -74,6 +74,10 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
       return Refused("Error: Key name contains a delimiter");
     case TReadBackFault::ValueBlanks:
       return Refused("Error: Value has surrounding blanks");
+    case TReadBackFault::SectionRefused:
+      return Refused("Error: Section name is not one the dialect's reader accepts");
+    case TReadBackFault::KeyRefused:
+      return Refused("Error: Key name is not one the dialect's reader accepts");
     case TReadBackFault::ValueUnwritable:
       break;  // its message names the dialect and why (CheckArguments)
   }

@@ -10,6 +10,7 @@ namespace iniedit {
 const TIniGrammar& PythonGrammar();
 const TIniGrammar& GlibGrammar();
 const TIniGrammar& SystemdGrammar();
+const TIniGrammar& GitGrammar();
 
 namespace {
 struct TDialectEntry {
@@ -18,11 +19,12 @@ struct TDialectEntry {
   const TIniGrammar& (*Grammar)();
 };
 
-constexpr std::array<TDialectEntry, 4> Dialects{{
+constexpr std::array<TDialectEntry, 5> Dialects{{
     {TIniDialect::Ini, "ini", IniGrammar},
     {TIniDialect::Python, "python", PythonGrammar},
     {TIniDialect::Glib, "glib", GlibGrammar},
     {TIniDialect::Systemd, "systemd", SystemdGrammar},
+    {TIniDialect::Git, "git", GitGrammar},
 }};
 
 // Files whose readers are Python's configparser, by their base names.
@@ -46,6 +48,10 @@ constexpr std::array<TFileUnder, 3> GlibFilesUnder{{
 // Files that systemd reads, by the ends of their names.
 constexpr std::array<std::string_view, 6> SystemdSuffixes{".service", ".socket", ".timer",
                                                           ".mount",   ".path",   ".network"};
+// Files whose reader is git, by their base names; a repository's own is
+// .git/config.
+constexpr std::array<std::string_view, 3> GitFileNames{".gitconfig", ".gitmodules", "gitconfig"};
+constexpr std::string_view GitRepositoryConfig = ".git/config";
 
 std::string_view BaseName(std::string_view path) {
   const size_t slash = path.rfind('/');
@@ -92,6 +98,14 @@ TIniDialect DialectForPath(std::string_view path) {
   const std::string_view name = BaseName(path);
   for (const std::string_view python : PythonFileNames) {
     if (name == python) return TIniDialect::Python;
+  }
+  for (const std::string_view git : GitFileNames) {
+    if (name == git) return TIniDialect::Git;
+  }
+  // Before the directories: a repository may lie under one named systemd.
+  if (path == GitRepositoryConfig || (path.ends_with(GitRepositoryConfig) &&
+                                      path[path.size() - GitRepositoryConfig.size() - 1] == '/')) {
+    return TIniDialect::Git;
   }
   if (name.size() > 8 && name.ends_with(".desktop")) return TIniDialect::Glib;
   for (const std::string_view glib : GlibFileNames) {

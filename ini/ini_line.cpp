@@ -31,8 +31,9 @@ bool TIniGrammar::SameKey(std::string_view key, std::string_view other) const {
   return KeysIgnoreCase ? SameIgnoringCase(key, other) : key == other;
 }
 
-bool TIniGrammar::SameSection(std::string_view name, std::string_view other) const {
-  return SectionsIgnoreCase ? SameIgnoringCase(name, other) : name == other;
+bool TIniGrammar::SameSection(std::string_view headerText, std::string_view name) const {
+  if (HeaderName) return HeaderName(headerText) == SectionKey(name);
+  return SectionsIgnoreCase ? SameIgnoringCase(headerText, name) : headerText == name;
 }
 
 TIniLine ReadIniLine(const TIniGrammar& grammar, std::string_view line) {

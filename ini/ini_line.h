@@ -116,11 +116,12 @@ struct TIniGrammar {
   // returns the empty text; or returns why the dialect cannot hold value, a short
   // lower-case phrase. None: values are written as given.
   std::string_view (*WriteValue)(std::string_view value, std::string& written) = nullptr;
-  // Whether line continues the entry whose last line so far is lastLine, for
-  // readers whose lines continue by how the line before them ends (a trailing
-  // backslash), whatever the next line reads as; comments between are inside the
-  // entry. None where lines continue by Continues or not at all.
-  bool (*ContinuesAfter)(std::string_view lastLine, std::string_view line) = nullptr;
+  // Whether line continues the entry whose text so far, from its first line to
+  // its last line so far, is entryText, for readers whose lines continue by how
+  // the line before them ends (a trailing backslash, which a comment or quotes
+  // before it may make text), whatever the next line reads as; comments between
+  // are inside the entry. None where lines continue by Continues or not at all.
+  bool (*ContinuesAfter)(std::string_view entryText, std::string_view line) = nullptr;
   // Keys compare without regard to ASCII case.
   bool KeysIgnoreCase = false;
   // Section names compare without regard to ASCII case.
@@ -146,24 +147,47 @@ struct TIniGrammar {
   // header nor entry, an entry before the first header, or an empty key, as a
   // Strict one does, but takes repeated sections and keys.
   bool RefusesStrayLines = false;
+  // In front of the key of a new entry that has no neighbour to copy.
+  std::string_view NewEntryIndent = {};
+  // Why the reader refuses a file that holds text, a header line or an entry's
+  // whole text (first line to last continuation line), or none; null where the
+  // reader refuses nothing of the kind.
+  std::string_view (*Fault)(std::string_view text) = nullptr;
+  // Section names where the reader does not take a section's name as the bytes
+  // between its header's brackets, compared exactly (null for all three: it
+  // does). HeaderName gives the name of the section that a header opens, from
+  // its text (Read().Text), and SectionKey a name as a caller gives it, each in
+  // the one form in which the names that the reader takes for one section are
+  // equal bytes: that form is compared and hashed, and lists name sections by
+  // HeaderName. HeaderText is the text between the brackets of a new header for
+  // a section named name.
+  std::string (*HeaderName)(std::string_view headerText) = nullptr;
+  std::string (*SectionKey)(std::string_view name) = nullptr;
+  std::string (*HeaderText)(std::string_view name) = nullptr;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.
   TIniLine Read(std::string_view line) const { return ReadLine(*this, line); }
   // Whether key and other name the same key.
   bool SameKey(std::string_view key, std::string_view other) const;
-  // Whether name and other name the same section.
-  bool SameSection(std::string_view name, std::string_view other) const;
+  // Whether the section whose header's text is headerText (Read().Text) is the
+  // one that name, as a caller gives it, names.
+  bool SameSection(std::string_view headerText, std::string_view name) const;
   // Whether a line may continue the entry before it.
   bool MayContinue() const { return Continues != nullptr || ContinuesAfter != nullptr; }
 
-  // The normal form. A header line, of HeaderSize bytes.
+  // The normal form. A header line, of HeaderSize bytes, from the text between
+  // its brackets (a section's name, where the grammar has no HeaderText).
   size_t HeaderSize(std::string_view name) const { return name.size() + 2; }
   template <typename TPut>
-  void PutHeader(std::string_view name, TPut put) const {
+  void PutHeader(std::string_view text, TPut put) const {
     put(std::string_view(&HeaderOpen, 1));
-    put(name);
+    put(text);
     put(std::string_view(&HeaderClose, 1));
+  }
+  // The text of the header of a new section that a caller names name.
+  std::string HeaderTextOf(std::string_view name) const {
+    return HeaderText ? HeaderText(name) : std::string(name);
   }
   // An entry line, of EntrySize bytes, as stored in an entry list.
   size_t EntrySize(std::string_view key, std::string_view value) const {
@@ -200,9 +224,13 @@ class TEntryTracker {
  public:
   explicit TEntryTracker(const TIniGrammar& grammar) : Grammar(grammar) {}
   // Whether line, read as kind, continues the entry before it. Requires:
-  // grammar.MayContinue().
+  // grammar.MayContinue(), and the lines given are one text's, in order.
   bool Continues(std::string_view line, TIniLineKind kind) {
-    if (Entry.data() != nullptr && Grammar.ContinuesAfter && Grammar.ContinuesAfter(Last, line)) {
+    if (Entry.data() != nullptr && Grammar.ContinuesAfter &&
+        Grammar.ContinuesAfter(
+            std::string_view(Entry.data(),
+                             static_cast<size_t>(Last.data() + Last.size() - Entry.data())),
+            line)) {
       Last = line;
       return true;
     }

@@ -64,7 +64,8 @@ std::unique_ptr<TSectionStore> MergedInto(std::unique_ptr<TSectionStore> into,
                                           const TSectionStore& from) {
   for (int32_t i = 0; i < from.Count(); ++i) {
     if (!from.IsLive(i)) continue;
-    const std::string_view name = from.NameAt(i);
+    // As a caller names it, for Find and Append.
+    const std::string name = from.ReaderNameAt(i);
     int32_t position = into->Find(name);
     if (position < 0) position = into->Append(name);
     from.ForEachLine(i, [&](std::string_view line) {
@@ -258,7 +259,12 @@ void TMemIniFile::ListSections(TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
   for (int32_t i = 0; i < Sections->Count(); ++i) {
-    if (Sections->IsLive(i)) target.AppendLineWithObject(Sections->NameAt(i), &Sections->Entries(i));
+    if (!Sections->IsLive(i)) continue;
+    if (Grammar.HeaderName) {
+      target.AppendLineWithObject(Sections->ReaderNameAt(i), &Sections->Entries(i));
+    } else {
+      target.AppendLineWithObject(Sections->NameAt(i), &Sections->Entries(i));
+    }
   }
 }
 
@@ -271,9 +277,15 @@ void TMemIniFile::ListSectionNames(TStrings& target) {
   std::unordered_set<std::string> listed;
   for (int32_t i = 0; i < Sections->Count(); ++i) {
     if (!Sections->IsLive(i)) continue;
-    const std::string_view name = Sections->NameAt(i);
-    if (once &&
-        !listed.insert(Grammar.SectionsIgnoreCase ? LowerCased(name) : std::string(name)).second) {
+    // A grammar that names sections otherwise lists its reader's names, which
+    // compare as they stand.
+    const std::string named = Grammar.HeaderName ? Sections->ReaderNameAt(i) : std::string();
+    const std::string_view name =
+        Grammar.HeaderName ? std::string_view(named) : Sections->NameAt(i);
+    if (once && !listed
+                     .insert(Grammar.SectionsIgnoreCase && !Grammar.HeaderName ? LowerCased(name)
+                                                                               : std::string(name))
+                     .second) {
       continue;
     }
     target.AppendLine(name);

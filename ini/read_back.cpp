@@ -19,9 +19,13 @@ bool HasSurroundingBlanks(std::string_view name) { return Trim(name).size() != n
 TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar) {
   if (HasLineBreak(name)) return TReadBackFault::SectionLineBreak;
   std::string header;
-  grammar.PutHeader(name, [&](std::string_view bytes) { header.append(bytes); });
+  grammar.PutHeader(grammar.HeaderTextOf(name),
+                    [&](std::string_view bytes) { header.append(bytes); });
+  if (grammar.Fault && !grammar.Fault(header).empty()) return TReadBackFault::SectionRefused;
   const TIniLine read = grammar.Read(header);
-  if (read.Kind != TIniLineKind::Header || read.Text != name) return TReadBackFault::SectionBlanks;
+  if (read.Kind != TIniLineKind::Header || !grammar.SameSection(read.Text, name)) {
+    return TReadBackFault::SectionBlanks;
+  }
   return TReadBackFault::None;
 }
 
@@ -38,6 +42,7 @@ TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
     return TReadBackFault::ValueLineBreak;
   }
   const std::string line = grammar.Entry(key, stored);
+  if (grammar.Fault && !grammar.Fault(line).empty()) return TReadBackFault::KeyRefused;
   const TIniLine read = grammar.Read(line);
   if (read.Kind == TIniLineKind::Entry && read.Key == key) {
     const std::string readValue =

@@ -45,6 +45,7 @@ class TSectionScan {
     while (lines.Next(line)) ScanLine(line);
     // A NUL byte at the start of a line ends the lines.
     if (lines.EndsAtNul()) throw ENulByteError();
+    CheckEntry();
     EndSection(Bytes.size());
     Result.SameUpTo = Differs ? SameUpTo : Bytes.size();
     Result.AllSame = !Differs;
@@ -64,9 +65,11 @@ class TSectionScan {
     // A continuation line is part of its entry, whatever it looks like.
     if (Grammar.MayContinue() && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
+      EntryStop = stop;
       return;
     }
     if (Grammar.Strict || Grammar.RefusesStrayLines) Check(read);
+    if (Grammar.Fault) CheckLine(line, read.Kind, start, stop);
     const bool inSection = !Result.Starts.empty();
     if (read.Kind == TIniLineKind::Header) {
       EndSection(start);
@@ -111,6 +114,27 @@ class TSectionScan {
     }
   }
 
+  // Refuses what the grammar's reader refuses in a header line, or in the entry
+  // before line once line shows where it ends.
+  void CheckLine(std::string_view line, TIniLineKind kind, size_t start, size_t stop) {
+    CheckEntry();
+    if (kind == TIniLineKind::Header) {
+      const std::string_view reason = Grammar.Fault(line);
+      if (!reason.empty()) Refuse(reason, LineNumber);
+    } else if (kind != TIniLineKind::Skipped) {
+      EntryStart = start;
+      EntryStop = stop;
+      EntryLine = LineNumber;
+    }
+  }
+
+  void CheckEntry() {
+    if (EntryStart == std::string_view::npos) return;
+    const std::string_view reason = Grammar.Fault(Bytes.substr(EntryStart, EntryStop - EntryStart));
+    if (!reason.empty()) Refuse(reason, EntryLine);
+    EntryStart = std::string_view::npos;
+  }
+
   [[noreturn]] static void Refuse(std::string_view reason, size_t lineNumber) {
     throw EDialectRefusal(reason, lineNumber);
   }
@@ -136,6 +160,11 @@ class TSectionScan {
   size_t SameUpTo = 0;
   TEntryTracker Entries{Grammar};  // the grammars whose entries continue
   size_t LineNumber = 0;
+  // The entry whose text the grammar's reader may refuse, once its end is known:
+  // where it starts and ends, and its first line's number; npos for none.
+  size_t EntryStart = std::string_view::npos;
+  size_t EntryStop = 0;
+  size_t EntryLine = 0;
   // A strict grammar's sections so far, and the keys of the current one: views of
   // the bytes, which outlive the scan.
   std::unordered_set<std::string_view> Names;

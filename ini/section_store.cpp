@@ -59,6 +59,7 @@ struct TSectionStore::TFoundKey {
   int32_t ListPosition = -1;          // of the entry in List
   uint32_t LineStart = 0;             // of the line in the bytes, when List is none
   std::string_view Value;             // as it stands now
+  bool Bare = false;                  // a key without a delimiter, whose value is none
 };
 
 TSectionStore::TSectionStore(const TIniGrammar& grammar) : LineGrammar(grammar) {}
@@ -104,7 +105,9 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines, bool 
     const TIniLine read = grammar.Read(lines.LineAt(i));
     if (read.Kind == TIniLineKind::Header) {
       endSection();
-      current = store->Append(read.Text);
+      // Append takes a name as a caller gives it.
+      current = grammar.HeaderName ? store->Append(grammar.HeaderName(read.Text))
+                                   : store->Append(read.Text);
       continue;
     }
     if (current < 0 || read.Kind == TIniLineKind::Skipped) continue;
@@ -238,15 +241,20 @@ TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
   return header;
 }
 
+std::string TSectionStore::ReaderNameAt(int32_t position) const {
+  if (!LineGrammar.HeaderName) return std::string(NameAt(position));
+  return LineGrammar.HeaderName(NameAt(position));
+}
+
 int32_t TSectionStore::Find(std::string_view name) {
   if (LastFound >= 0 && LineGrammar.SameSection(NameAt(LastFound), name)) return LastFound;
   if (!Indexed && ScannedSections >= SectionIndexAfterScans * Count()) BuildIndex();
   int32_t found = -1;
   if (Indexed) {
-    const auto nameAt = [this](uint32_t position) {
-      return NameAt(static_cast<int32_t>(position));
-    };
-    found = static_cast<int32_t>(Index.Find(name, nameAt).value_or(-1));
+    found = static_cast<int32_t>(WithNames([&](auto nameAt) {
+                                   if (!LineGrammar.HeaderName) return Index.Find(name, nameAt);
+                                   return Index.Find(LineGrammar.SectionKey(name), nameAt);
+                                 }).value_or(-1));
   } else {
     int32_t i = Count() - 1;
     while (i >= 0 && !(IsLive(i) && LineGrammar.SameSection(NameAt(i), name))) --i;
@@ -272,10 +280,11 @@ const std::vector<int32_t>& TSectionStore::FindAll(std::string_view name) {
 void TSectionStore::BuildIndex() {
   Index = TPlaceIndex(LineGrammar.SectionsIgnoreCase);
   Index.Reserve(static_cast<size_t>(LiveCount()));
-  const auto nameAt = [this](uint32_t position) { return NameAt(static_cast<int32_t>(position)); };
-  for (int32_t i = 0; i < Count(); ++i) {
-    if (IsLive(i)) Index.Put(NameAt(i), static_cast<uint32_t>(i), nameAt);
-  }
+  WithNames([&](auto nameAt) {
+    for (int32_t i = 0; i < Count(); ++i) {
+      if (IsLive(i)) Index.Put(nameAt(static_cast<uint32_t>(i)), static_cast<uint32_t>(i), nameAt);
+    }
+  });
   Indexed = true;
 }
 
@@ -369,9 +378,9 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
       const std::string line = LineGrammar.Entry(read.Key, change->Value);
       return TFoundKey{nullptr, -1, start, StoredEntryValue(line, read.Key, JoinedValue)};
     }
-    return TFoundKey{
-        nullptr, -1, start,
-        change ? std::string_view(change->Value) : EntryValue(position, start, read, JoinedValue)};
+    if (change) return TFoundKey{nullptr, -1, start, change->Value};
+    return TFoundKey{nullptr, -1, start, EntryValue(position, start, read, JoinedValue),
+                     read.Value.data() == read.Key.data() + read.Key.size()};
   };
   const auto keyAt = [this](uint32_t start) { return KeyAt(start); };
   // The index compares keys exactly.
@@ -441,7 +450,7 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
     stored = written;
   }
   const std::optional<TFoundKey> found = FindKey(position, key);
-  const bool same = found && found->Value == value;
+  const bool same = found && !found->Bare && found->Value == value;
   // The other entries of a repeated key go even where the last holds value.
   const bool removed = found && LineGrammar.RepeatedKeys && RemoveOthers(position, key, *found);
   if (same) return removed;
@@ -540,7 +549,10 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
 
 int32_t TSectionStore::Append(std::string_view name) {
   // Every step that can fail comes before the first change.
-  auto section = std::make_unique<TAddedSection>(name);
+  // A section's name is the text of its header, as for a read section.
+  auto section = LineGrammar.HeaderText
+                     ? std::make_unique<TAddedSection>(LineGrammar.HeaderText(name))
+                     : std::make_unique<TAddedSection>(name);
   section->Entries.SetMatchCase(!LineGrammar.KeysIgnoreCase);
   // Room grows by doubling: room for one more each time moved every section
   // added so far, so that adding 200,000 sections took minutes.
@@ -548,8 +560,11 @@ int32_t TSectionStore::Append(std::string_view name) {
   const int32_t position = Count();
   // The new section is the last of its name: an index takes it in.
   if (Indexed) {
-    Index.Put(section->Name, static_cast<uint32_t>(position),
-              [this](uint32_t at) { return NameAt(static_cast<int32_t>(at)); });
+    const std::string key = LineGrammar.HeaderName ? LineGrammar.SectionKey(name) : std::string();
+    WithNames([&](auto nameAt) {
+      Index.Put(LineGrammar.HeaderName ? std::string_view(key) : std::string_view(section->Name),
+                static_cast<uint32_t>(position), nameAt);
+    });
   }
   section->PreviousLive = LastLive;
   Added.push_back(std::move(section));

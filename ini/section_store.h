@@ -69,9 +69,16 @@ class TSectionStore {
   int32_t LiveCount() const { return Count() - RemovedCount; }
   bool IsLive(int32_t position) const;
   // Requires, here and below: 0 <= position < Count() and the position is live.
+  // The text of the section's header: its name, where the grammar has no
+  // HeaderText (TIniGrammar).
   std::string_view NameAt(int32_t position) const;
+  // The name of the section at position as its reader names it: NameAt, or for
+  // a grammar that names sections otherwise (TIniGrammar::HeaderName), the name
+  // that its header's text gives, in the form that compares.
+  std::string ReaderNameAt(int32_t position) const;
   // The position of the last live section named name, compared as the grammar
-  // compares section names (byte for byte, or without ASCII case), or -1. The
+  // compares section names (TIniGrammar::SameSection: byte for byte, without
+  // ASCII case, or by the reader's own rule), or -1. The
   // section found last is remembered; other names are looked for by a scan from
   // the last section, until the scans since the last removal have cost more than
   // an index of every name would: then the index is built, which appends keep up
@@ -107,7 +114,8 @@ class TSectionStore {
   // but the text changes only once the list does. Throws std::bad_alloc, the
   // section as it was.
   THashedStringList& Entries(int32_t position);
-  // Adds an empty section named name after all others and returns its position.
+  // Adds an empty section named name after all others, its header written as
+  // the grammar writes it (TIniGrammar::HeaderText), and returns its position.
   // Throws std::bad_alloc, the store as it was.
   int32_t Append(std::string_view name);
   // Removes the section at position, which keeps its position, not live. The
@@ -210,6 +218,17 @@ class TSectionStore {
   // end the section start. Found from the section's end, so it costs only those
   // lines.
   TAnchor AnchorOf(int32_t position) const;
+  // Calls use with the function that gives the name at a position as the index
+  // holds it: NameAt, or for a grammar that names sections otherwise, the
+  // reader's name (ReaderNameAt), which a caller's name is in once it is that
+  // grammar's SectionKey.
+  template <typename TUse>
+  decltype(auto) WithNames(TUse use) const {
+    if (!LineGrammar.HeaderName) {
+      return use([this](uint32_t at) { return NameAt(static_cast<int32_t>(at)); });
+    }
+    return use([this](uint32_t at) { return ReaderNameAt(static_cast<int32_t>(at)); });
+  }
   // Fills the index, a table of the last position of each name.
   void BuildIndex();
   // The key of the entry line that starts at start in the bytes.

@@ -285,6 +285,10 @@ class TSectionStore::TWriter {
       const size_t valueStart = static_cast<size_t>(value.data() - Bytes.data());
       PutBytesTo(valueStart);
       if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
+      // A bare key gets its delimiter.
+      if (value.data() == read.Key.data() + read.Key.size()) {
+        Put(Store.LineGrammar.NewEntrySeparator);
+      }
       Put(change.Value);
       // The value's continuation lines go with it; a line's trailing blanks stay.
       const size_t lineEnd = start + line.size();
@@ -327,7 +331,7 @@ class TSectionStore::TWriter {
       PutList(list, lineBreak);
       return;
     }
-    std::string_view indent;
+    std::string_view indent = grammar.NewEntryIndent;
     std::string separator(grammar.NewEntrySeparator);
     if (neighbour != std::string_view::npos) {
       const std::string_view line = LineFrom(Bytes, neighbour);
@@ -335,7 +339,11 @@ class TSectionStore::TWriter {
       const size_t keyStart = static_cast<size_t>(read.Key.data() - line.data());
       const size_t valueStart = static_cast<size_t>(read.Value.data() - line.data());
       indent = line.substr(0, keyStart);
-      separator = line.substr(keyStart + read.Key.size(), valueStart - keyStart - read.Key.size());
+      // A bare key has no separator to copy.
+      if (valueStart > keyStart + read.Key.size()) {
+        separator =
+            line.substr(keyStart + read.Key.size(), valueStart - keyStart - read.Key.size());
+      }
       if (AwaitsBlank(read)) separator.push_back(' ');
     }
     for (int32_t i = 0; i < list.LineCount(); ++i) {

@@ -123,7 +123,7 @@ TEST(DialectE2ETest, PythonRefusesWhatConfigparserCannotRead) {
        "[a]\n",
        {"--dialect=xml", FileName, "a", "k", "v"},
        "[a]\n",
-       "Error: --dialect takes ini, python, glib, systemd or auto, not xml\n",
+       "Error: --dialect takes ini, python, glib, systemd, git or auto, not xml\n",
        "",
        2},
   });
@@ -366,6 +366,188 @@ TEST(DialectE2ETest, SystemdGetReadsAsSystemdDoes) {
                "iniedit: backup.service: dialect systemd\niniedit: backup.service: changed\n",
                0}},
              "backup.service");
+}
+
+// A repository's config as git writes it, with a hand-written comment, an
+// old-style header and a multi-valued key.
+const std::string GitConfig =
+    "[core]\n"
+    "\tbare = false\n"
+    "\tfilemode = true ; as cloned\n"
+    "[remote \"origin\"]\n"
+    "\turl = https://example.com/repo.git\n"
+    "\tfetch = +refs/heads/*:refs/remotes/origin/*\n"
+    "\tfetch = +refs/tags/*:refs/tags/*\n"
+    "[branch \"Main\"]\n"
+    "\tremote = origin\n"
+    "\tdescription = \"the ; main # line\" # why\n"
+    "[Alias.Old]\n"
+    "\tst = status \\\n"
+    "\t  --short\n";
+
+TEST(DialectE2ETest, GitEditsAsGitConfigReads) {
+  ExpectRuns({
+      {"SECTION remote.origin is [remote \"origin\"]; the key's form and comment stay",
+       GitConfig,
+       {"--dialect=git", FileName, "remote.origin", "URL", "git@example.com:repo.git"},
+       "[core]\n\tbare = false\n\tfilemode = true ; as cloned\n[remote \"origin\"]\n"
+       "\turl = git@example.com:repo.git\n\tfetch = +refs/heads/*:refs/remotes/origin/*\n"
+       "\tfetch = +refs/tags/*:refs/tags/*\n[branch \"Main\"]\n\tremote = origin\n"
+       "\tdescription = \"the ; main # line\" # why\n[Alias.Old]\n\tst = status \\\n"
+       "\t  --short\n",
+       "",
+       "",
+       0},
+      {"a value with \";\" or \"#\" is written quoted, the inline comment kept",
+       GitConfig,
+       {"--dialect=git", FileName, "Core", "FileMode", "a;b#c"},
+       "[core]\n\tbare = false\n\tfilemode = \"a;b#c\" ; as cloned\n[remote \"origin\"]\n"
+       "\turl = https://example.com/repo.git\n\tfetch = +refs/heads/*:refs/remotes/origin/*\n"
+       "\tfetch = +refs/tags/*:refs/tags/*\n[branch \"Main\"]\n\tremote = origin\n"
+       "\tdescription = \"the ; main # line\" # why\n[Alias.Old]\n\tst = status \\\n"
+       "\t  --short\n",
+       "",
+       "",
+       0},
+      {"blanks at the ends are quoted, quotes and backslashes escaped, a line break "
+       "written as \\n; the subsection's case counts, so this is a new section",
+       "[branch \"Main\"]\n\tremote = origin\n",
+       {"--dialect=git", FileName, "branch.main", "note", " say \"hi\"\\\n"},
+       "[branch \"Main\"]\n\tremote = origin\n\n[branch \"main\"]\n"
+       "\tnote = \" say \\\"hi\\\"\\\\\\n\"\n",
+       "",
+       "",
+       0},
+      {"an old-style header is found by its lower-cased name; a set replaces the "
+       "continuation lines",
+       GitConfig,
+       {"--dialect=git", FileName, "alias.old", "st", "status -s"},
+       "[core]\n\tbare = false\n\tfilemode = true ; as cloned\n[remote \"origin\"]\n"
+       "\turl = https://example.com/repo.git\n\tfetch = +refs/heads/*:refs/remotes/origin/*\n"
+       "\tfetch = +refs/tags/*:refs/tags/*\n[branch \"Main\"]\n\tremote = origin\n"
+       "\tdescription = \"the ; main # line\" # why\n[Alias.Old]\n\tst = status -s\n",
+       "",
+       "",
+       0},
+      {"a new key is indented as its neighbours",
+       GitConfig,
+       {"--dialect=git", FileName, "branch.Main", "merge", "refs/heads/main"},
+       GitConfig.substr(0, GitConfig.find("[Alias")) + "\tmerge = refs/heads/main\n" +
+           GitConfig.substr(GitConfig.find("[Alias")),
+       "",
+       "",
+       0},
+      {"a new section is written as git writes it",
+       "[core]\n\tbare = false\n",
+       {"--dialect=git", FileName, "remote.up.stream", "url", "u"},
+       "[core]\n\tbare = false\n\n[remote \"up.stream\"]\n\turl = u\n",
+       "",
+       "",
+       0},
+      {"a repeated key is replaced wholly, as git config --replace-all does",
+       GitConfig,
+       {"--dialect=git", FileName, "remote.origin", "fetch",
+        "+refs/heads/main:refs/remotes/origin/main"},
+       "[core]\n\tbare = false\n\tfilemode = true ; as cloned\n[remote \"origin\"]\n"
+       "\turl = https://example.com/repo.git\n"
+       "\tfetch = +refs/heads/main:refs/remotes/origin/main\n[branch \"Main\"]\n\tremote = origin\n"
+       "\tdescription = \"the ; main # line\" # why\n[Alias.Old]\n\tst = status \\\n"
+       "\t  --short\n",
+       "",
+       "",
+       0},
+      {"a section given twice is one: its key is set where it is, removed from the other",
+       "[remote \"origin\"]\n\tfetch = a\n[core]\n\tbare = false\n[remote \"origin\"]\n\tfetch = "
+       "b\n",
+       {"--dialect=git", FileName, "remote.origin", "fetch", "c"},
+       "[remote \"origin\"]\n[core]\n\tbare = false\n[remote \"origin\"]\n\tfetch = c\n",
+       "",
+       "",
+       0},
+      {"a bare key gets its delimiter",
+       "[core]\n\tbare\n",
+       {"--dialect=git", FileName, "core", "bare", "false"},
+       "[core]\n\tbare = false\n",
+       "",
+       "",
+       0},
+  });
+}
+
+TEST(DialectE2ETest, GitRefusesWhatGitCannotRead) {
+  const std::string escape = "[a]\n\tk = x\\qy\n";
+  ExpectRuns({
+      {"a file with an unknown escape is not touched",
+       escape,
+       {"--dialect=git", FileName, "a", "k", "1"},
+       escape,
+       "Error: Open Ini File f.ini\n",
+       "iniedit: f.ini: Refused by its reader: line 2: an unknown escape in a value\n",
+       1},
+      {"a key git cannot name",
+       "[a]\n",
+       {"--dialect=git", FileName, "a", "k_x", "1"},
+       "[a]\n",
+       "Error: Key name is not one the dialect's reader accepts\n",
+       "",
+       2},
+      {"a section git cannot name",
+       "[a]\n",
+       {"--dialect=git", FileName, "a_b.c", "k", "1"},
+       "[a]\n",
+       "Error: Section name is not one the dialect's reader accepts\n",
+       "",
+       2},
+      {"a value git would read otherwise",
+       "[a]\n",
+       {"--dialect=git", FileName, "a", "k", "x\ry"},
+       "[a]\n",
+       "Error: Value cannot be written in the git dialect: a value cannot hold a carriage "
+       "return\n",
+       "",
+       2},
+  });
+}
+
+TEST(DialectE2ETest, GitGetReadsAsGitConfig) {
+  ExpectRuns({
+      {"quotes vanish and protect comment marks; the comment after them does not count",
+       GitConfig,
+       {"--dialect=git", "--get", FileName, "BRANCH.Main", "Description"},
+       GitConfig,
+       "the ; main # line\n",
+       "",
+       0},
+      {"a continued value, joined as git joins it",
+       GitConfig,
+       {"--dialect=git", "--get", FileName, "alias.old", "st"},
+       GitConfig,
+       "status    --short\n",
+       "",
+       0},
+      {"a subsection compares with its case",
+       GitConfig,
+       {"--dialect=git", "--get", FileName, "branch.main", "remote"},
+       GitConfig,
+       "",
+       "Error: Missing Section branch.main\n",
+       1},
+      {"a bare key prints as git config --get prints it",
+       "[core]\n\tbare\n",
+       {"--dialect=git", "--get", FileName, "core", "bare"},
+       "[core]\n\tbare\n",
+       "\n",
+       "",
+       0},
+  });
+  ExpectRuns({{"auto takes git for a .gitconfig",
+               "[User]\n\tName = A U Thor\n",
+               {"--dialect=auto", "--get", ".gitconfig", "user", "name"},
+               "[User]\n\tName = A U Thor\n",
+               "A U Thor\n",
+               "",
+               0}},
+             ".gitconfig");
 }
 
 }  // namespace

@@ -20,9 +20,10 @@ enum class TIniDialect {
   Python,   // Python's configparser.ConfigParser(interpolation=None)
   Glib,     // GLib's GKeyFile
   Systemd,  // systemd's unit and configuration files (systemd.syntax(7))
+  Git,      // git config --file F
 };
 
-// The dialect called name ("ini", "python", "glib", "systemd"), or none.
+// The dialect called name ("ini", "python", "glib", "systemd", "git"), or none.
 std::optional<TIniDialect> DialectNamed(std::string_view name);
 // The name of dialect.
 std::string_view DialectName(TIniDialect dialect);
@@ -30,7 +31,8 @@ std::string_view DialectName(TIniDialect dialect);
 // without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; *.desktop,
 // NetworkManager.conf, lightdm.conf, gdm's custom.conf, udisks2.conf, bluez's
 // main.conf, PackageKit.conf → glib; *.service, *.socket, *.timer, *.mount,
-// *.path, *.network and files under a systemd directory → systemd), else Ini.
+// *.path, *.network and files under a systemd directory → systemd; .git/config,
+// .gitconfig, .gitmodules, gitconfig → git), else Ini.
 TIniDialect DialectForPath(std::string_view path);
 
 // The failure of loading a file that the dialect's reader refuses; the message,

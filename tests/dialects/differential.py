@@ -18,6 +18,7 @@ import configparser
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -41,6 +42,18 @@ def key_name(dialect, key):
     if dialect == "mysql":
         return key.lower().replace("_", "-")
     return key
+
+
+GIT_SECTION = re.compile(r"[A-Za-z0-9.-]+")
+GIT_KEY = re.compile(r"[A-Za-z][A-Za-z0-9-]*")
+
+
+def unnameable(dialect, edit):
+    """Whether the edit names a section or key that the reader cannot hold."""
+    if dialect == "git":
+        section = edit[1].partition(".")[0]
+        return not GIT_SECTION.fullmatch(section) or (len(edit) > 2 and not GIT_KEY.fullmatch(edit[2]))
+    return False
 
 
 def judge(dialect, path):
@@ -71,8 +84,11 @@ SPACES = ["", " ", "  ", "\t"]
 
 def header(rng, dialect):
     name = rng.choice(NAMES + ["DEFAULT"] if dialect == "python" else NAMES)
-    if dialect == "git" and rng.random() < 0.3:
-        return name, '[%s "%s"]' % (name, rng.choice(["origin", "Up", "a b"]))
+    if dialect == "git" and rng.random() < 0.4:
+        # Subsections, with escapes; old-style names; a comment after the header.
+        return name, rng.choice(['[%s "%s"]' % (name, rng.choice(["origin", "Up", "a b", 'q\\"t', "d.t"])),
+                                 "[%s.%s]" % (name, rng.choice(["Sub", "sub"])),
+                                 "[%s] # note" % name])
     if dialect == "mysql" and rng.random() < 0.2:
         name = name.upper()
     return name, "[%s]" % name
@@ -81,6 +97,10 @@ def header(rng, dialect):
 def entry(rng, dialect):
     key = rng.choice(KEYS)
     value = rng.choice(["1", "v", "two words", "x"])
+    if dialect == "git" and rng.random() < 0.4:
+        # Quotes anywhere, escapes, blanks inside, and an escape git refuses.
+        value = rng.choice(['"a ; b"', 'x"a # b"y', '" pad "', 'a\\tb', 'tab\there', 'a\\\\b',
+                            '\\"q\\"', '""', 'a  b', '"" x', 'v\\q'])
     delimiter = ":" if dialect == "python" and rng.random() < 0.2 else "="
     indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
     if dialect == "python" and rng.random() < 0.2:
@@ -101,6 +121,11 @@ def entry(rng, dialect):
     if dialect in ("git", "systemd") and rng.random() < 0.15:
         line += " \\"
         extra = ["  continued"]
+        if dialect == "git":
+            # Inside quotes the next line's comment marks are text; a blank line
+            # ends the value.
+            line, extra = rng.choice([(line, extra), (line[:-2] + ' "open \\', ['# in quotes"']),
+                                      (line, ["", "  k = after"]), (line, ["# a comment"])])
     if dialect in ("git", "mysql") and rng.random() < 0.1:
         line = indent + key  # bare key
     return [line] + extra
@@ -180,6 +205,9 @@ def trial(iniedit, dialect, rng, path):
     report = {"file": text, "edit": edit, "before": before, "status": run.returncode,
               "stdout": run.stdout.decode(errors="replace"), "stderr": run.stderr.decode(errors="replace"),
               "after": after_text}
+    if unnameable(dialect, edit):
+        # Such names are refused before the file is read.
+        return None if run.returncode == 2 and after_text == text else report
     if before["refused"]:
         # Refused arguments are refused before the file is read.
         refused = run.returncode == 1 or (run.returncode == 2 and edit[0] == "set")

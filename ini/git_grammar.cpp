@@ -1,0 +1,376 @@
+// The git dialect: files as `git config --file F` reads and writes them
+// (.git/config, .gitconfig, .gitmodules). A line, its blanks (space, tab, CR)
+// at the start skipped, is
+//   empty, or "#" or ";" first   blank or a comment
+//   "[" name "]"                 a header; name is letters, digits, "-" and ".",
+//   "[" name blanks "\"" sub "\"]"  then optionally blanks and a quoted
+//                                subsection in which "\x" stands for x; a
+//                                comment may follow the "]"
+//   key [blanks "=" value]       an entry; key is a letter, then letters, digits
+//                                and "-"; without "=" it is a bare key (true)
+// A value is read byte by byte: blanks at its start and end are dropped and each
+// blank inside becomes a space, outside quotes; "\"" toggles quoting and
+// vanishes; "#" or ";" outside quotes starts a comment that runs to the line's
+// end; the escapes are \t \n \b \\ \", and a backslash that ends a line joins the
+// next. Anything else (another escape, a quote left open at the line's end, a
+// byte outside the name's alphabet) makes git refuse the file. git also reads an
+// entry after a header on the header's line ("[s] k = v"); a file with one is
+// refused here, as its entry could be neither found nor edited.
+//
+// Names: the section before its first dot and the key compare without case, a
+// subsection exactly; SECTION "a.b.c" is [a "b.c"], and an old-style [a.B]
+// reads as a.b. The reader's name of a section is that form: lower-cased
+// section, a dot, the subsection as written.
+#include <string>
+
+#include "ini/ini_line.h"
+
+namespace iniedit {
+
+namespace {
+// git's whitespace; a lone CR never reaches a line here, but ends a value's
+// line as a CR LF does.
+constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsKeyChar(char c) { return IsAlpha(c) || (c >= '0' && c <= '9') || c == '-'; }
+
+size_t SkipSpaces(std::string_view text, size_t at) {
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  return at;
+}
+
+// A header line's parts: where its text (between the brackets) ends, and the
+// first fault.
+struct THeader {
+  size_t Close = std::string_view::npos;  // of the closing "]", or npos
+  std::string_view Fault;
+};
+
+// Reads the header that starts with "[" at open in line.
+THeader ReadHeader(std::string_view line, size_t open) {
+  THeader header;
+  size_t at = open + 1;
+  while (at < line.size() && (IsKeyChar(line[at]) || line[at] == '.')) ++at;
+  if (at == open + 1) header.Fault = "a section header without a name";
+  if (at < line.size() && line[at] != ']' && IsSpace(line[at])) {
+    at = SkipSpaces(line, at);
+    if (at >= line.size() || line[at] != '"') {
+      header.Fault = "a section header with blanks outside a quoted subsection";
+    } else {
+      for (++at; at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] == '\\') ++at;
+      }
+      ++at;  // after the closing quote
+    }
+  }
+  if (at >= line.size() || line[at] != ']') {
+    if (header.Fault.empty()) header.Fault = "a section header that does not end with \"]\"";
+    return header;
+  }
+  header.Close = at;
+  return header;
+}
+
+// Whether text holds a quote or a backslash, which the reading of a value must
+// follow byte by byte.
+bool HasQuoteOrEscape(std::string_view text) {
+  return text.find('"') != text.npos || text.find('\\') != text.npos;
+}
+
+// Where the key of an entry line starts, and where it ends (its bytes up to a
+// blank, "=", or the line's end).
+struct TKeySpan {
+  size_t Start;
+  size_t Stop;
+};
+
+TKeySpan KeyOf(std::string_view line) {
+  const size_t start = SkipSpaces(line, 0);
+  size_t stop = start;
+  while (stop < line.size() && !IsSpace(line[stop]) && line[stop] != '=') ++stop;
+  return {start, stop};
+}
+
+// How an entry's text (its lines, from the key's) ends, as its value is read
+// from after the "=" to the first line break that ends it, or the text's end.
+struct TValueEnd {
+  bool Open = false;  // the text ends with a backslash that joins the next line
+  std::string_view Fault;
+};
+
+// Reads the value of an entry's text, giving put each of its bytes in turn. A
+// template, as the load reads every entry more than once.
+template <typename TPut>
+TValueEnd ReadValue(std::string_view text, TPut put) {
+  TValueEnd end;
+  const TKeySpan key = KeyOf(text);
+  size_t at = SkipSpaces(text, key.Stop);
+  // Blanks before the "=" are the line's own: the first line break is its end.
+  for (size_t i = key.Stop; i < at; ++i) {
+    if (text[i] == '\n' || text[i] == '\r') at = i;
+  }
+  if (at >= text.size() || text[at] != '=') {
+    // A bare key.
+    if (at < text.size() && text[at] != '\n' && text[at] != '\r') {
+      end.Fault = "an entry without \"=\" after its key";
+    }
+    return end;
+  }
+  size_t length = 0;  // of the value so far
+  bool quoted = false;
+  bool comment = false;
+  size_t spaces = 0;
+  // The blanks before anything but a blank or a comment are the value's, each
+  // a space.
+  const auto flush = [&] {
+    for (; spaces > 0; --spaces, ++length) put(' ');
+  };
+  const auto add = [&](char c) {
+    put(c);
+    ++length;
+  };
+  for (++at; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '\n' || c == '\r') {
+      if (quoted && !comment) end.Fault = "a quote left open at the end of a line";
+      return end;
+    }
+    if (comment) continue;
+    if (IsSpace(c) && !quoted) {
+      if (length > 0) ++spaces;
+      continue;
+    }
+    if (!quoted && (c == '#' || c == ';')) {
+      comment = true;
+      continue;
+    }
+    flush();
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c != '\\') {
+      add(c);
+    } else if (++at == text.size()) {
+      end.Open = true;  // the value goes on in the next line, if there is one
+      return end;
+    } else if (text[at] == '\r' || text[at] == '\n') {
+      // The break, CR LF taken together, joins the next line.
+      if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+    } else {
+      switch (text[at]) {
+        case 't':
+          add('\t');
+          break;
+        case 'n':
+          add('\n');
+          break;
+        case 'b':
+          add('\b');
+          break;
+        case '\\':
+        case '"':
+          add(text[at]);
+          break;
+        default:
+          end.Fault = "an unknown escape in a value";
+          return end;
+      }
+    }
+  }
+  if (quoted) end.Fault = "a quote left open at the end of a line";
+  return end;
+}
+
+TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
+  TIniLine read;
+  const size_t start = SkipSpaces(line, 0);
+  if (start == line.size() || line[start] == '#' || line[start] == ';') return read;
+  if (line[start] == '[') {
+    const THeader header = ReadHeader(line, start);
+    read.Kind = TIniLineKind::Header;
+    const size_t close = header.Close != line.npos ? header.Close : line.size();
+    read.Text = line.substr(start + 1, close - start - 1);
+    return read;
+  }
+  const TKeySpan key = KeyOf(line);
+  size_t at = SkipSpaces(line, key.Stop);
+  read.Text = line.substr(start);
+  read.Key = line.substr(key.Start, key.Stop - key.Start);
+  read.Kind = TIniLineKind::Entry;
+  if (at == line.size()) {
+    // A bare key: a value written into it goes right after the key.
+    read.Value = line.substr(key.Stop, 0);
+    return read;
+  }
+  if (line[at] != '=') {
+    read.Kind = TIniLineKind::Bare;
+    return read;
+  }
+  // The value's bytes, up to a comment outside quotes, without the blanks around.
+  at = SkipSpaces(line, at + 1);
+  size_t stop = at;
+  if (!HasQuoteOrEscape(line.substr(at))) {
+    // Most values: the first comment mark ends it (searched for by the library,
+    // far faster than byte by byte).
+    const std::string_view rest =
+        line.substr(at, std::min(line.find('#', at), line.find(';', at)) - at);
+    size_t end = rest.size();
+    while (end > 0 && IsSpace(rest[end - 1])) --end;
+    read.Value = rest.substr(0, end);
+    return read;
+  }
+  bool quoted = false;
+  for (size_t i = at; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\\') {
+      ++i;
+      stop = std::min(i + 1, line.size());
+      continue;
+    }
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == '#' || c == ';')) break;
+    if (!IsSpace(c)) stop = i + 1;
+  }
+  read.Value = line.substr(at, stop - at);
+  return read;
+}
+
+bool ContinuesAfter(std::string_view entryText, std::string_view) {
+  // Most entries hold no backslash at all.
+  return entryText.find('\\') != entryText.npos && ReadValue(entryText, [](char) {}).Open;
+}
+
+std::string JoinValue(const TIniGrammar&, std::string_view entryText) {
+  std::string value;
+  ReadValue(entryText, [&](char c) { value.push_back(c); });
+  return value;
+}
+
+std::string_view Fault(std::string_view text) {
+  const size_t start = SkipSpaces(text, 0);
+  if (start < text.size() && text[start] == '[') {
+    const THeader header = ReadHeader(text, start);
+    if (!header.Fault.empty()) return header.Fault;
+    const size_t after = SkipSpaces(text, header.Close + 1);
+    if (after < text.size() && text[after] != '#' && text[after] != ';') {
+      return "an entry on its section's header line";
+    }
+    return {};
+  }
+  const TKeySpan key = KeyOf(text);
+  if (key.Stop == key.Start || !IsAlpha(text[key.Start])) {
+    return "a key that does not start with a letter";
+  }
+  for (size_t i = key.Start; i < key.Stop; ++i) {
+    if (!IsKeyChar(text[i])) return "a key with a byte other than a letter, a digit or \"-\"";
+  }
+  if (HasQuoteOrEscape(text)) return ReadValue(text, [](char) {}).Fault;
+  // Without either, only a key that is followed by neither "=" nor the line's
+  // end is wrong.
+  const size_t at = SkipSpaces(text, key.Stop);
+  if (at < text.size() && text[at] != '=' && text[at] != '\n' && text[at] != '\r') {
+    return "an entry without \"=\" after its key";
+  }
+  return {};
+}
+
+// The form of a name in which the names git takes for one section are equal:
+// the section, up to the first dot, lower-cased.
+std::string SectionKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c == '.') break;
+    c = AsciiLower(c);
+  }
+  return key;
+}
+
+std::string HeaderName(std::string_view headerText) {
+  // Old style: lower-cased whole.
+  const size_t quote = headerText.find('"');
+  std::string name(headerText.substr(0, quote));
+  if (quote == headerText.npos) {
+    for (char& c : name) c = AsciiLower(c);
+    return name;
+  }
+  // The section, the blanks before the quote dropped, then its subsection.
+  while (!name.empty() && IsSpace(name.back())) name.pop_back();
+  for (char& c : name) c = AsciiLower(c);
+  name.push_back('.');
+  std::string_view sub = headerText.substr(quote + 1);
+  if (sub.ends_with('"')) sub.remove_suffix(1);
+  for (size_t i = 0; i < sub.size(); ++i) {
+    if (sub[i] == '\\' && i + 1 < sub.size()) ++i;
+    name.push_back(sub[i]);
+  }
+  return name;
+}
+
+std::string HeaderText(std::string_view name) {
+  const size_t dot = name.find('.');
+  if (dot == name.npos) return std::string(name);
+  std::string text(name.substr(0, dot));
+  text.append(" \"");
+  for (const char c : name.substr(dot + 1)) {
+    if (c == '"' || c == '\\') text.push_back('\\');
+    text.push_back(c);
+  }
+  text.push_back('"');
+  return text;
+}
+
+std::string_view WriteValue(std::string_view value, std::string& written) {
+  // A lone CR would end the line here, where git reads it as a blank.
+  if (value.find('\r') != value.npos) return "a value cannot hold a carriage return";
+  const bool quoted =
+      value.starts_with(' ') || value.ends_with(' ') || value.find_first_of("#;") != value.npos;
+  written.clear();
+  if (quoted) written.push_back('"');
+  for (const char c : value) {
+    switch (c) {
+      case '"':
+        written.append("\\\"");
+        break;
+      case '\\':
+        written.append("\\\\");
+        break;
+      case '\n':
+        written.append("\\n");
+        break;
+      case '\t':
+        written.append("\\t");
+        break;
+      default:
+        written.push_back(c);
+    }
+  }
+  if (quoted) written.push_back('"');
+  return {};
+}
+}  // namespace
+
+const TIniGrammar& GitGrammar() {
+  static constexpr TIniGrammar grammar{
+      .CommentMarker = '#',
+      .HeaderOpen = '[',
+      .HeaderClose = ']',
+      .Delimiter = '=',
+      .ReadLine = ReadLine,
+      .JoinValue = JoinValue,
+      .WriteValue = WriteValue,
+      .ContinuesAfter = ContinuesAfter,
+      .KeysIgnoreCase = true,
+      .RepeatedSections = TRepeatedSections::Merged,
+      .RepeatedKeys = true,
+      .Faithful = true,
+      .NewEntrySeparator = " = ",
+      .DefaultSection = {},
+      .NewEntryIndent = "\t",
+      .Fault = Fault,
+      .HeaderName = HeaderName,
+      .SectionKey = SectionKey,
+      .HeaderText = HeaderText,
+  };
+  return grammar;
+}
+
+}  // namespace iniedit
