@@ -3,11 +3,13 @@
 // from the file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "iniedit/hashed_string_list.h"
 
@@ -25,24 +27,70 @@ struct TAddedSection {
 };
 
 // The entry list handed out for a read section, which stands for its lines from
-// then on: until it changes, the section's bytes still are its text.
+// then on: until it changes, the section's bytes still are its text. Each line
+// remembers where the line it was made from starts in the file's bytes, so that
+// the kept layout can write what the list's changes concern and keep the rest:
+// lines placed since come from nowhere, and a replaced line keeps its origin.
 class TEntryList final : public THashedStringList {
  public:
+  // Where a line placed since the list was handed out comes from.
+  static constexpr uint32_t NoOrigin = UINT32_MAX;
+
   TEntryList() { SetMatchCase(true); }
   // Whether the list changed since it was handed out (or an update bracket on it
   // was closed).
   bool Touched() const { return Changes; }
   // Sets whether the list differs from the section's bytes.
   void SetTouched(bool touched) { Changes = touched; }
+  // Appends line, made from the line that starts at origin in the file's bytes
+  // (NoOrigin for none). Throws std::bad_alloc, the list as it was.
+  void AppendFrom(std::string_view line, uint32_t origin) {
+    AppendLine(line);
+    if (KnowsOrigins()) Origins.back() = origin;
+  }
+  // Whether OriginAt knows where each line comes from: lines added past the
+  // list's own operations (AppendSharedLines) leave it knowing nothing until the
+  // list is emptied.
+  bool KnowsOrigins() const {
+    return !OriginsLost && Origins.size() == static_cast<size_t>(LineCount());
+  }
+  // Where the line at position was made from, or NoOrigin.
+  // Requires: KnowsOrigins(), 0 <= position < LineCount().
+  uint32_t OriginAt(int32_t position) const { return Origins[position]; }
+
+  void RemoveLineAt(int32_t position) override {
+    const bool known = KnowsOrigins();
+    THashedStringList::RemoveLineAt(position);
+    if (known) Origins.erase(Origins.begin() + position);
+    OriginsLost = !known;
+  }
+  void RemoveAllLines() override {
+    THashedStringList::RemoveAllLines();
+    Origins.clear();
+    OriginsLost = false;
+  }
 
  protected:
   void AfterChange() override {
     THashedStringList::AfterChange();
     Changes = true;
   }
+  void PlaceLine(int32_t position, std::string_view text, TObject* object) override {
+    // Room first, so that a placed line always gets its origin; by doubling, so
+    // that appends stay linear.
+    const bool known = KnowsOrigins();
+    if (known && Origins.size() == Origins.capacity()) {
+      Origins.reserve(std::max<size_t>(16, 2 * Origins.capacity()));
+    }
+    THashedStringList::PlaceLine(position, text, object);
+    if (known) Origins.insert(Origins.begin() + position, NoOrigin);
+    OriginsLost = !known;
+  }
 
  private:
   bool Changes = false;
+  std::vector<uint32_t> Origins;  // of each line, while they are known
+  bool OriginsLost = false;       // lines came and went past the list's operations
 };
 
 // What became of one line of a read section.

@@ -270,6 +270,11 @@ void TSectionStore::ForEachLine(int32_t position,
     for (int32_t i = 0; i < list->LineCount(); ++i) visit(list->LineAt(i));
     return;
   }
+  ForEachStoredLine(position, [&](std::string_view line, uint32_t) { visit(line); });
+}
+
+template <typename TVisit>
+void TSectionStore::ForEachStoredLine(int32_t position, TVisit visit) const {
   const TSectionChanges* changes = FindChanges(position);
   std::string stored;
   std::string joined;
@@ -278,18 +283,21 @@ void TSectionStore::ForEachLine(int32_t position,
     if (read.Kind == TIniLineKind::Skipped) return;
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     if (change && change->Removed) return;
+    const auto origin = static_cast<uint32_t>(start);
     if (read.Kind == TIniLineKind::Bare) {
-      visit(read.Text);
+      visit(read.Text, origin);
       return;
     }
     const std::string_view value =
         change ? std::string_view(change->Value) : EntryValue(position, start, read, joined);
     stored.clear();
     LineGrammar.PutEntry(read.Key, value, [&](std::string_view bytes) { stored.append(bytes); });
-    visit(stored);
+    visit(std::string_view(stored), origin);
   });
   if (changes) {
-    for (int32_t i = 0; i < changes->Added.LineCount(); ++i) visit(changes->Added.LineAt(i));
+    for (int32_t i = 0; i < changes->Added.LineCount(); ++i) {
+      visit(changes->Added.LineAt(i), TEntryList::NoOrigin);
+    }
   }
 }
 
@@ -424,7 +432,8 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
     return *list;
   }
   auto list = std::make_unique<TEntryList>();
-  ForEachLine(position, [&](std::string_view line) { list->AppendLine(line); });
+  ForEachStoredLine(
+      position, [&](std::string_view line, uint32_t origin) { list->AppendFrom(line, origin); });
   // The list stands for the bytes as they are only when nothing changed them.
   const TSectionChanges* before = FindChanges(position);
   list->SetTouched(before && (!before->Lines.empty() || before->Added.LineCount() > 0));

@@ -157,6 +157,12 @@ class TSectionStore {
   // The changes of the read section at position that its text shows: none for
   // none, or for a list handed out and not changed since.
   const TSectionChanges* WrittenChanges(int32_t position) const;
+  // Calls visit(line, origin) with each stored line of the read section at
+  // position whose lines are those of the bytes, as the normal form writes it;
+  // origin is where the line starts in the bytes, or TEntryList::NoOrigin for an
+  // added entry.
+  template <typename TVisit>
+  void ForEachStoredLine(int32_t position, TVisit visit) const;
   // The last live entry with key in the section at position.
   std::optional<TFoundKey> FindKey(int32_t position, std::string_view key);
   // Calls visit(line, start, breakSize) for each line after the header of the read

@@ -16,7 +16,12 @@
 //                       last and has none, and then gets one);
 //   a removed section   its header and the lines after it go, up to the next header,
 //                       except the comments and blank lines right before that header;
-//   a section whose list was handed out and changed since: its header line stays,
+//   a section whose list was handed out and changed since: as the changes that
+//                       the list's lines stand for, each line of the list knowing
+//                       the line of the bytes it was made from (a line of
+//                       another text is written whole, in its line; lines placed
+//                       in the list go right after the line kept before them);
+//                       where the list lost track of that, its header line stays,
 //                       the list's lines follow it, then the comments and blank
 //                       lines that ended it;
 //   an added section    goes at the end, after a blank line unless the text (after
@@ -24,8 +29,9 @@
 //                       ended by the file's line end; one removed since leaves that
 //                       blank line behind, and the one that the next section gets,
 //                       as a run that removed it would.
-// The file's line end is the break of its last line, or of its first where the
-// last has none, or a line feed in a file without any.
+// The file's line end is the break of the last line written before the new one,
+// or of the first line where that has none, or a line feed in a text without any:
+// what a run of its own on that text would take.
 #include <algorithm>
 
 #include "files/text_sink.h"
@@ -55,6 +61,10 @@ class TTextEnd {
   void Update(std::string_view piece) {
     if (piece.empty()) return;
     Empty = false;
+    if (FirstBreak.empty()) {
+      const size_t stop = piece.find_first_of("\r\n");
+      if (stop != piece.npos) FirstBreak = piece.substr(stop, BreakSize(piece, stop));
+    }
     const size_t open = LineStartBefore(piece, piece.size());
     if (open == 0) {
       OpenLineBlank = OpenLineBlank && AllBlank(piece);
@@ -62,6 +72,7 @@ class TTextEnd {
       return;
     }
     const TLineSpan last = LineBefore(piece, open);
+    LastBreak = piece.substr(last.Stop, last.End - last.Stop);
     LastLineBlank = AllBlank(last.Text(piece)) && (last.Start > 0 || OpenLineBlank);
     OpenLineBlank = AllBlank(piece.substr(open));
     EndsWithBreak = open == piece.size();
@@ -79,6 +90,8 @@ class TTextEnd {
   bool EndsWithBreak = false;  // the text ends with a line break
   bool LastLineBlank = false;  // the last line that a break ends is blank
   bool OpenLineBlank = true;   // the bytes after the last break are blanks, or none
+  std::string_view FirstBreak;  // the text's first line break, or none
+  std::string_view LastBreak;   // the text's last line break, or none
 };
 }  // namespace
 
@@ -227,7 +240,8 @@ class TSectionStore::TWriter {
   void WriteKept() {
     // The byte-order mark is no text: a file of the mark alone counts as empty.
     PutBytesTo(Store.MarkText.size());
-    TrackEnd = !Store.Added.empty();
+    // The mark is no line: what the text ends with counts from after it.
+    TrackEnd = true;
     for (int32_t i = 0; i < ReadCount(); ++i) {
       if (!Store.IsLive(i)) {
         PutBytesTo(Store.HeaderStart(i));
@@ -237,8 +251,10 @@ class TSectionStore::TWriter {
       }
       const TSectionChanges* changes = Store.WrittenChanges(i);
       if (!changes) continue;
-      if (changes->List) {
-        PutLinesAfter(Store.HeaderEnd(i), *changes->List);
+      if (changes->List && changes->List->KnowsOrigins()) {
+        PutListedLines(i, *changes->List);
+      } else if (changes->List) {
+        PutLinesAfter(Store.HeaderEnd(i), *changes->List, 0, changes->List->LineCount());
         Cursor = std::max(Cursor, Store.AnchorOf(i).End);
       } else {
         PutKeptLines(i, *changes);
@@ -256,7 +272,8 @@ class TSectionStore::TWriter {
         continue;
       }
       PutHeader(section->Name, lineBreak);
-      PutEntries(section->Entries, lineBreak, std::string_view::npos);
+      PutEntries(section->Entries, 0, section->Entries.LineCount(), lineBreak,
+                 std::string_view::npos);
     }
   }
 
@@ -264,33 +281,91 @@ class TSectionStore::TWriter {
   // the bytes around them. Added entries go at the anchor, which removed lines
   // may follow.
   void PutKeptLines(int32_t position, const TSectionChanges& changes) {
-    const bool adding = changes.Added.LineCount() > 0;
-    const TAnchor anchor = adding ? Store.AnchorOf(position) : TAnchor{};
-    bool added = !adding;
+    const int32_t addedCount = changes.Added.LineCount();
+    const TAnchor anchor = addedCount > 0 ? Store.AnchorOf(position) : TAnchor{};
+    bool added = addedCount == 0;
     for (const auto& [start, change] : changes.Lines) {
       if (!added && start >= anchor.End) {
-        PutLinesAfter(anchor, changes.Added);
+        PutLinesAfter(anchor, changes.Added, 0, addedCount);
         added = true;
       }
-      const std::string_view line = LineFrom(Bytes, start);
-      // The entry's text, continuation lines included.
-      const size_t end = Store.EntryEnd(position, start);
-      PutBytesTo(start);
-      if (change.Removed) {
-        Cursor = end + BreakSize(Bytes, end);
-        continue;
-      }
-      const TIniLine read = Store.LineGrammar.Read(line);
-      const std::string_view value = read.Value;
-      const size_t valueStart = static_cast<size_t>(value.data() - Bytes.data());
-      PutBytesTo(valueStart);
-      if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
-      Put(change.Value);
-      // The value's continuation lines go with it; a line's trailing blanks stay.
-      const size_t lineEnd = start + line.size();
-      Cursor = end > lineEnd ? end : valueStart + value.size();
+      PutLineChange(position, start, change.Removed, change.Value);
     }
-    if (!added) PutLinesAfter(anchor, changes.Added);
+    if (!added) PutLinesAfter(anchor, changes.Added, 0, addedCount);
+  }
+
+  // The lines of a list handed out for the read section at position, as the
+  // changes they stand for: a line of the bytes that the list lacks is removed,
+  // one whose text the list changed is written anew (its value alone, where it
+  // keeps its key), and the lines placed since go right after the line kept
+  // before them, or the header. Lines that kept their text go out as their bytes.
+  void PutListedLines(int32_t position, const TEntryList& list) {
+    const TIniGrammar& grammar = Store.LineGrammar;
+    const int32_t count = list.LineCount();
+    TAnchor anchor = Store.HeaderEnd(position);
+    int32_t next = 0;  // the first list line not written
+    std::string joined;
+    Store.ForEachBodyLine(position, [&](std::string_view line, size_t at, size_t) {
+      const TIniLine read = grammar.Read(line);
+      if (!IsContent(read.Kind)) return;
+      // The lines placed before the next line that has an origin go at the anchor.
+      int32_t origin = next;
+      while (origin < count && list.OriginAt(origin) == TEntryList::NoOrigin) ++origin;
+      PutLinesAfter(anchor, list, next, origin);
+      next = origin;
+      if (next == count || list.OriginAt(next) != at) {
+        PutLineChange(position, at, true, {});
+        return;
+      }
+      const std::string_view text = list.LineAt(next++);
+      bool sameKey = false;
+      if (read.Kind == TIniLineKind::Bare) {
+        if (text != read.Text) PutWholeLine(position, at, text);
+      } else if (text.size() > read.Key.size() && text.starts_with(read.Key) &&
+                 text[read.Key.size()] == grammar.Delimiter) {
+        sameKey = true;
+        const std::string_view value = grammar.StoredValue(text, read.Key);
+        if (value != Store.EntryValue(position, at, read, joined)) {
+          PutLineChange(position, at, false, value);
+        }
+      } else {
+        PutWholeLine(position, at, text);
+      }
+      const size_t end = Store.EntryEnd(position, at);
+      const size_t breakSize = BreakSize(Bytes, end);
+      anchor = {end + breakSize, Bytes.substr(end, breakSize),
+                sameKey ? at : std::string_view::npos};
+    });
+    PutLinesAfter(anchor, list, next, count);
+  }
+
+  // The entry of the read section at position that starts at start, removed or
+  // given value.
+  void PutLineChange(int32_t position, size_t start, bool removed, std::string_view value) {
+    const std::string_view line = LineFrom(Bytes, start);
+    // The entry's text, continuation lines included.
+    const size_t end = Store.EntryEnd(position, start);
+    PutBytesTo(start);
+    if (removed) {
+      Cursor = end + BreakSize(Bytes, end);
+      return;
+    }
+    const TIniLine read = Store.LineGrammar.Read(line);
+    const size_t valueStart = static_cast<size_t>(read.Value.data() - Bytes.data());
+    PutBytesTo(valueStart);
+    if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
+    Put(value);
+    // The value's continuation lines go with it; a line's trailing blanks stay.
+    const size_t lineEnd = start + line.size();
+    Cursor = end > lineEnd ? end : valueStart + read.Value.size();
+  }
+
+  // The entry or bare line of the read section at position that starts at start
+  // replaced by text, its line break kept.
+  void PutWholeLine(int32_t position, size_t start, std::string_view text) {
+    PutBytesTo(start);
+    Put(text);
+    Cursor = Store.EntryEnd(position, start);
   }
 
   // Whether read, an entry without a value written "key =", stands for "key =
@@ -303,28 +378,31 @@ class TSectionStore::TWriter {
            !IsBlank(between.back());
   }
 
-  // Writes the bytes up to the anchor, then the lines of list, each ended by the
-  // anchor's break.
-  void PutLinesAfter(const TAnchor& anchor, const THashedStringList& list) {
+  // Writes the bytes up to the anchor, then the lines of list from from to to,
+  // each ended by the anchor's break.
+  void PutLinesAfter(const TAnchor& anchor, const THashedStringList& list, int32_t from,
+                     int32_t to) {
     PutBytesTo(anchor.End);
-    if (list.LineCount() == 0) return;
+    if (from >= to) return;
     std::string_view anchorBreak = anchor.LineBreak;
     if (anchorBreak.empty()) {
       // The file's last line, which has no break: it gets one, as the new lines do.
       anchorBreak = FileLineBreak();
       Put(anchorBreak);
     }
-    PutEntries(list, anchorBreak, anchor.EntryStart);
+    PutEntries(list, from, to, anchorBreak, anchor.EntryStart);
   }
 
-  // Writes the entries of list, each ended by lineBreak. A grammar whose edits
-  // keep the file's form writes each as the entry that starts at neighbour is
-  // written (its indentation, and the bytes between its key and its value), or,
-  // without one, with the grammar's separator; others write the stored lines.
-  void PutEntries(const THashedStringList& list, std::string_view lineBreak, size_t neighbour) {
+  // Writes the entries of list from from to to, each ended by lineBreak. A grammar
+  // whose edits keep the file's form writes each as the entry that starts at
+  // neighbour is written (its indentation, and the bytes between its key and its
+  // value), or, without one, with the grammar's separator; others write the
+  // stored lines.
+  void PutEntries(const THashedStringList& list, int32_t from, int32_t to,
+                  std::string_view lineBreak, size_t neighbour) {
     const TIniGrammar& grammar = Store.LineGrammar;
     if (!grammar.Faithful) {
-      PutList(list, lineBreak);
+      for (int32_t i = from; i < to; ++i) PutLine(list.LineAt(i), lineBreak);
       return;
     }
     std::string_view indent;
@@ -338,27 +416,28 @@ class TSectionStore::TWriter {
       separator = line.substr(keyStart + read.Key.size(), valueStart - keyStart - read.Key.size());
       if (AwaitsBlank(read)) separator.push_back(' ');
     }
-    for (int32_t i = 0; i < list.LineCount(); ++i) {
+    for (int32_t i = from; i < to; ++i) {
       const std::string_view stored = list.LineAt(i);
-      const std::string_view key = KeyOfLine(stored).value_or(stored);
+      const std::optional<std::string_view> key = KeyOfLine(stored);
       Put(indent);
-      Put(key);
-      Put(separator);
-      Put(grammar.StoredValue(stored, key));
+      if (key) {
+        Put(*key);
+        Put(separator);
+        Put(grammar.StoredValue(stored, *key));
+      } else {
+        // A bare line has no separator to copy.
+        Put(stored);
+      }
       Put(lineBreak);
     }
   }
 
-  // The line break of the bytes' last line, or of the first where the last has
-  // none, or a line feed.
+  // The line break of the last line of the text written so far, or of its first
+  // where the last has none, or a line feed: what a run on that text would take
+  // as the file's, whatever the changes before left of the bytes as loaded.
   std::string_view FileLineBreak() const {
-    if (!Bytes.empty() && IsLineBreak(Bytes.back())) {
-      const TLineSpan last = LineBefore(Bytes, Bytes.size());
-      return Bytes.substr(last.Stop, last.End - last.Stop);
-    }
-    const size_t stop = Bytes.find_first_of("\r\n");
-    if (stop == Bytes.npos) return LineFeed;
-    return Bytes.substr(stop, BreakSize(Bytes, stop));
+    if (End.EndsWithBreak && !End.LastBreak.empty()) return End.LastBreak;
+    return End.FirstBreak.empty() ? LineFeed : End.FirstBreak;
   }
 
   const TSectionStore& Store;
