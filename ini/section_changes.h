@@ -75,14 +75,14 @@ class TEntryList final : public THashedStringList {
     THashedStringList::AfterChange();
     Changes = true;
   }
-  void PlaceLine(int32_t position, std::string_view text, TObject* object) override {
+  void PlaceText(int32_t position, TLineText text, TObject* object) override {
     // Room first, so that a placed line always gets its origin; by doubling, so
     // that appends stay linear.
     const bool known = KnowsOrigins();
     if (known && Origins.size() == Origins.capacity()) {
       Origins.reserve(std::max<size_t>(16, 2 * Origins.capacity()));
     }
-    THashedStringList::PlaceLine(position, text, object);
+    THashedStringList::PlaceText(position, std::move(text), object);
     if (known) Origins.insert(Origins.begin() + position, NoOrigin);
     OriginsLost = !known;
   }
