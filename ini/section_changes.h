@@ -22,6 +22,13 @@ struct TAddedSection {
   bool Removed = false;       // removed since: only the kept layout's blank line stays
   bool Followed = false;      // a live section followed it when it was removed
   int32_t PreviousLive = -1;  // the last live section before it when it was added
+  // The kept layout: the order of the change that added it, among the store's
+  // additions and removals; whether a blank line sets it off from the text
+  // before it, and its line break, as that text was when it was added.
+  uint32_t AddedAt = 0;
+  bool AfterBlank = false;
+  std::string_view LineBreak = "\n";
+  uint32_t RemovedAt = 0;  // the order of the change that removed it
 
   explicit TAddedSection(std::string_view name) : Name(name) { Entries.SetMatchCase(true); }
 };
@@ -105,6 +112,16 @@ struct TSectionChanges {
   std::map<uint32_t, TLineChange> Lines;
   // The entries added after the section's lines, in order.
   THashedStringList Added;
+  // An entry was added after the section's last line, the file's last, which had
+  // no line break: the line keeps the one it got then, whatever becomes of the
+  // entry.
+  bool LastLineBroken = false;
+  // Where the added entries go, found when the first of them was added, as a run
+  // that added it would: after the section's last line then that was neither
+  // blank nor a comment nor removed, or its header (UINT32_MAX before); and where
+  // that line's entry starts, for a grammar whose new entries copy it.
+  uint32_t AddedAfter = UINT32_MAX;
+  uint32_t AddedNeighbour = UINT32_MAX;
   // Once a caller was handed the section's entry list: the list, which stands for
   // all the section's lines from then on (Lines and Added are empty).
   std::unique_ptr<TEntryList> List;

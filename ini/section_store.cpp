@@ -191,10 +191,10 @@ std::string_view TSectionStore::EntryValue(int32_t position, size_t start, const
   return storage;
 }
 
-TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
+TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position,
+                                               const TSectionChanges* changes) const {
   const std::string_view bytes = Bytes->View();
   const TAnchor header = HeaderEnd(position);
-  const TSectionChanges* changes = FindChanges(position);
   if (LineGrammar.Faithful) {
     // Lines may continue an entry, so the last one is found from the section's
     // start: after it and its continuation lines.
@@ -415,7 +415,16 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
   } else if (THashedStringList* list = ListOf(position)) {
     list->AppendBuiltLine(size, build);
   } else {
-    ChangesOf(position).Added.AppendBuiltLine(size, build);
+    TSectionChanges& changes = ChangesOf(position);
+    if (changes.Added.LineCount() == 0) {
+      const TAnchor anchor = AnchorOf(position);
+      changes.AddedAfter = static_cast<uint32_t>(anchor.End);
+      changes.AddedNeighbour = anchor.EntryStart == std::string_view::npos
+                                   ? UINT32_MAX
+                                   : static_cast<uint32_t>(anchor.EntryStart);
+      if (anchor.LineBreak.empty()) changes.LastLineBroken = true;
+    }
+    changes.Added.AppendBuiltLine(size, build);
   }
   Modified = true;
   return true;
@@ -468,6 +477,8 @@ int32_t TSectionStore::Append(std::string_view name) {
               [this](uint32_t at) { return NameAt(static_cast<int32_t>(at)); });
   }
   section->PreviousLive = LastLive;
+  if (Bytes) PlaceAfterText(*section);
+  section->AddedAt = ++Structure;
   Added.push_back(std::move(section));
   LastFound = position;
   LastLive = position;
@@ -494,6 +505,13 @@ void TSectionStore::MarkRemoved(int32_t position) {
   if (IsRead(position)) {
     if (FollowedWhenRemoved.empty()) FollowedWhenRemoved.resize(Starts.size());
     FollowedWhenRemoved[position] = followed;
+    if (const TSectionChanges* changes = followed ? WrittenChanges(position) : nullptr) {
+      const size_t anchor = KeptAnchorEnd(position, *changes);
+      if (anchor != AnchorOf(position, nullptr).End) {
+        RemovedAnchors[position] = static_cast<uint32_t>(anchor);
+      }
+    }
+    if (!followed) ReadCutAt = Structure + 1;
     Starts[position] |= RemovedBit;
     Changes.erase(position);
   } else {
@@ -503,7 +521,9 @@ void TSectionStore::MarkRemoved(int32_t position) {
     TAddedSection& section = *Added[position - Starts.size()];
     section.Removed = true;
     section.Followed = followed;
+    section.RemovedAt = Structure + 1;
   }
+  ++Structure;
   ++RemovedCount;
   // Down to the last live section, past an added one's dead predecessors at once:
   // each dead section is passed once, however often sections are added and
@@ -511,6 +531,38 @@ void TSectionStore::MarkRemoved(int32_t position) {
   while (LastLive >= 0 && !IsLive(LastLive)) {
     LastLive = IsRead(LastLive) ? LastLive - 1 : Added[LastLive - Starts.size()]->PreviousLive;
   }
+}
+
+TSectionStore::TAnchor TSectionStore::AddedAnchorOf(int32_t position,
+                                                    const TSectionChanges& changes) const {
+  if (changes.Added.LineCount() == 0 || changes.AddedAfter == UINT32_MAX) {
+    return AnchorOf(position, &changes);
+  }
+  const std::string_view bytes = Bytes->View();
+  const size_t end = changes.AddedAfter;
+  size_t stop = end;
+  if (stop > 0 && bytes[stop - 1] == '\n') --stop;
+  if (stop > 0 && bytes[stop - 1] == '\r' && (stop == end || stop + 1 == end)) --stop;
+  return {end, bytes.substr(stop, end - stop),
+          changes.AddedNeighbour == UINT32_MAX ? std::string_view::npos : changes.AddedNeighbour};
+}
+
+size_t TSectionStore::KeptAnchorEnd(int32_t position, const TSectionChanges& changes) const {
+  const TEntryList* list = changes.List.get();
+  if (!list) return AddedAnchorOf(position, changes).End;
+  if (!list->KnowsOrigins()) return AnchorOf(position, nullptr).End;
+  for (int32_t i = list->LineCount() - 1; i >= 0; --i) {
+    const uint32_t origin = list->OriginAt(i);
+    if (origin == TEntryList::NoOrigin) continue;
+    const size_t end = EntryEnd(position, origin);
+    return end + BreakSize(Bytes->View(), end);
+  }
+  return HeaderEnd(position).End;
+}
+
+size_t TSectionStore::RemovedAnchorEnd(int32_t position) const {
+  const auto kept = RemovedAnchors.find(position);
+  return kept == RemovedAnchors.end() ? AnchorOf(position, nullptr).End : kept->second;
 }
 
 void TSectionStore::ForgetPositions() {

@@ -195,7 +195,10 @@ class TSectionStore {
   // none): where added entries go, and where the comments and blank lines that
   // end the section start. Found from the section's end, so it costs only those
   // lines.
-  TAnchor AnchorOf(int32_t position) const;
+  TAnchor AnchorOf(int32_t position) const { return AnchorOf(position, FindChanges(position)); }
+  // The same with the lines that changes removes (none for none), the lines of
+  // an entry list that changes holds left aside.
+  TAnchor AnchorOf(int32_t position, const TSectionChanges* changes) const;
   // Fills the index, a table of the last position of each name.
   void BuildIndex();
   // The key of the entry line that starts at start in the bytes.
@@ -215,6 +218,19 @@ class TSectionStore {
   bool FollowedWhenRemovedAt(int32_t position) const {
     return !FollowedWhenRemoved.empty() && FollowedWhenRemoved[position];
   }
+  // Where the comments and blank lines that end the removed read section at
+  // position start: after its last line that was neither blank nor a comment nor
+  // removed when it was removed.
+  size_t RemovedAnchorEnd(int32_t position) const;
+  // Where the entries that changes adds to the read section at position go: where
+  // they went when the first of them was added.
+  TAnchor AddedAnchorOf(int32_t position, const TSectionChanges& changes) const;
+  // Where the comments and blank lines that end the read section at position
+  // start, with its changes: after its last line of the bytes that changes keep.
+  size_t KeptAnchorEnd(int32_t position, const TSectionChanges& changes) const;
+  // Sets how section, about to be added, stands in the kept layout to the text
+  // before it as that text is now (section_text.cpp).
+  void PlaceAfterText(TAddedSection& section) const;
 
   const TIniGrammar& LineGrammar;
   std::shared_ptr<TByteBuffer> Bytes;  // as loaded; none for a store that loaded none
@@ -230,6 +246,14 @@ class TSectionStore {
   // kept layout keeps the comments and blank lines that end it only then, as the
   // run that removed it would have. Sized at the first removal.
   std::vector<bool> FollowedWhenRemoved;
+  // Of the removed read sections whose lines had changed, where their ending
+  // comments and blank lines started then (RemovedAnchorEnd), when that differs.
+  std::unordered_map<int32_t, uint32_t> RemovedAnchors;
+  // The kept layout: additions and removals of sections counted in order, and the
+  // count at the last removal of a read section that no live section followed,
+  // which took every line after its header with it.
+  uint32_t Structure = 0;
+  uint32_t ReadCutAt = 0;
   int32_t LastLive = -1;  // the position of the last live section, or none
   std::vector<std::unique_ptr<TAddedSection>> Added;  // after the read sections
   std::unordered_map<int32_t, std::unique_ptr<TSectionChanges>> Changes;  // by position

@@ -324,8 +324,8 @@ TModel ModelOf(std::string_view text) {
 // model, compared after every step: the normal form is the model's text; each
 // layout's size is its text's, and so is every part of it from a place on; the
 // part taken to be the loaded bytes is theirs; the kept layout reads as the normal
-// form does; and, until a section is removed, the kept layout is what the same
-// steps give when each is a run of its own on the text the one before wrote.
+// form does, and is what the same steps give when each is a run of its own on the
+// text the one before wrote.
 TEST(TSectionStoreTest, AgreesWithAModel) {
   const std::vector<std::string> names = {"a", "b", "c", ""};
   const std::vector<std::string> keys = {"k", "x", "", "y"};
@@ -353,11 +353,6 @@ TEST(TSectionStoreTest, AgreesWithAModel) {
     auto store = Loaded(loaded);
     TModel model = ModelOf(loaded);
     std::unique_ptr<TSectionStore> runs;
-    // A section was removed since the load: an added section's blank line and
-    // line break then follow the text as it is written, where successive runs
-    // take them from the text as it was when the section was added, before the
-    // removal.
-    bool removed = false;
     for (int step = 0; step < 40; ++step) {
       const std::string name = pick(names);
       const std::string key = pick(keys);
@@ -409,19 +404,17 @@ TEST(TSectionStoreTest, AgreesWithAModel) {
         loaded = TextOf(*store, 0, random() % 2 ? TIniLayout::Keep : TIniLayout::Normal);
         store = Loaded(loaded);
         runs.reset();
-        removed = false;
         EXPECT_EQ(ModelOf(loaded).Text(), ModelOf(model.Text()).Text());
         model = ModelOf(loaded);
       } else {
         apply(*store, true);
         apply(*runs, false);
-        removed = removed || kind == 6 || (kind == 8 && step % 5 == 0);
       }
       const std::string normal = TextOf(*store);
       const std::string kept = TextOf(*store, 0, TIniLayout::Keep);
       ASSERT_EQ(normal, model.Text());
       EXPECT_EQ(ModelOf(kept).Text(), ModelOf(normal).Text());
-      if (runs && !removed) {
+      if (runs) {
         EXPECT_EQ(kept, TextOf(*runs, 0, TIniLayout::Keep));
       }
       for (const TIniLayout layout : {TIniLayout::Normal, TIniLayout::Keep}) {
