@@ -36,6 +36,8 @@
 #   huge-section      a section of a million keys: merges of one and of two new
 #                     keys against setting one; a merge of 40,000 new keys
 #   merge-40000       40,000 new keys merged into a file of one section
+#   merge-python      with --dialect=python, whose keys ignore case: 20,000 keys
+#                     set, in another case, in a section of as many
 #   merge-value-256MB a fragment of one 256 MB value merged into a small file: its
 #                     peak memory against twice the fragment plus a set's own
 #   preview-100MB     -n of an edit of the 100 MB file against the edit saved
@@ -250,6 +252,12 @@ measure_shapes() {
   merged=$(shape_run "$shape/small.ini" "$shape/many.frag" "$Iniedit" --merge @)
   awk -v cpu="${merged% *}" 'BEGIN { printf "%-14s %-22s %9.1f ms of CPU  (target: under 200)\n",
     "merge-40000", "into one section", cpu / 1e3 }'
+
+  awk 'BEGIN { print "[s]"; for (i = 0; i < 20000; i++) print "k" i " = v" }' >"$shape/python.ini"
+  awk 'BEGIN { print "[s]"; for (i = 0; i < 20000; i++) print "K" i " = w" }' >"$shape/python.frag"
+  merged=$(shape_run "$shape/python.ini" "$shape/python.frag" "$Iniedit" --dialect=python --merge @)
+  awk -v cpu="${merged% *}" 'BEGIN { printf "%-14s %-22s %9.1f ms of CPU  (target: under 200)\n",
+    "merge-python", "20,000 keys, any case", cpu / 1e3 }'
 
   # The fragment is read whole and its value is held once more by the document:
   # twice the fragment, and what a plain set of the small file takes besides.

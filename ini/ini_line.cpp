@@ -27,11 +27,14 @@ const TIniGrammar& IniGrammar() {
 
 TIniLine ReadIniLine(std::string_view line) { return ReadIniLine(IniGrammar(), line); }
 
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiLower(x) == AsciiLower(y);
+         });
+}
+
 bool TIniGrammar::SameKey(std::string_view key, std::string_view other) const {
-  if (!KeysIgnoreCase) return key == other;
-  return key.size() == other.size() &&
-         std::equal(key.begin(), key.end(), other.begin(),
-                    [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+  return KeysIgnoreCase ? EqualIgnoringAsciiCase(key, other) : key == other;
 }
 
 TIniLine ReadIniLine(const TIniGrammar& grammar, std::string_view line) {

@@ -30,6 +30,8 @@ namespace iniedit {
 
 // c lower-cased, when it is an ASCII capital.
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+// Whether a and b differ in the case of ASCII letters at most.
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 enum class TIniLineKind { Skipped, Header, Bare, Entry };
 

@@ -3,7 +3,22 @@
 // out, so no slot needs a mark for a removed name.
 #include "ini/place_index.h"
 
+#include "ini/ini_line.h"
+
 namespace iniedit {
+
+uint32_t TPlaceIndex::FoldedHashOf(std::string_view name) {
+  uint32_t hash = 2166136261U;
+  for (const char c : name) {
+    hash ^= static_cast<unsigned char>(AsciiLower(c));
+    hash *= 16777619U;
+  }
+  return hash;
+}
+
+bool TPlaceIndex::Same(std::string_view name, std::string_view other) const {
+  return IgnoreCase ? EqualIgnoringAsciiCase(name, other) : name == other;
+}
 
 void TPlaceIndex::Reserve(size_t count) {
   size_t size = 16;

@@ -7,7 +7,8 @@
 // 58: a key index of a section of a million keys takes 0.1 s to build, against
 // 0.9 s for std::unordered_map (whole runs of --merge, bench/whole_process_bench.sh).
 //
-// Calling sequence: Put each name with its place, later ones replacing an equal
+// Calling sequence: IgnoreAsciiCase when names that differ in ASCII case only are
+// to be equal; Put each name with its place, later ones replacing an equal
 // name's; Find any number of times between them. The caller passes nameAt, which
 // gives the name at a place, to both.
 #pragma once
@@ -22,6 +23,10 @@ namespace iniedit {
 
 class TPlaceIndex {
  public:
+  // Makes names that differ only in the case of ASCII letters equal, as the keys
+  // of a dialect whose keys ignore case are: they hash as folded to lower case.
+  // Requires: no name was put yet.
+  void IgnoreAsciiCase(bool ignore) { IgnoreCase = ignore; }
   // Makes room for count names in all. Throws std::bad_alloc, the index as it was.
   void Reserve(size_t count);
 
@@ -38,7 +43,7 @@ class TPlaceIndex {
         ++Used;
         return;
       }
-      if (slot.Hash == hash && nameAt(slot.Place) == name) {
+      if (slot.Hash == hash && Same(nameAt(slot.Place), name)) {
         slot.Place = place;
         return;
       }
@@ -53,7 +58,7 @@ class TPlaceIndex {
     for (size_t at = hash & Mask();; at = (at + 1) & Mask()) {
       const TSlot& slot = Slots[at];
       if (slot.Place == NoPlace) return std::nullopt;
-      if (slot.Hash == hash && nameAt(slot.Place) == name) return slot.Place;
+      if (slot.Hash == hash && Same(nameAt(slot.Place), name)) return slot.Place;
     }
   }
 
@@ -64,13 +69,18 @@ class TPlaceIndex {
   };
   static constexpr uint32_t NoPlace = UINT32_MAX;
 
-  static uint32_t HashOf(std::string_view name) {
-    return static_cast<uint32_t>(std::hash<std::string_view>()(name));
+  uint32_t HashOf(std::string_view name) const {
+    return IgnoreCase ? FoldedHashOf(name)
+                      : static_cast<uint32_t>(std::hash<std::string_view>()(name));
   }
+  // FNV-1a of name folded to ASCII lower case, byte by byte: no folded copy.
+  static uint32_t FoldedHashOf(std::string_view name);
+  bool Same(std::string_view name, std::string_view other) const;
   size_t Mask() const { return Slots.size() - 1; }
 
   std::vector<TSlot> Slots;  // a power of two of them, or none
   size_t Used = 0;
+  bool IgnoreCase = false;
 };
 
 }  // namespace iniedit

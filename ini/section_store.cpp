@@ -337,9 +337,11 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
         change ? std::string_view(change->Value) : EntryValue(position, start, read, JoinedValue)};
   };
   const auto keyAt = [this](uint32_t start) { return KeyAt(start); };
-  // The index compares keys exactly.
-  if (!KeyIndexFresh && !LineGrammar.KeysIgnoreCase &&
-      ScannedBytes >= KeyIndexAfterScans * (end - body)) {
+  // The index compares keys as the grammar does. Without it, a merge of 5,000,
+  // 10,000 and 20,000 keys into a section of as many, keys ignoring case, took
+  // 0.70, 2.71 and 10.67 s of CPU.
+  if (!KeyIndexFresh && ScannedBytes >= KeyIndexAfterScans * (end - body)) {
+    KeyIndex.IgnoreAsciiCase(LineGrammar.KeysIgnoreCase);
     // Room for a key a line, made at once: growing it as it fills would hold the
     // old slots and the new together, several times.
     KeyIndex.Reserve(

@@ -14,6 +14,7 @@
 
 #include "files/text_sink.h"
 #include "ini/ini_line.h"
+#include "iniedit/dialect.h"
 #include "iniedit/hashed_string_list.h"
 #include "iniedit/string_list.h"
 
@@ -261,6 +262,26 @@ TEST(TSectionStoreTest, FindsTheLastEntryOfAKey) {
   EXPECT_EQ(store->ValueOf(0, "x"), "y");
   EXPECT_EQ(TextOf(*store), "[a]\nx=y\n\n[b]\nk=3\n\n");
   EXPECT_EQ(TextOf(*store, 0, TIniLayout::Keep), "[a]\n; c\nx=y\n\n[b]\nk=3\n");
+}
+
+// Where keys ignore case, a run of lookups finds an entry by its key in any case,
+// by scan and then by the key index, and follows changes.
+TEST(TSectionStoreTest, FindsAnEntryByItsKeyInAnyCase) {
+  auto store =
+      TSectionStore::Load(TByteBuffer("[a]\nKey = 1\n# c\nOther = 2\nx = y\n\n[b]\nk = 3\n"),
+                          GrammarOf(TIniDialect::Python));
+  for (int lookup = 0; lookup < 40; ++lookup) {
+    EXPECT_EQ(store->ValueOf(0, lookup % 2 ? "KEY" : "kEy"), "1") << lookup;
+    EXPECT_EQ(store->ValueOf(0, "oTHER"), "2") << lookup;
+    EXPECT_EQ(store->ValueOf(0, "X"), "y") << lookup;
+    EXPECT_EQ(store->ValueOf(0, "none"), std::nullopt) << lookup;
+  }
+  EXPECT_TRUE(store->RemoveKey(0, "KEY"));
+  EXPECT_EQ(store->ValueOf(0, "key"), std::nullopt);
+  EXPECT_TRUE(store->SetValue(0, "OTHER", "4"));
+  EXPECT_EQ(store->ValueOf(0, "other"), "4");
+  EXPECT_EQ(store->ValueOf(1, "K"), "3");
+  EXPECT_EQ(TextOf(*store, 0, TIniLayout::Keep), "[a]\n# c\nOther = 4\nx = y\n\n[b]\nk = 3\n");
 }
 
 // The document as a plain model: the byte-order mark, and the sections in order,
