@@ -104,6 +104,10 @@ class TEntryList final : public THashedStringList {
 struct TLineChange {
   bool Removed = false;
   std::string Value;  // the entry's new value, unless Removed
+  // The value was emptied since the load: a run after that finds the empty value
+  // at the line's end, after the blanks that followed the old one, and puts the
+  // next one there.
+  bool AtLineEnd = false;
 };
 
 // The changes of a section read from the file.

@@ -413,7 +413,11 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
   if (found && found->List) {
     found->List->ReplaceBuiltLine(found->ListPosition, size, build);
   } else if (found) {
-    ChangesOf(position).Lines[found->LineStart] = TLineChange{false, std::string(value)};
+    std::map<uint32_t, TLineChange>& lines = ChangesOf(position).Lines;
+    const auto old = lines.find(found->LineStart);
+    const bool atLineEnd =
+        old != lines.end() && (old->second.AtLineEnd || old->second.Value.empty());
+    lines[found->LineStart] = TLineChange{false, std::string(value), atLineEnd};
   } else if (THashedStringList* list = ListOf(position)) {
     list->AppendBuiltLine(size, build);
   } else {

@@ -359,7 +359,7 @@ class TSectionStore::TWriter {
         PutLinesAfter(anchor, changes.Added, 0, addedCount, broken);
         added = true;
       }
-      PutLineChange(position, start, change.Removed, change.Value);
+      PutLineChange(position, start, change.Removed, change.Value, change.AtLineEnd);
     }
     if (!added) PutLinesAfter(anchor, changes.Added, 0, addedCount, broken);
   }
@@ -411,7 +411,8 @@ class TSectionStore::TWriter {
 
   // The entry of the read section at position that starts at start, removed or
   // given value.
-  void PutLineChange(int32_t position, size_t start, bool removed, std::string_view value) {
+  void PutLineChange(int32_t position, size_t start, bool removed, std::string_view value,
+                     bool atLineEnd = false) {
     const std::string_view line = LineFrom(Bytes, start);
     // The entry's text, continuation lines included.
     const size_t end = Store.EntryEnd(position, start);
@@ -422,11 +423,18 @@ class TSectionStore::TWriter {
     }
     const TIniLine read = Store.LineGrammar.Read(line);
     const size_t valueStart = static_cast<size_t>(read.Value.data() - Bytes.data());
+    const size_t lineEnd = start + line.size();
     PutBytesTo(valueStart);
+    if (atLineEnd && end == lineEnd) {
+      // The old value goes; the blanks after it stay before the new one.
+      Cursor = valueStart + read.Value.size();
+      PutBytesTo(lineEnd);
+      Put(value);
+      return;
+    }
     if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
     Put(value);
     // The value's continuation lines go with it; a line's trailing blanks stay.
-    const size_t lineEnd = start + line.size();
     Cursor = end > lineEnd ? end : valueStart + read.Value.size();
   }
 
