@@ -36,12 +36,15 @@ struct TAddedSection {
 // The entry list handed out for a read section, which stands for its lines from
 // then on: until it changes, the section's bytes still are its text. Each line
 // remembers where the line it was made from starts in the file's bytes, so that
-// the kept layout can write what the list's changes concern and keep the rest:
-// lines placed since come from nowhere, and a replaced line keeps its origin.
+// the kept layout can write what the list's changes concern and keep the rest; a
+// replaced line keeps its origin. A line placed since remembers instead the line
+// of the bytes it was placed after, as a run placing it would put it there
+// whatever becomes of that line later.
 class TEntryList final : public THashedStringList {
  public:
-  // Where a line placed since the list was handed out comes from.
-  static constexpr uint32_t NoOrigin = UINT32_MAX;
+  // Set in the origin of a line placed since: the rest is the start of the line
+  // of the bytes it follows, or 0 for the header.
+  static constexpr uint32_t PlacedBit = 0x80000000U;
 
   TEntryList() { SetMatchCase(true); }
   // Whether the list changed since it was handed out (or an update bracket on it
@@ -49,8 +52,8 @@ class TEntryList final : public THashedStringList {
   bool Touched() const { return Changes; }
   // Sets whether the list differs from the section's bytes.
   void SetTouched(bool touched) { Changes = touched; }
-  // Appends line, made from the line that starts at origin in the file's bytes
-  // (NoOrigin for none). Throws std::bad_alloc, the list as it was.
+  // Appends line, made from the line that starts at origin in the file's bytes,
+  // or placed (PlacedBit) after one. Throws std::bad_alloc, the list as it was.
   void AppendFrom(std::string_view line, uint32_t origin) {
     AppendLine(line);
     if (KnowsOrigins()) Origins.back() = origin;
@@ -61,7 +64,7 @@ class TEntryList final : public THashedStringList {
   bool KnowsOrigins() const {
     return !OriginsLost && Origins.size() == static_cast<size_t>(LineCount());
   }
-  // Where the line at position was made from, or NoOrigin.
+  // Where the line at position was made from, or, with PlacedBit, what it follows.
   // Requires: KnowsOrigins(), 0 <= position < LineCount().
   uint32_t OriginAt(int32_t position) const { return Origins[position]; }
 
@@ -90,7 +93,11 @@ class TEntryList final : public THashedStringList {
       Origins.reserve(std::max<size_t>(16, 2 * Origins.capacity()));
     }
     THashedStringList::PlaceText(position, std::move(text), object);
-    if (known) Origins.insert(Origins.begin() + position, NoOrigin);
+    if (known) {
+      // What the line before it follows, or that line itself.
+      const uint32_t before = position == 0 ? 0 : Origins[position - 1];
+      Origins.insert(Origins.begin() + position, PlacedBit | before);
+    }
     OriginsLost = !known;
   }
 

@@ -294,9 +294,10 @@ void TSectionStore::ForEachStoredLine(int32_t position, TVisit visit) const {
     LineGrammar.PutEntry(read.Key, value, [&](std::string_view bytes) { stored.append(bytes); });
     visit(std::string_view(stored), origin);
   });
-  if (changes) {
+  if (changes && changes->Added.LineCount() > 0) {
+    const uint32_t placed = TEntryList::PlacedBit | AddedAfterLine(position, *changes);
     for (int32_t i = 0; i < changes->Added.LineCount(); ++i) {
-      visit(changes->Added.LineAt(i), TEntryList::NoOrigin);
+      visit(changes->Added.LineAt(i), placed);
     }
   }
 }
@@ -557,13 +558,21 @@ size_t TSectionStore::KeptAnchorEnd(int32_t position, const TSectionChanges& cha
   const TEntryList* list = changes.List.get();
   if (!list) return AddedAnchorOf(position, changes).End;
   if (!list->KnowsOrigins()) return AnchorOf(position, nullptr).End;
-  for (int32_t i = list->LineCount() - 1; i >= 0; --i) {
-    const uint32_t origin = list->OriginAt(i);
-    if (origin == TEntryList::NoOrigin) continue;
-    const size_t end = EntryEnd(position, origin);
-    return end + BreakSize(Bytes->View(), end);
-  }
-  return HeaderEnd(position).End;
+  // The last line of the list, or the line of the bytes it follows, ends the
+  // section's content.
+  const int32_t last = list->LineCount() - 1;
+  const uint32_t line = last < 0 ? 0 : list->OriginAt(last) & ~TEntryList::PlacedBit;
+  if (line == 0) return HeaderEnd(position).End;
+  const size_t end = EntryEnd(position, line);
+  return end + BreakSize(Bytes->View(), end);
+}
+
+uint32_t TSectionStore::AddedAfterLine(int32_t position, const TSectionChanges& changes) const {
+  const TAnchor anchor = AddedAnchorOf(position, changes);
+  if (anchor.End == HeaderEnd(position).End) return 0;
+  if (anchor.EntryStart != std::string_view::npos) return static_cast<uint32_t>(anchor.EntryStart);
+  return static_cast<uint32_t>(
+      LineStartBefore(Bytes->View(), anchor.End - anchor.LineBreak.size()));
 }
 
 size_t TSectionStore::RemovedAnchorEnd(int32_t position) const {

@@ -159,8 +159,8 @@ class TSectionStore {
   const TSectionChanges* WrittenChanges(int32_t position) const;
   // Calls visit(line, origin) with each stored line of the read section at
   // position whose lines are those of the bytes, as the normal form writes it;
-  // origin is where the line starts in the bytes, or TEntryList::NoOrigin for an
-  // added entry.
+  // origin is where the line starts in the bytes, or, for an added entry,
+  // TEntryList::PlacedBit and where the line it follows starts (0: the header).
   template <typename TVisit>
   void ForEachStoredLine(int32_t position, TVisit visit) const;
   // The last live entry with key in the section at position.
@@ -225,6 +225,8 @@ class TSectionStore {
   // Where the entries that changes adds to the read section at position go: where
   // they went when the first of them was added.
   TAnchor AddedAnchorOf(int32_t position, const TSectionChanges& changes) const;
+  // Where the line that those entries follow starts, or 0 for the header.
+  uint32_t AddedAfterLine(int32_t position, const TSectionChanges& changes) const;
   // Where the comments and blank lines that end the read section at position
   // start, with its changes: after its last line of the bytes that changes keep.
   size_t KeptAnchorEnd(int32_t position, const TSectionChanges& changes) const;

@@ -367,46 +367,67 @@ class TSectionStore::TWriter {
   // The lines of a list handed out for the read section at position, as the
   // changes they stand for: a line of the bytes that the list lacks is removed,
   // one whose text the list changed is written anew (its value alone, where it
-  // keeps its key), and the lines placed since go right after the line kept
-  // before them, or the header. Lines that kept their text go out as their bytes.
+  // keeps its key), and the lines placed since go right after the line of the
+  // bytes they were placed after, or the header. Lines that kept their text go
+  // out as their bytes.
   void PutListedLines(int32_t position, const TEntryList& list, bool broken) {
     const TIniGrammar& grammar = Store.LineGrammar;
     const int32_t count = list.LineCount();
+    int32_t next = 0;     // the first list line not written
+    bool placed = false;  // lines were placed after the anchor
+    // Writes the lines placed after the line that starts at after (0: the header),
+    // whose end is anchor.
+    const auto putPlaced = [&](uint32_t after, const TAnchor& anchor, std::optional<bool> kept) {
+      int32_t to = next;
+      while (to < count && list.OriginAt(to) == (TEntryList::PlacedBit | after)) ++to;
+      PutLinesAfter(anchor, list, next, to, kept);
+      placed = to > next;
+      next = to;
+    };
     TAnchor anchor = Store.HeaderEnd(position);
-    int32_t next = 0;  // the first list line not written
+    bool kept = true;  // the line of the anchor is
+    putPlaced(0, anchor, std::nullopt);
     std::string joined;
     Store.ForEachBodyLine(position, [&](std::string_view line, size_t at, size_t) {
       const TIniLine read = grammar.Read(line);
       if (!IsContent(read.Kind)) return;
-      // The lines placed before the next line that has an origin go at the anchor.
-      int32_t origin = next;
-      while (origin < count && list.OriginAt(origin) == TEntryList::NoOrigin) ++origin;
-      PutLinesAfter(anchor, list, next, origin);
-      next = origin;
-      if (next == count || list.OriginAt(next) != at) {
-        PutLineChange(position, at, true, {});
-        return;
-      }
-      const std::string_view text = list.LineAt(next++);
-      bool sameKey = false;
-      if (read.Kind == TIniLineKind::Bare) {
-        if (text != read.Text) PutWholeLine(position, at, text);
-      } else if (text.size() > read.Key.size() && text.starts_with(read.Key) &&
-                 text[read.Key.size()] == grammar.Delimiter) {
-        sameKey = true;
-        const std::string_view value = grammar.StoredValue(text, read.Key);
-        if (value != Store.EntryValue(position, at, read, joined)) {
-          PutLineChange(position, at, false, value);
-        }
-      } else {
-        PutWholeLine(position, at, text);
-      }
       const size_t end = Store.EntryEnd(position, at);
       const size_t breakSize = BreakSize(Bytes, end);
+      kept = next < count && list.OriginAt(next) == at;
+      bool sameKey = false;
+      if (!kept) {
+        PutLineChange(position, at, true, {});
+      } else {
+        const std::string_view text = list.LineAt(next++);
+        if (read.Kind == TIniLineKind::Bare) {
+          if (text != read.Text) PutWholeLine(position, at, text);
+        } else if (text.size() > read.Key.size() && text.starts_with(read.Key) &&
+                   text[read.Key.size()] == grammar.Delimiter) {
+          sameKey = true;
+          const std::string_view value = grammar.StoredValue(text, read.Key);
+          if (value != Store.EntryValue(position, at, read, joined)) {
+            PutLineChange(position, at, false, value);
+          }
+        } else {
+          PutWholeLine(position, at, text);
+        }
+      }
       anchor = {end + breakSize, Bytes.substr(end, breakSize),
                 sameKey ? at : std::string_view::npos};
+      // A line placed after one removed since stays where that one was; the
+      // break that line got for it went with it.
+      putPlaced(static_cast<uint32_t>(at), anchor,
+                kept ? std::nullopt : std::optional<bool>(false));
     });
-    PutLinesAfter(anchor, list, next, count, broken ? std::optional<bool>(true) : std::nullopt);
+    // Lines of no known place go last; a last line without a break that got one
+    // for lines added after it keeps it.
+    std::optional<bool> lastBreak;
+    if (!kept) {
+      lastBreak = false;
+    } else if (broken && !placed) {
+      lastBreak = true;
+    }
+    PutLinesAfter(anchor, list, next, count, lastBreak);
   }
 
   // The entry of the read section at position that starts at start, removed or
