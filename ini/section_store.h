@@ -9,7 +9,9 @@
 // added, and those of a parsed list of lines, hold their lines in an entry list
 // (THashedStringList). A read section gets such a list, which then stands for all
 // its lines, only when a caller is handed the list (Entries); a section that had
-// not changed is still written as its bytes until the list changes. Setting, removing or reading
+// not changed is still written as its bytes until the list changes, and each line
+// of the list knows the line of the bytes it stands for, so that the kept layout
+// writes only what the list changed. Setting, removing or reading
 // a key scans the section's bytes; an index of its keys, one record per entry, is
 // built only once the scans have cost more than building it would.
 //
