@@ -403,8 +403,9 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
   if (found && found->Value == value) return false;
   // The line is built where the list keeps it, and a changed line keeps the value
   // alone: a value is held once beside the caller's. Built first and then copied,
-  // a merge of one 256 MB value peaked at 3 times its size (788 MB), 2 times
-  // (526 MB) so.
+  // a merge of one 256 MiB value peaked at 3 times its size (788,000 KB of
+  // resident memory), 2 times (525,988 KB: the fragment, the value, 1.7 MB of
+  // its own) so.
   const size_t size = LineGrammar.EntrySize(key, value);
   const auto build = [&](char* at) {
     LineGrammar.PutEntry(key, value, [&](std::string_view bytes) {
