@@ -36,6 +36,10 @@
 #   huge-section      a section of a million keys: merges of one and of two new
 #                     keys against setting one; a merge of 40,000 new keys
 #   merge-40000       40,000 new keys merged into a file of one section
+#   merge-python      with --dialect=python, whose keys ignore case: 20,000 keys
+#                     set, in another case, in a section of as many
+#   merge-value-256MB a fragment of one 256 MB value merged into a small file: its
+#                     peak memory against twice the fragment plus a set's own
 #   preview-100MB     -n of an edit of the 100 MB file against the edit saved
 #   crowded-dir       an edit of a file among 100,000 others against one alone
 #
@@ -248,6 +252,23 @@ measure_shapes() {
   merged=$(shape_run "$shape/small.ini" "$shape/many.frag" "$Iniedit" --merge @)
   awk -v cpu="${merged% *}" 'BEGIN { printf "%-14s %-22s %9.1f ms of CPU  (target: under 200)\n",
     "merge-40000", "into one section", cpu / 1e3 }'
+
+  awk 'BEGIN { print "[s]"; for (i = 0; i < 20000; i++) print "k" i " = v" }' >"$shape/python.ini"
+  awk 'BEGIN { print "[s]"; for (i = 0; i < 20000; i++) print "K" i " = w" }' >"$shape/python.frag"
+  merged=$(shape_run "$shape/python.ini" "$shape/python.frag" "$Iniedit" --dialect=python --merge @)
+  awk -v cpu="${merged% *}" 'BEGIN { printf "%-14s %-22s %9.1f ms of CPU  (target: under 200)\n",
+    "merge-python", "20,000 keys, any case", cpu / 1e3 }'
+
+  # The fragment is read whole and its value is held once more by the document:
+  # twice the fragment, and what a plain set of the small file takes besides.
+  { printf '[s]\nk='; head -c 268435456 /dev/zero | tr '\0' x; printf '\n'; } >"$shape/value.frag"
+  local value small
+  small=$(shape_run "$shape/small.ini" /dev/null "$Iniedit" @ s k w)
+  value=$(shape_run "$shape/small.ini" "$shape/value.frag" "$Iniedit" --merge @)
+  awk -v peak="${value#* }" -v own="${small#* }" -v frag="$(stat -c %s "$shape/value.frag")" 'BEGIN {
+    printf "%-14s %-22s %9.1f MB of peak memory  (target: under %.1f, twice the fragment and a set'"'"'s %.1f)\n",
+      "merge-value", "256 MB into a small file", peak / 1024, (2 * frag / 1024 + own) / 1024, own / 1024 }'
+  rm -f "$shape/value.frag"
 
   local section key
   read -r section key < <("$Build/bench/ini_generate" 104857600 "$Seed" "$shape/large.ini")

@@ -86,15 +86,15 @@ void THashedStringList::ChangeOfKind(TChangeKind kind, TChange change) {
   change();
 }
 
-void THashedStringList::PlaceLine(int32_t position, std::string_view text, TObject* object) {
+void THashedStringList::PlaceText(int32_t position, TLineText text, TObject* object) {
   ChangeOfKind(position == LineCount() ? TChangeKind::Append : TChangeKind::Other,
-               [&] { TStringList::PlaceLine(position, text, object); });
+               [&] { TStringList::PlaceText(position, std::move(text), object); });
 }
 
-void THashedStringList::ReplaceLineAt(int32_t position, std::string_view text) {
-  const bool sameKey = KeyOfLine(LineAt(position)) == KeyOfLine(text);
+void THashedStringList::ReplaceText(int32_t position, TLineText text) {
+  const bool sameKey = KeyOfLine(LineAt(position)) == KeyOfLine(text.Text());
   ChangeOfKind(sameKey ? TChangeKind::SameKey : TChangeKind::Other,
-               [&] { TStringList::ReplaceLineAt(position, text); });
+               [&] { TStringList::ReplaceText(position, std::move(text)); });
 }
 
 void THashedStringList::AfterChange() {

@@ -152,7 +152,7 @@ TEST(TMemIniFileTest, ListingSectionsChangesNoText) {
     EXPECT_EQ(before, layout == TIniLayout::Keep ? file : "[a]\nk=1\n\n[b]\nx=1\n\n");
     static_cast<TStrings*>(sections.ObjectAt(1))->AppendLine("y=2");
     EXPECT_EQ(StreamText(document), layout == TIniLayout::Keep
-                                        ? "; top\n[a]\n  k = 1\n[b]\r\nx=1\r\ny=2\r\n\n"
+                                        ? "; top\n[a]\n  k = 1\n[b]\r\nx=1\ny=2\n\n"
                                         : "[a]\nk=1\n\n[b]\nx=1\ny=2\n\n");
   }
 }
@@ -198,6 +198,13 @@ TEST(TMemIniFileTest, ChangesInOneDocumentWriteWhatSuccessiveRunsWrite) {
           d.ListSections(sections);
         },
         put("b", "x", "2")}},
+      {"listed sections, then changes in a section of another form",
+       "[a]\n  k = 1\n;c\n  n = 2\n\n[b]\nx=1\n",
+       {[](TMemIniFile& d) {
+          TStringList sections;
+          d.ListSections(sections);
+        },
+        put("a", "k", "2"), dropKey("a", "n"), put("a", "m", "3")}},
   };
   TTempDir dir;
   const std::string path = dir.PathOf("f.ini");

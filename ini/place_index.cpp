@@ -3,6 +3,8 @@
 // out, so no slot needs a mark for a removed name.
 #include "ini/place_index.h"
 
+#include "ini/ini_line.h"
+
 namespace iniedit {
 
 void TPlaceIndex::Reserve(size_t count) {

@@ -207,10 +207,10 @@ std::string_view TSectionStore::StoredEntryValue(std::string_view line, std::str
   return storage;
 }
 
-TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
+TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position,
+                                               const TSectionChanges* changes) const {
   const std::string_view bytes = Bytes->View();
   const TAnchor header = HeaderEnd(position);
-  const TSectionChanges* changes = FindChanges(position);
   if (LineGrammar.Faithful) {
     // Lines may continue an entry, so the last one is found from the section's
     // start: after it and its continuation lines.
@@ -298,48 +298,58 @@ void TSectionStore::DropKeyIndex() {
   ScannedBytes = 0;
 }
 
+std::string_view TSectionStore::ReadBackLine(std::string_view line, std::string& stored,
+                                            std::string& joined) const {
+  const std::optional<std::string_view> key = KeyOfLine(line);
+  if (!LineGrammar.JoinValue || !key) return line;
+  const std::string value(StoredEntryValue(line, *key, joined));
+  stored.clear();
+  LineGrammar.PutEntry(*key, value, [&](std::string_view bytes) { stored.append(bytes); });
+  return stored;
+}
+
 void TSectionStore::ForEachLine(int32_t position,
                                 const std::function<void(std::string_view)>& visit) const {
-  std::string stored;
-  std::string joined;
-  // A stored line as its reader reads it: where values are written other than
-  // they read, key=value with the value read back.
-  const auto visitStored = [&](std::string_view line) {
-    const std::optional<std::string_view> key = KeyOfLine(line);
-    if (!LineGrammar.JoinValue || !key) {
-      visit(line);
-      return;
-    }
-    const std::string value(StoredEntryValue(line, *key, joined));
-    stored.clear();
-    LineGrammar.PutEntry(*key, value, [&](std::string_view bytes) { stored.append(bytes); });
-    visit(stored);
-  };
   if (const THashedStringList* list = ListOf(position)) {
-    for (int32_t i = 0; i < list->LineCount(); ++i) visitStored(list->LineAt(i));
+    std::string stored;
+    std::string joined;
+    for (int32_t i = 0; i < list->LineCount(); ++i) {
+      visit(ReadBackLine(list->LineAt(i), stored, joined));
+    }
     return;
   }
+  ForEachStoredLine(position, [&](std::string_view line, uint32_t) { visit(line); });
+}
+
+template <typename TVisit>
+void TSectionStore::ForEachStoredLine(int32_t position, TVisit visit) const {
+  std::string stored;
+  std::string joined;
   const TSectionChanges* changes = FindChanges(position);
   ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
     const TIniLine read = LineGrammar.Read(line);
     if (read.Kind == TIniLineKind::Skipped) return;
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     if (change && change->Removed) return;
+    const auto origin = static_cast<uint32_t>(start);
     if (read.Kind == TIniLineKind::Bare) {
-      visit(read.Text);
+      visit(read.Text, origin);
       return;
     }
     if (change) {
-      visitStored(LineGrammar.Entry(read.Key, change->Value));
+      visit(ReadBackLine(LineGrammar.Entry(read.Key, change->Value), stored, joined), origin);
       return;
     }
     const std::string_view value = EntryValue(position, start, read, joined);
     stored.clear();
     LineGrammar.PutEntry(read.Key, value, [&](std::string_view bytes) { stored.append(bytes); });
-    visit(stored);
+    visit(std::string_view(stored), origin);
   });
-  if (changes) {
-    for (int32_t i = 0; i < changes->Added.LineCount(); ++i) visitStored(changes->Added.LineAt(i));
+  if (changes && changes->Added.LineCount() > 0) {
+    const uint32_t placed = TEntryList::PlacedBit | AddedAfterLine(position, *changes);
+    for (int32_t i = 0; i < changes->Added.LineCount(); ++i) {
+      visit(ReadBackLine(changes->Added.LineAt(i), stored, joined), placed);
+    }
   }
 }
 
@@ -383,9 +393,11 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
                      read.Value.data() == read.Key.data() + read.Key.size()};
   };
   const auto keyAt = [this](uint32_t start) { return KeyAt(start); };
-  // The index compares keys exactly.
-  if (!KeyIndexFresh && !LineGrammar.KeysIgnoreCase &&
-      ScannedBytes >= KeyIndexAfterScans * (end - body)) {
+  // The index compares keys as the grammar does. Without it, a merge of 5,000,
+  // 10,000 and 20,000 keys into a section of as many, keys ignoring case, took
+  // 0.70, 2.71 and 10.67 s of CPU.
+  if (!KeyIndexFresh && ScannedBytes >= KeyIndexAfterScans * (end - body)) {
+    KeyIndex = TPlaceIndex(LineGrammar.KeysIgnoreCase);
     // Room for a key a line, made at once: growing it as it fills would hold the
     // old slots and the new together, several times.
     KeyIndex.Reserve(
@@ -449,20 +461,48 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
     if (!reason.empty()) throw EUnwritableValue(reason);
     stored = written;
   }
-  const std::optional<TFoundKey> found = FindKey(position, key);
+  std::optional<TFoundKey> found = FindKey(position, key);
   const bool same = found && !found->Bare && found->Value == value;
-  // The other entries of a repeated key go even where the last holds value.
-  const bool removed = found && LineGrammar.RepeatedKeys && RemoveOthers(position, key, *found);
-  if (same) return removed;
-  const std::string line = LineGrammar.Entry(key, stored);
+  // The other entries of a repeated key go even where the last holds value; in a
+  // handed-out list, the last then stands elsewhere.
+  if (found && LineGrammar.RepeatedKeys && RemoveOthers(position, key, *found)) {
+    if (same) return true;
+    found = FindKey(position, key);
+  } else if (same) {
+    return false;
+  }
+  // The line is built where the list keeps it, and a changed line keeps the value
+  // alone: a value is held once beside the caller's. Built first and then copied,
+  // a merge of one 256 MiB value peaked at 3 times its size (788,000 KB of
+  // resident memory), 2 times (525,988 KB: the fragment, the value, 1.7 MB of
+  // its own) so.
+  const size_t size = LineGrammar.EntrySize(key, stored);
+  const auto build = [&](char* at) {
+    LineGrammar.PutEntry(key, stored, [&](std::string_view bytes) {
+      at = std::copy(bytes.begin(), bytes.end(), at);
+    });
+  };
   if (found && found->List) {
-    found->List->ReplaceLineAt(found->ListPosition, line);
+    found->List->ReplaceBuiltLine(found->ListPosition, size, build);
   } else if (found) {
-    ChangesOf(position).Lines[found->LineStart] = TLineChange{false, std::string(stored)};
+    std::map<uint32_t, TLineChange>& lines = ChangesOf(position).Lines;
+    const auto old = lines.find(found->LineStart);
+    const bool atLineEnd =
+        old != lines.end() && (old->second.AtLineEnd || old->second.Value.empty());
+    lines[found->LineStart] = TLineChange{false, std::string(stored), atLineEnd};
   } else if (THashedStringList* list = ListOf(position)) {
-    list->AppendLine(line);
+    list->AppendBuiltLine(size, build);
   } else {
-    ChangesOf(position).Added.AppendLine(line);
+    TSectionChanges& changes = ChangesOf(position);
+    if (changes.Added.LineCount() == 0) {
+      const TAnchor anchor = AnchorOf(position);
+      changes.AddedAfter = static_cast<uint32_t>(anchor.End);
+      changes.AddedNeighbour = anchor.EntryStart == std::string_view::npos
+                                   ? UINT32_MAX
+                                   : static_cast<uint32_t>(anchor.EntryStart);
+      if (anchor.LineBreak.empty()) changes.LastLineBroken = true;
+    }
+    changes.Added.AppendBuiltLine(size, build);
   }
   Modified = true;
   return true;
@@ -535,7 +575,8 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
     return *list;
   }
   auto list = std::make_unique<TEntryList>();
-  ForEachLine(position, [&](std::string_view line) { list->AppendLine(line); });
+  ForEachStoredLine(
+      position, [&](std::string_view line, uint32_t origin) { list->AppendFrom(line, origin); });
   // The list stands for the bytes as they are only when nothing changed them.
   const TSectionChanges* before = FindChanges(position);
   list->SetTouched(before && (!before->Lines.empty() || before->Added.LineCount() > 0));
@@ -567,6 +608,8 @@ int32_t TSectionStore::Append(std::string_view name) {
     });
   }
   section->PreviousLive = LastLive;
+  if (Bytes) PlaceAfterText(*section);
+  section->AddedAt = ++Structure;
   Added.push_back(std::move(section));
   AllFresh = false;
   LastFound = position;
@@ -594,6 +637,13 @@ void TSectionStore::MarkRemoved(int32_t position) {
   if (IsRead(position)) {
     if (FollowedWhenRemoved.empty()) FollowedWhenRemoved.resize(Starts.size());
     FollowedWhenRemoved[position] = followed;
+    if (const TSectionChanges* changes = followed ? WrittenChanges(position) : nullptr) {
+      const size_t anchor = KeptAnchorEnd(position, *changes);
+      if (anchor != AnchorOf(position, nullptr).End) {
+        RemovedAnchors[position] = static_cast<uint32_t>(anchor);
+      }
+    }
+    if (!followed) ReadCutAt = Structure + 1;
     Starts[position] |= RemovedBit;
     Changes.erase(position);
   } else {
@@ -603,7 +653,9 @@ void TSectionStore::MarkRemoved(int32_t position) {
     TAddedSection& section = *Added[position - Starts.size()];
     section.Removed = true;
     section.Followed = followed;
+    section.RemovedAt = Structure + 1;
   }
+  ++Structure;
   ++RemovedCount;
   // Down to the last live section, past an added one's dead predecessors at once:
   // each dead section is passed once, however often sections are added and
@@ -611,6 +663,46 @@ void TSectionStore::MarkRemoved(int32_t position) {
   while (LastLive >= 0 && !IsLive(LastLive)) {
     LastLive = IsRead(LastLive) ? LastLive - 1 : Added[LastLive - Starts.size()]->PreviousLive;
   }
+}
+
+TSectionStore::TAnchor TSectionStore::AddedAnchorOf(int32_t position,
+                                                    const TSectionChanges& changes) const {
+  if (changes.Added.LineCount() == 0 || changes.AddedAfter == UINT32_MAX) {
+    return AnchorOf(position, &changes);
+  }
+  const std::string_view bytes = Bytes->View();
+  const size_t end = changes.AddedAfter;
+  size_t stop = end;
+  if (stop > 0 && bytes[stop - 1] == '\n') --stop;
+  if (stop > 0 && bytes[stop - 1] == '\r' && (stop == end || stop + 1 == end)) --stop;
+  return {end, bytes.substr(stop, end - stop),
+          changes.AddedNeighbour == UINT32_MAX ? std::string_view::npos : changes.AddedNeighbour};
+}
+
+size_t TSectionStore::KeptAnchorEnd(int32_t position, const TSectionChanges& changes) const {
+  const TEntryList* list = changes.List.get();
+  if (!list) return AddedAnchorOf(position, changes).End;
+  if (!list->KnowsOrigins()) return AnchorOf(position, nullptr).End;
+  // The last line of the list, or the line of the bytes it follows, ends the
+  // section's content.
+  const int32_t last = list->LineCount() - 1;
+  const uint32_t line = last < 0 ? 0 : list->OriginAt(last) & ~TEntryList::PlacedBit;
+  if (line == 0) return HeaderEnd(position).End;
+  const size_t end = EntryEnd(position, line);
+  return end + BreakSize(Bytes->View(), end);
+}
+
+uint32_t TSectionStore::AddedAfterLine(int32_t position, const TSectionChanges& changes) const {
+  const TAnchor anchor = AddedAnchorOf(position, changes);
+  if (anchor.End == HeaderEnd(position).End) return 0;
+  if (anchor.EntryStart != std::string_view::npos) return static_cast<uint32_t>(anchor.EntryStart);
+  return static_cast<uint32_t>(
+      LineStartBefore(Bytes->View(), anchor.End - anchor.LineBreak.size()));
+}
+
+size_t TSectionStore::RemovedAnchorEnd(int32_t position) const {
+  const auto kept = RemovedAnchors.find(position);
+  return kept == RemovedAnchors.end() ? AnchorOf(position, nullptr).End : kept->second;
 }
 
 void TSectionStore::ForgetPositions() {

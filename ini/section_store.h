@@ -9,7 +9,9 @@
 // added, and those of a parsed list of lines, hold their lines in an entry list
 // (THashedStringList). A read section gets such a list, which then stands for all
 // its lines, only when a caller is handed the list (Entries); a section that had
-// not changed is still written as its bytes until the list changes. Setting, removing or reading
+// not changed is still written as its bytes until the list changes, and each line
+// of the list knows the line of the bytes it stands for, so that the kept layout
+// writes only what the list changed. Setting, removing or reading
 // a key scans the section's bytes; an index of its keys, one record per entry, is
 // built only once the scans have cost more than building it would.
 //
@@ -173,6 +175,18 @@ class TSectionStore {
   // The changes of the read section at position that its text shows: none for
   // none, or for a list handed out and not changed since.
   const TSectionChanges* WrittenChanges(int32_t position) const;
+  // Calls visit(line, origin) with each stored line of the read section at
+  // position whose lines are those of the bytes, as the normal form writes it,
+  // its value as the reader reads it (ReadBackLine);
+  // origin is where the line starts in the bytes, or, for an added entry,
+  // TEntryList::PlacedBit and where the line it follows starts (0: the header).
+  template <typename TVisit>
+  void ForEachStoredLine(int32_t position, TVisit visit) const;
+  // The stored line line with its value as the reader reads it, where the
+  // grammar writes values otherwise (JoinValue): line itself, or stored, which
+  // holds it; joined is the room that reading needs.
+  std::string_view ReadBackLine(std::string_view line, std::string& stored,
+                                std::string& joined) const;
   // The last live entry with key in the section at position.
   std::optional<TFoundKey> FindKey(int32_t position, std::string_view key);
   // Calls visit(line, start, breakSize) for each line after the header of the read
@@ -217,7 +231,10 @@ class TSectionStore {
   // none): where added entries go, and where the comments and blank lines that
   // end the section start. Found from the section's end, so it costs only those
   // lines.
-  TAnchor AnchorOf(int32_t position) const;
+  TAnchor AnchorOf(int32_t position) const { return AnchorOf(position, FindChanges(position)); }
+  // The same with the lines that changes removes (none for none), the lines of
+  // an entry list that changes holds left aside.
+  TAnchor AnchorOf(int32_t position, const TSectionChanges* changes) const;
   // Calls use with the function that gives the name at a position as the index
   // holds it: NameAt, or for a grammar that names sections otherwise, the
   // reader's name (ReaderNameAt), which a caller's name is in once it is that
@@ -248,6 +265,21 @@ class TSectionStore {
   bool FollowedWhenRemovedAt(int32_t position) const {
     return !FollowedWhenRemoved.empty() && FollowedWhenRemoved[position];
   }
+  // Where the comments and blank lines that end the removed read section at
+  // position start: after its last line that was neither blank nor a comment nor
+  // removed when it was removed.
+  size_t RemovedAnchorEnd(int32_t position) const;
+  // Where the entries that changes adds to the read section at position go: where
+  // they went when the first of them was added.
+  TAnchor AddedAnchorOf(int32_t position, const TSectionChanges& changes) const;
+  // Where the line that those entries follow starts, or 0 for the header.
+  uint32_t AddedAfterLine(int32_t position, const TSectionChanges& changes) const;
+  // Where the comments and blank lines that end the read section at position
+  // start, with its changes: after its last line of the bytes that changes keep.
+  size_t KeptAnchorEnd(int32_t position, const TSectionChanges& changes) const;
+  // Sets how section, about to be added, stands in the kept layout to the text
+  // before it as that text is now (section_text.cpp).
+  void PlaceAfterText(TAddedSection& section) const;
 
   const TIniGrammar& LineGrammar;
   std::shared_ptr<TByteBuffer> Bytes;  // as loaded; none for a store that loaded none
@@ -263,6 +295,14 @@ class TSectionStore {
   // kept layout keeps the comments and blank lines that end it only then, as the
   // run that removed it would have. Sized at the first removal.
   std::vector<bool> FollowedWhenRemoved;
+  // Of the removed read sections whose lines had changed, where their ending
+  // comments and blank lines started then (RemovedAnchorEnd), when that differs.
+  std::unordered_map<int32_t, uint32_t> RemovedAnchors;
+  // The kept layout: additions and removals of sections counted in order, and the
+  // count at the last removal of a read section that no live section followed,
+  // which took every line after its header with it.
+  uint32_t Structure = 0;
+  uint32_t ReadCutAt = 0;
   int32_t LastLive = -1;  // the position of the last live section, or none
   std::vector<std::unique_ptr<TAddedSection>> Added;  // after the read sections
   std::unordered_map<int32_t, std::unique_ptr<TSectionChanges>> Changes;  // by position

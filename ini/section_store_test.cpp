@@ -14,6 +14,7 @@
 
 #include "files/text_sink.h"
 #include "ini/ini_line.h"
+#include "iniedit/dialect.h"
 #include "iniedit/hashed_string_list.h"
 #include "iniedit/string_list.h"
 
@@ -148,6 +149,60 @@ TEST(TSectionStoreTest, ListedSectionsKeepTheirLines) {
   EXPECT_EQ(before, "[a]\nk=v\nbare\n\n[b]\n=x\n\n[]\n\n");
 }
 
+// A list handed out for a read section and changed since is written, in the kept
+// layout, as the changes it stands for, as successive runs making them would
+// write them: the lines it kept keep their bytes, and those it added go after the
+// line kept before them.
+TEST(TSectionStoreTest, ChangedListsKeepTheLayout) {
+  const std::string file = "[a]\r\n  k = 1 \r\n; c\r\nx=2\r\n\r\n[b]\r\ny = 3";
+  const struct {
+    const char* Name;
+    std::function<void(TSectionStore&)> Change;
+    std::string Kept;
+  } rows[] = {
+      {"a value set",
+       [](TSectionStore& s) {
+         s.Entries(0);
+         s.SetValue(0, "k", "5");
+       },
+       "[a]\r\n  k = 5 \r\n; c\r\nx=2\r\n\r\n[b]\r\ny = 3"},
+      {"an entry added", [](TSectionStore& s) { s.Entries(0).AppendLine("n=6"); },
+       "[a]\r\n  k = 1 \r\n; c\r\nx=2\r\nn=6\r\n\r\n[b]\r\ny = 3"},
+      {"an entry added after a last line without a break",
+       [](TSectionStore& s) { s.Entries(1).AppendLine("n=6"); },
+       "[a]\r\n  k = 1 \r\n; c\r\nx=2\r\n\r\n[b]\r\ny = 3\r\nn=6\r\n"},
+      {"the last entry removed",
+       [](TSectionStore& s) {
+         s.RemoveKey(0, "x");
+         s.Entries(0).AppendLine("n=6");
+       },
+       "[a]\r\n  k = 1 \r\nn=6\r\n; c\r\n\r\n[b]\r\ny = 3"},
+      {"a line inserted first",
+       [](TSectionStore& s) { s.Entries(0).InsertLineAt(0, "z=0", nullptr); },
+       "[a]\r\nz=0\r\n  k = 1 \r\n; c\r\nx=2\r\n\r\n[b]\r\ny = 3"},
+      {"a line replaced by a bare line",
+       [](TSectionStore& s) { s.Entries(0).ReplaceLineAt(0, "bare"); },
+       "[a]\r\nbare\r\n; c\r\nx=2\r\n\r\n[b]\r\ny = 3"},
+      {"a change before the list",
+       [](TSectionStore& s) {
+         s.SetValue(0, "x", "9");
+         s.Entries(0).AppendLine("n=6");
+       },
+       "[a]\r\n  k = 1 \r\n; c\r\nx=9\r\nn=6\r\n\r\n[b]\r\ny = 3"},
+      {"every line removed", [](TSectionStore& s) { s.Entries(0).RemoveAllLines(); },
+       "[a]\r\n; c\r\n\r\n[b]\r\ny = 3"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    auto store = Loaded(file);
+    row.Change(*store);
+    const std::string kept = TextOf(*store, 0, TIniLayout::Keep);
+    EXPECT_EQ(kept, row.Kept);
+    EXPECT_EQ(store->TextSize(TIniLayout::Keep), static_cast<int64_t>(kept.size()));
+    EXPECT_EQ(TextOf(*Loaded(kept)), TextOf(*store));
+  }
+}
+
 // Lookups find the last section of a name, by scan at first and by index once
 // the scans cost more, and both follow appends and removals. A removed section
 // keeps its position.
@@ -207,6 +262,26 @@ TEST(TSectionStoreTest, FindsTheLastEntryOfAKey) {
   EXPECT_EQ(store->ValueOf(0, "x"), "y");
   EXPECT_EQ(TextOf(*store), "[a]\nx=y\n\n[b]\nk=3\n\n");
   EXPECT_EQ(TextOf(*store, 0, TIniLayout::Keep), "[a]\n; c\nx=y\n\n[b]\nk=3\n");
+}
+
+// Where keys ignore case, a run of lookups finds an entry by its key in any case,
+// by scan and then by the key index, and follows changes.
+TEST(TSectionStoreTest, FindsAnEntryByItsKeyInAnyCase) {
+  auto store =
+      TSectionStore::Load(TByteBuffer("[a]\nKey = 1\n# c\nOther = 2\nx = y\n\n[b]\nk = 3\n"),
+                          GrammarOf(TIniDialect::Python));
+  for (int lookup = 0; lookup < 40; ++lookup) {
+    EXPECT_EQ(store->ValueOf(0, lookup % 2 ? "KEY" : "kEy"), "1") << lookup;
+    EXPECT_EQ(store->ValueOf(0, "oTHER"), "2") << lookup;
+    EXPECT_EQ(store->ValueOf(0, "X"), "y") << lookup;
+    EXPECT_EQ(store->ValueOf(0, "none"), std::nullopt) << lookup;
+  }
+  EXPECT_TRUE(store->RemoveKey(0, "KEY"));
+  EXPECT_EQ(store->ValueOf(0, "key"), std::nullopt);
+  EXPECT_TRUE(store->SetValue(0, "OTHER", "4"));
+  EXPECT_EQ(store->ValueOf(0, "other"), "4");
+  EXPECT_EQ(store->ValueOf(1, "K"), "3");
+  EXPECT_EQ(TextOf(*store, 0, TIniLayout::Keep), "[a]\n# c\nOther = 4\nx = y\n\n[b]\nk = 3\n");
 }
 
 // The document as a plain model: the byte-order mark, and the sections in order,
@@ -270,9 +345,8 @@ TModel ModelOf(std::string_view text) {
 // model, compared after every step: the normal form is the model's text; each
 // layout's size is its text's, and so is every part of it from a place on; the
 // part taken to be the loaded bytes is theirs; the kept layout reads as the normal
-// form does; and, until a list is handed out or a section removed, the kept
-// layout is what the same steps give when each is a run of its own on the text the
-// one before wrote.
+// form does, and is what the same steps give when each is a run of its own on the
+// text the one before wrote.
 TEST(TSectionStoreTest, AgreesWithAModel) {
   const std::vector<std::string> names = {"a", "b", "c", ""};
   const std::vector<std::string> keys = {"k", "x", "", "y"};
@@ -300,10 +374,6 @@ TEST(TSectionStoreTest, AgreesWithAModel) {
     auto store = Loaded(loaded);
     TModel model = ModelOf(loaded);
     std::unique_ptr<TSectionStore> runs;
-    // A list was handed out, or a section removed, since the load: the kept layout
-    // may then differ from successive runs in the lines the list rewrote, or in
-    // the blank lines around a removed section and one added.
-    bool diverges = false;
     for (int step = 0; step < 40; ++step) {
       const std::string name = pick(names);
       const std::string key = pick(keys);
@@ -355,19 +425,17 @@ TEST(TSectionStoreTest, AgreesWithAModel) {
         loaded = TextOf(*store, 0, random() % 2 ? TIniLayout::Keep : TIniLayout::Normal);
         store = Loaded(loaded);
         runs.reset();
-        diverges = false;
         EXPECT_EQ(ModelOf(loaded).Text(), ModelOf(model.Text()).Text());
         model = ModelOf(loaded);
       } else {
         apply(*store, true);
         apply(*runs, false);
-        diverges = diverges || kind >= 6;
       }
       const std::string normal = TextOf(*store);
       const std::string kept = TextOf(*store, 0, TIniLayout::Keep);
       ASSERT_EQ(normal, model.Text());
       EXPECT_EQ(ModelOf(kept).Text(), ModelOf(normal).Text());
-      if (runs && !diverges) {
+      if (runs) {
         EXPECT_EQ(kept, TextOf(*runs, 0, TIniLayout::Keep));
       }
       for (const TIniLayout layout : {TIniLayout::Normal, TIniLayout::Keep}) {

@@ -7,26 +7,40 @@
 // line, each ended by a line feed. Sections that the load found in the normal form
 // already and that did not change go out as the run of bytes they are.
 //
-// The kept layout: the bytes as loaded, except
+// The kept layout: the bytes as loaded, except for what the changes concern, each
+// written as a run of its own would write it on the text the changes before it
+// left, so that several changes in one document write what successive runs write:
 //   a changed value     replaces the value as the reading rules trim it, in its line;
 //   a removed entry     its line goes, with its break;
-//   added entries       go right after the section's last line that is neither
-//                       blank nor a comment nor removed, each ended by that line's
-//                       break (the file's line end, where that line is the file's
-//                       last and has none, and then gets one);
-//   a removed section   its header and the lines after it go, up to the next header,
-//                       except the comments and blank lines right before that header;
-//   a section whose list was handed out and changed since: its header line stays,
+//   added entries       go right after the section's last line that was neither
+//                       blank nor a comment nor removed when the first of them was
+//                       added, each ended by that line's break (the file's line end,
+//                       where that line is the file's last and has none, and then
+//                       gets one, which stays with it);
+//   a removed section   its header and its lines up to the last one then neither
+//                       blank nor a comment go; the comments and blank lines after
+//                       it stay when a live section followed it then, else every
+//                       line after its header goes, those that sections removed
+//                       before had left included;
+//   a section whose list was handed out and changed since: as the changes that
+//                       the list's lines stand for, each line of the list knowing
+//                       the line of the bytes it was made from (a line of
+//                       another text is written whole, in its line; lines placed
+//                       in the list go right after the line kept before them);
+//                       where the list lost track of that, its header line stays,
 //                       the list's lines follow it, then the comments and blank
 //                       lines that ended it;
-//   an added section    goes at the end, after a blank line unless the text (after
-//                       the byte-order mark) is empty or ends with one, its lines
-//                       ended by the file's line end; one removed since leaves that
-//                       blank line behind, and the one that the next section gets,
-//                       as a run that removed it would.
-// The file's line end is the break of its last line, or of its first where the
-// last has none, or a line feed in a file without any.
+//   an added section    goes at the end, set off from the text as that was when it
+//                       was added: after a blank line unless that text (after the
+//                       byte-order mark) was empty or ended with one, its lines
+//                       ended by that text's line end. What set it off stays when
+//                       it is removed, unless a section before it that no live
+//                       section followed is removed later.
+// A text's line end is the break of its last line, or of its first line where the
+// last has none, or a line feed in a text without any.
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "files/text_sink.h"
 #include "ini/ini_line.h"
@@ -40,6 +54,8 @@ namespace iniedit {
 
 namespace {
 constexpr std::string_view LineFeed = "\n";
+constexpr std::string_view CarriageReturn = "\r";
+constexpr std::string_view CarriageReturnLineFeed = "\r\n";
 
 // Whether text holds blanks only, by the reading rules, or nothing.
 bool AllBlank(std::string_view text) { return TrimLeft(text).empty(); }
@@ -55,6 +71,24 @@ class TTextEnd {
   void Update(std::string_view piece) {
     if (piece.empty()) return;
     Empty = false;
+    // A line feed right after a carriage return that ended the text makes one
+    // line break with it, as the text reads.
+    if (EndsWithCarriageReturn && piece.front() == '\n') {
+      if (FirstBreakEndsText) FirstBreak = CarriageReturnLineFeed;
+      LastBreak = CarriageReturnLineFeed;
+      piece.remove_prefix(1);
+      EndsWithCarriageReturn = FirstBreakEndsText = false;
+      if (piece.empty()) return;
+    }
+    EndsWithCarriageReturn = piece.back() == '\r';
+    FirstBreakEndsText = false;
+    if (FirstBreak.empty()) {
+      const size_t stop = piece.find_first_of("\r\n");
+      if (stop != piece.npos) {
+        FirstBreak = piece.substr(stop, BreakSize(piece, stop));
+        FirstBreakEndsText = stop + FirstBreak.size() == piece.size();
+      }
+    }
     const size_t open = LineStartBefore(piece, piece.size());
     if (open == 0) {
       OpenLineBlank = OpenLineBlank && AllBlank(piece);
@@ -62,23 +96,22 @@ class TTextEnd {
       return;
     }
     const TLineSpan last = LineBefore(piece, open);
+    LastBreak = piece.substr(last.Stop, last.End - last.Stop);
     LastLineBlank = AllBlank(last.Text(piece)) && (last.Start > 0 || OpenLineBlank);
     OpenLineBlank = AllBlank(piece.substr(open));
     EndsWithBreak = open == piece.size();
-  }
-
-  // As if a line that is not blank, with its break, had been written.
-  void UpdateByLine() {
-    Empty = false;
-    EndsWithBreak = true;
-    LastLineBlank = false;
-    OpenLineBlank = true;
   }
 
   bool Empty = true;
   bool EndsWithBreak = false;  // the text ends with a line break
   bool LastLineBlank = false;  // the last line that a break ends is blank
   bool OpenLineBlank = true;   // the bytes after the last break are blanks, or none
+  std::string_view FirstBreak;  // the text's first line break, or none
+  std::string_view LastBreak;   // the text's last line break, or none
+
+ private:
+  bool EndsWithCarriageReturn = false;  // a line feed next would join its break
+  bool FirstBreakEndsText = false;      // and that break is the first one
 };
 }  // namespace
 
@@ -227,74 +260,233 @@ class TSectionStore::TWriter {
   void WriteKept() {
     // The byte-order mark is no text: a file of the mark alone counts as empty.
     PutBytesTo(Store.MarkText.size());
-    TrackEnd = !Store.Added.empty();
-    for (int32_t i = 0; i < ReadCount(); ++i) {
+    // The mark is no line: what the text ends with counts from after it.
+    TrackEnd = true;
+    // A removed section that no live section followed took every line after its
+    // header with it, the comments and blank lines that the removed sections after
+    // it had left too.
+    bool cut = false;
+    // Without a removal only the changed sections need looking at: sizing the
+    // text when a section is added, as the first addition does, would otherwise
+    // look at every section (0.04 s of CPU in a file of 1.25 million sections).
+    std::vector<int32_t> changed;
+    if (Store.RemovedCount == 0) {
+      changed.reserve(Store.Changes.size());
+      for (const auto& [position, changes] : Store.Changes) changed.push_back(position);
+      std::sort(changed.begin(), changed.end());
+    }
+    const auto next = [&](int32_t i) {
+      if (Store.RemovedCount > 0) return i + 1;
+      const auto later = std::upper_bound(changed.begin(), changed.end(), i);
+      return later == changed.end() ? ReadCount() : *later;
+    };
+    for (int32_t i = next(-1); i < ReadCount(); i = next(i)) {
       if (!Store.IsLive(i)) {
         PutBytesTo(Store.HeaderStart(i));
         // The comments and blank lines before the next header are that section's.
-        Cursor = Store.FollowedWhenRemovedAt(i) ? Store.AnchorOf(i).End : Store.SectionEnd(i);
+        const bool followed = Store.FollowedWhenRemovedAt(i);
+        if (followed && !cut) {
+          PutRemovedEnd(i);
+        } else {
+          Cursor = Store.SectionEnd(i);
+        }
+        cut = cut || !followed;
         continue;
       }
       const TSectionChanges* changes = Store.WrittenChanges(i);
       if (!changes) continue;
-      if (changes->List) {
-        PutLinesAfter(Store.HeaderEnd(i), *changes->List);
+      if (changes->List && changes->List->KnowsOrigins()) {
+        PutListedLines(i, *changes->List, changes->LastLineBroken);
+      } else if (changes->List) {
+        PutLinesAfter(Store.HeaderEnd(i), *changes->List, 0, changes->List->LineCount());
         Cursor = std::max(Cursor, Store.AnchorOf(i).End);
       } else {
         PutKeptLines(i, *changes);
       }
     }
     PutBytesTo(Bytes.size());
-    if (Store.Added.empty()) return;
-    const std::string_view lineBreak = FileLineBreak();
+    // What set a section off from the text before it stays unless a removal made
+    // since it was added took it: one of a section before it that no live section
+    // followed.
+    uint32_t cutAt = Store.ReadCutAt;
     for (const auto& section : Store.Added) {
-      if (!End.Empty && !End.EndsWithBreak) Put(lineBreak);
-      if (!End.Empty && !End.LastLineBlank) Put(lineBreak);
+      if (section->AddedAt > cutAt) {
+        if (!End.Empty && !End.EndsWithBreak) Put(section->LineBreak);
+        if (section->AfterBlank) Put(section->LineBreak);
+      }
       if (section->Removed) {
-        // The blank line that the section after it got then stays too.
-        if (section->Followed) End.UpdateByLine();
+        if (!section->Followed) cutAt = std::max(cutAt, section->RemovedAt);
         continue;
       }
-      PutHeader(section->Name, lineBreak);
-      PutEntries(section->Entries, lineBreak, std::string_view::npos);
+      PutHeader(section->Name, section->LineBreak);
+      PutEntries(section->Entries, 0, section->Entries.LineCount(), section->LineBreak,
+                 std::string_view::npos);
     }
   }
 
+ public:
+  // Sets off section, to be added after the text written, as a run on that text
+  // would: after a blank line unless the text is empty or ends with one, with the
+  // text's line break.
+  void SetOff(TAddedSection& section) const {
+    const bool lastLineBlank = End.EndsWithBreak ? End.LastLineBlank : End.OpenLineBlank;
+    section.AfterBlank = !End.Empty && !lastLineBlank;
+    section.LineBreak = FileLineBreak();
+  }
+
+ private:
   // Only the recorded lines are looked at: the rest of the section goes out with
   // the bytes around them. Added entries go at the anchor, which removed lines
   // may follow.
   void PutKeptLines(int32_t position, const TSectionChanges& changes) {
-    const bool adding = changes.Added.LineCount() > 0;
-    const TAnchor anchor = adding ? Store.AnchorOf(position) : TAnchor{};
-    bool added = !adding;
+    const int32_t addedCount = changes.Added.LineCount();
+    const bool anchored = addedCount > 0 || changes.LastLineBroken;
+    const TAnchor anchor = anchored ? Store.AddedAnchorOf(position, changes) : TAnchor{};
+    // The line the entries were added after may have been removed since, with the
+    // break it got.
+    std::optional<bool> broken;
+    if (changes.LastLineBroken) broken = true;
+    if (anchored) {
+      const size_t line = anchor.EntryStart != std::string_view::npos
+                              ? anchor.EntryStart
+                              : LineStartBefore(Bytes, anchor.End - anchor.LineBreak.size());
+      const TLineChange* change = changes.LineAt(line);
+      if (change && change->Removed) broken = false;
+    }
+    bool added = !anchored;
     for (const auto& [start, change] : changes.Lines) {
       if (!added && start >= anchor.End) {
-        PutLinesAfter(anchor, changes.Added);
+        PutLinesAfter(anchor, changes.Added, 0, addedCount, broken);
         added = true;
       }
-      const std::string_view line = LineFrom(Bytes, start);
-      // The entry's text, continuation lines included.
-      const size_t end = Store.EntryEnd(position, start);
-      PutBytesTo(start);
-      if (change.Removed) {
-        Cursor = end + BreakSize(Bytes, end);
-        continue;
-      }
-      const TIniLine read = Store.LineGrammar.Read(line);
-      const std::string_view value = read.Value;
-      const size_t valueStart = static_cast<size_t>(value.data() - Bytes.data());
-      PutBytesTo(valueStart);
-      if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
-      // A bare key gets its delimiter.
-      if (value.data() == read.Key.data() + read.Key.size()) {
-        Put(Store.LineGrammar.NewEntrySeparator);
-      }
-      Put(change.Value);
-      // The value's continuation lines go with it; a line's trailing blanks stay.
-      const size_t lineEnd = start + line.size();
-      Cursor = end > lineEnd ? end : valueStart + value.size();
+      PutLineChange(position, start, change.Removed, change.Value, change.AtLineEnd);
     }
-    if (!added) PutLinesAfter(anchor, changes.Added);
+    if (!added) PutLinesAfter(anchor, changes.Added, 0, addedCount, broken);
+  }
+
+  // The lines of a list handed out for the read section at position, as the
+  // changes they stand for: a line of the bytes that the list lacks is removed,
+  // one whose text the list changed is written anew (its value alone, where it
+  // keeps its key), and the lines placed since go right after the line of the
+  // bytes they were placed after, or the header. Lines that kept their text go
+  // out as their bytes.
+  void PutListedLines(int32_t position, const TEntryList& list, bool broken) {
+    const TIniGrammar& grammar = Store.LineGrammar;
+    const int32_t count = list.LineCount();
+    int32_t next = 0;     // the first list line not written
+    bool placed = false;  // lines were placed after the anchor
+    // Writes the lines placed after the line that starts at after (0: the header),
+    // whose end is anchor.
+    const auto putPlaced = [&](uint32_t after, const TAnchor& anchor, std::optional<bool> kept) {
+      int32_t to = next;
+      while (to < count && list.OriginAt(to) == (TEntryList::PlacedBit | after)) ++to;
+      PutLinesAfter(anchor, list, next, to, kept);
+      placed = to > next;
+      next = to;
+    };
+    TAnchor anchor = Store.HeaderEnd(position);
+    bool kept = true;  // the line of the anchor is
+    putPlaced(0, anchor, std::nullopt);
+    std::string joined;
+    Store.ForEachBodyLine(position, [&](std::string_view line, size_t at, size_t) {
+      const TIniLine read = grammar.Read(line);
+      if (!IsContent(read.Kind)) return;
+      const size_t end = Store.EntryEnd(position, at);
+      const size_t breakSize = BreakSize(Bytes, end);
+      kept = next < count && list.OriginAt(next) == at;
+      bool sameKey = false;
+      if (!kept) {
+        PutLineChange(position, at, true, {});
+      } else {
+        const std::string_view text = list.LineAt(next++);
+        if (read.Kind == TIniLineKind::Bare) {
+          if (text != read.Text) PutWholeLine(position, at, text);
+        } else if (text.size() > read.Key.size() && text.starts_with(read.Key) &&
+                   text[read.Key.size()] == grammar.Delimiter) {
+          sameKey = true;
+          const std::string_view value = grammar.StoredValue(text, read.Key);
+          if (value != Store.EntryValue(position, at, read, joined)) {
+            PutLineChange(position, at, false, value);
+          }
+        } else {
+          PutWholeLine(position, at, text);
+        }
+      }
+      anchor = {end + breakSize, Bytes.substr(end, breakSize),
+                sameKey ? at : std::string_view::npos};
+      // A line placed after one removed since stays where that one was; the
+      // break that line got for it went with it.
+      putPlaced(static_cast<uint32_t>(at), anchor,
+                kept ? std::nullopt : std::optional<bool>(false));
+    });
+    // Lines of no known place go last; a last line without a break that got one
+    // for lines added after it keeps it.
+    std::optional<bool> lastBreak;
+    if (!kept) {
+      lastBreak = false;
+    } else if (broken && !placed) {
+      lastBreak = true;
+    }
+    PutLinesAfter(anchor, list, next, count, lastBreak);
+  }
+
+  // The entry of the read section at position that starts at start, removed or
+  // given value.
+  void PutLineChange(int32_t position, size_t start, bool removed, std::string_view value,
+                     bool atLineEnd = false) {
+    const std::string_view line = LineFrom(Bytes, start);
+    // The entry's text, continuation lines included.
+    const size_t end = Store.EntryEnd(position, start);
+    PutBytesTo(start);
+    if (removed) {
+      Cursor = end + BreakSize(Bytes, end);
+      return;
+    }
+    const TIniLine read = Store.LineGrammar.Read(line);
+    const size_t valueStart = static_cast<size_t>(read.Value.data() - Bytes.data());
+    const size_t lineEnd = start + line.size();
+    PutBytesTo(valueStart);
+    if (atLineEnd && end == lineEnd) {
+      // The old value goes; the blanks after it stay before the new one.
+      Cursor = valueStart + read.Value.size();
+      PutBytesTo(lineEnd);
+      Put(value);
+      return;
+    }
+    if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
+    // A bare key gets its delimiter.
+    if (read.Value.data() == read.Key.data() + read.Key.size()) {
+      Put(Store.LineGrammar.NewEntrySeparator);
+    }
+    Put(value);
+    // The value's continuation lines go with it; a line's trailing blanks stay.
+    Cursor = end > lineEnd ? end : valueStart + read.Value.size();
+  }
+
+  // The entry or bare line of the read section at position that starts at start
+  // replaced by text, its line break kept.
+  void PutWholeLine(int32_t position, size_t start, std::string_view text) {
+    PutBytesTo(start);
+    Put(text);
+    Cursor = Store.EntryEnd(position, start);
+  }
+
+  // Of the removed read section at position, which a live section followed then,
+  // the comments and blank lines that ended it: those after its last line that
+  // was kept then. The lines among them that are neither had been removed before.
+  void PutRemovedEnd(int32_t position) {
+    Cursor = Store.RemovedAnchorEnd(position);
+    if (!Store.RemovedAnchors.contains(position)) return;
+    const size_t end = Store.SectionEnd(position);
+    TLineSplitter lines(Bytes.substr(Cursor, end - Cursor));
+    std::string_view line;
+    while (lines.Next(line)) {
+      const size_t at = static_cast<size_t>(line.data() - Bytes.data());
+      if (at < Cursor || !IsContent(Store.LineGrammar.Read(line).Kind)) continue;
+      PutBytesTo(at);
+      const size_t entryEnd = Store.EntryEnd(position, at);
+      Cursor = entryEnd + BreakSize(Bytes, entryEnd);
+    }
   }
 
   // Whether read, an entry without a value written "key =", stands for "key =
@@ -307,28 +499,33 @@ class TSectionStore::TWriter {
            !IsBlank(between.back());
   }
 
-  // Writes the bytes up to the anchor, then the lines of list, each ended by the
-  // anchor's break.
-  void PutLinesAfter(const TAnchor& anchor, const THashedStringList& list) {
+  // Writes the bytes up to the anchor, then the lines of list from from to to,
+  // each ended by the anchor's break. An anchor that is the file's last line,
+  // without a break, gets one when lines follow it, unless broken is false, or
+  // when broken says it got one before.
+  void PutLinesAfter(const TAnchor& anchor, const THashedStringList& list, int32_t from, int32_t to,
+                     std::optional<bool> broken = std::nullopt) {
     PutBytesTo(anchor.End);
-    if (list.LineCount() == 0) return;
+    if (from >= to && !(broken.value_or(false) && anchor.LineBreak.empty())) return;
     std::string_view anchorBreak = anchor.LineBreak;
     if (anchorBreak.empty()) {
       // The file's last line, which has no break: it gets one, as the new lines do.
       anchorBreak = FileLineBreak();
-      Put(anchorBreak);
+      if (broken.value_or(true)) Put(anchorBreak);
     }
-    PutEntries(list, anchorBreak, anchor.EntryStart);
+    PutEntries(list, from, to, anchorBreak, anchor.EntryStart);
   }
 
-  // Writes the entries of list, each ended by lineBreak. A grammar whose edits
-  // keep the file's form writes each as the entry that starts at neighbour is
-  // written (its indentation, and the bytes between its key and its value), or,
-  // without one, with the grammar's separator; others write the stored lines.
-  void PutEntries(const THashedStringList& list, std::string_view lineBreak, size_t neighbour) {
+  // Writes the entries of list from from to to, each ended by lineBreak. A grammar
+  // whose edits keep the file's form writes each as the entry that starts at
+  // neighbour is written (its indentation, and the bytes between its key and its
+  // value), or, without one, with the grammar's separator; others write the
+  // stored lines.
+  void PutEntries(const THashedStringList& list, int32_t from, int32_t to,
+                  std::string_view lineBreak, size_t neighbour) {
     const TIniGrammar& grammar = Store.LineGrammar;
     if (!grammar.Faithful) {
-      PutList(list, lineBreak);
+      for (int32_t i = from; i < to; ++i) PutLine(list.LineAt(i), lineBreak);
       return;
     }
     std::string_view indent = grammar.NewEntryIndent;
@@ -346,27 +543,31 @@ class TSectionStore::TWriter {
       }
       if (AwaitsBlank(read)) separator.push_back(' ');
     }
-    for (int32_t i = 0; i < list.LineCount(); ++i) {
+    for (int32_t i = from; i < to; ++i) {
       const std::string_view stored = list.LineAt(i);
-      const std::string_view key = KeyOfLine(stored).value_or(stored);
+      const std::optional<std::string_view> key = KeyOfLine(stored);
       Put(indent);
-      Put(key);
-      Put(separator);
-      Put(grammar.StoredValue(stored, key));
+      if (key) {
+        Put(*key);
+        Put(separator);
+        Put(grammar.StoredValue(stored, *key));
+      } else {
+        // A bare line has no separator to copy.
+        Put(stored);
+      }
       Put(lineBreak);
     }
   }
 
-  // The line break of the bytes' last line, or of the first where the last has
-  // none, or a line feed.
+  // The line break of the last line of the text written so far, or of its first
+  // where the last has none, or a line feed: what a run on that text would take
+  // as the file's, whatever the changes before left of the bytes as loaded.
+  // One of the three constants, so that it outlives the text it was found in.
   std::string_view FileLineBreak() const {
-    if (!Bytes.empty() && IsLineBreak(Bytes.back())) {
-      const TLineSpan last = LineBefore(Bytes, Bytes.size());
-      return Bytes.substr(last.Stop, last.End - last.Stop);
-    }
-    const size_t stop = Bytes.find_first_of("\r\n");
-    if (stop == Bytes.npos) return LineFeed;
-    return Bytes.substr(stop, BreakSize(Bytes, stop));
+    const std::string_view found =
+        End.EndsWithBreak && !End.LastBreak.empty() ? End.LastBreak : End.FirstBreak;
+    if (found == CarriageReturnLineFeed) return CarriageReturnLineFeed;
+    return found == CarriageReturn ? CarriageReturn : LineFeed;
   }
 
   const TSectionStore& Store;
@@ -425,6 +626,19 @@ int64_t TSectionStore::TextSize(TIniLayout layout) const {
   return size;
 }
 
+void TSectionStore::PlaceAfterText(TAddedSection& section) const {
+  if (!Added.empty() && !Added.back()->Removed) {
+    // The text ends with the lines of the section added before.
+    section.AfterBlank = true;
+    section.LineBreak = Added.back()->LineBreak;
+    return;
+  }
+  // Once in a run of additions: the text is sized in the kept layout.
+  TWriter writer(*this, nullptr, 0);
+  writer.Write(TIniLayout::Keep);
+  writer.SetOff(section);
+}
+
 void TSectionStore::AppendText(TTextSink& sink, int64_t from, TIniLayout layout) const {
   TWriter(*this, &sink, from).Write(layout);
 }
@@ -442,7 +656,9 @@ int64_t TSectionStore::UnchangedSize(TIniLayout layout) const {
     } else if (changes) {
       if (!changes->Lines.empty()) first = changes->Lines.begin()->first;
       // Added entries go after the last line that is neither blank nor a comment.
-      if (changes->Added.LineCount() > 0) first = std::min(first, AnchorOf(i).End);
+      if (changes->Added.LineCount() > 0 || changes->LastLineBroken) {
+        first = std::min(first, AddedAnchorOf(i, *changes).End);
+      }
     }
   }
   if (layout == TIniLayout::Keep) return static_cast<int64_t>(first);

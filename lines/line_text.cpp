@@ -9,12 +9,14 @@
 
 namespace iniedit {
 
+TLineText TLineText::Allocate(size_t size) {
+  if (size == 0) return {};
+  if (size > std::numeric_limits<uint32_t>::max()) FailAllocation();
+  return {new char[size], static_cast<uint32_t>(size), true};
+}
+
 TLineText TLineText::Copy(std::string_view text) {
-  if (text.empty()) return {};
-  if (text.size() > std::numeric_limits<uint32_t>::max()) FailAllocation();
-  char* copy = new char[text.size()];
-  std::copy(text.begin(), text.end(), copy);
-  return {copy, static_cast<uint32_t>(text.size()), true};
+  return Build(text.size(), [&](char* start) { std::copy(text.begin(), text.end(), start); });
 }
 
 TLineText TLineText::View(std::string_view text) {

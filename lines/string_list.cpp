@@ -6,9 +6,12 @@ namespace iniedit {
 
 void TStringList::ReplaceLineAt(int32_t position, std::string_view text) {
   CheckPosition(position, LineCount());
-  TLineText copy = TLineText::Copy(text);
+  ReplaceText(position, TLineText::Copy(text));
+}
+
+void TStringList::ReplaceText(int32_t position, TLineText text) {
   BeforeChange();
-  Items[position].LineText = std::move(copy);
+  Items[position].LineText = std::move(text);
   AfterChange();
 }
 
@@ -75,12 +78,12 @@ void TStringList::DropSharedBuffers() {
 }
 
 void TStringList::PlaceLine(int32_t position, std::string_view text, TObject* object) {
-  PlaceItem(position, TStringItem{TLineText::Copy(text), object});
+  PlaceText(position, TLineText::Copy(text), object);
 }
 
-void TStringList::PlaceItem(int32_t position, TStringItem item) {
+void TStringList::PlaceText(int32_t position, TLineText text, TObject* object) {
   BeforeChange();
-  Items.insert(Items.begin() + position, std::move(item));
+  Items.insert(Items.begin() + position, TStringItem{std::move(text), object});
   AfterChange();
 }
 

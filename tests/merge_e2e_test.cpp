@@ -2,6 +2,7 @@
 // save, and the fragments it refuses, which leave the file as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -151,6 +152,49 @@ TEST(MergeE2ETest, AnInterruptWhileTheFragmentIsReadChangesNothing) {
   EXPECT_TRUE(result.Stderr.ends_with("\nControl-C hit.\n")) << result.Stderr;
   EXPECT_EQ(result.TermSignal, SIGINT);
   EXPECT_EQ(ReadFileBytes(path), Twice);
+}
+
+// A merge holds a long value of its fragment twice at most: in the fragment as
+// read, and in the document. Built as a line and then copied into the document,
+// it was held three times, which an address space of 2.5 times the value plus
+// room for the program (a run needs about 4 MB of its own) does not hold.
+TEST(MergeE2ETest, HoldsALongValueTwice) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs address space of its own";
+#endif
+  TTempDir dir;
+  const size_t valueSize = 32 << 20;
+  const std::string value(valueSize, 'x');
+  const std::string fragmentPath = dir.PathOf("fragment.ini");
+  WriteFileBytes(fragmentPath, "[s]\nk=" + value + "\n");
+  const std::string path = dir.PathOf("f.ini");
+  const struct {
+    const char* Name;
+    std::string Before;
+    std::string After;
+  } rows[] = {
+      {"a new key", "[s]\nk0=v\n", "[s]\nk0=v\nk=" + value + "\n\n"},
+      {"a key of the file", "[s]\nk=v\n", "[s]\nk=" + value + "\n\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WriteFileBytes(path, row.Before);
+    TRunOptions options;
+    const char* fragment = fragmentPath.c_str();
+    options.BeforeExec = [fragment, valueSize] {
+      const rlim_t limit = valueSize * 5 / 2 + (8 << 20);
+      const rlimit lowered = {limit, limit};
+      setrlimit(RLIMIT_AS, &lowered);
+      const int input = open(fragment, O_RDONLY);
+      dup2(input, 0);
+      close(input);
+    };
+    const TRunResult result = RunIniedit({"--merge", path}, options);
+    EXPECT_EQ(result.Stdout, "");
+    EXPECT_EQ(result.Stderr, "");
+    EXPECT_EQ(result.ExitStatus, 0);
+    EXPECT_TRUE(ReadFileBytes(path) == row.After);
+  }
 }
 
 }  // namespace

@@ -63,14 +63,13 @@ class THashedStringList : public TStringList {
   bool LineIndexFresh() const { return LineLookup.Fresh; }
   bool KeyIndexFresh() const { return KeyLookup.Fresh; }
 
-  void ReplaceLineAt(int32_t position, std::string_view text) override;
-
  protected:
   // Marks the indexes that the change leaves behind stale (an append none, a
   // replacement with the same key only the line index); runs after every change
   // and at the close of the outermost update bracket, which marks both.
   void AfterChange() override;
-  void PlaceLine(int32_t position, std::string_view text, TObject* object) override;
+  void PlaceText(int32_t position, TLineText text, TObject* object) override;
+  void ReplaceText(int32_t position, TLineText text) override;
 
  private:
   struct TLookup {

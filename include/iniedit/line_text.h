@@ -9,6 +9,7 @@
 // only its pointer when the line moves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,15 @@ class TLineText {
   // A copy of text, owned. Fails as operator new fails when it cannot be stored,
   // also for a text of 4 GiB or more.
   static TLineText Copy(std::string_view text);
+  // A text of size bytes, owned, that fill(char* start) writes where it stays:
+  // a long text built for a line is then held once, not built and copied. Fails
+  // as Copy does.
+  template <typename TFill>
+  static TLineText Build(size_t size, TFill fill) {
+    TLineText text = Allocate(size);
+    if (size > 0) fill(const_cast<char*>(text.Start));
+    return text;
+  }
   // A view of text, not owned.
   // Requires: text stays valid and unchanged for as long as the line keeps it.
   static TLineText View(std::string_view text);
@@ -45,6 +55,8 @@ class TLineText {
  private:
   TLineText(const char* start, uint32_t length, bool owned)
       : Start(start), Length(length), Owned(owned) {}
+  // An owned text of size bytes, not yet written; the empty text for none.
+  static TLineText Allocate(size_t size);
 
   const char* Start = nullptr;  // none for the empty text
   uint32_t Length = 0;

@@ -32,8 +32,8 @@
 // anyone may write.
 // In memory, the document keeps the file's bytes plus 4 bytes a section, and what
 // changed; a section whose entry list was handed out (ListSections,
-// AppendSection) costs about 110 bytes a line more (its copy, its record, and the
-// list's hash indexes once it is looked up). Setting, removing or reading a key
+// AppendSection) costs about 114 bytes a line more (its copy, its record, where
+// its line lies in the file, and the list's hash indexes once it is looked up). Setting, removing or reading a key
 // scans its section's bytes; only a run of lookups that has cost more than an
 // index would builds one, of the section names or of one section's keys, 11 to
 // 21 bytes a name. WriteBack needs a

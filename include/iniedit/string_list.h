@@ -57,6 +57,23 @@ class TStringList : public TStrings {
   void RemoveLineAt(int32_t position) override;
   void InsertLineAt(int32_t position, std::string_view text, TObject* object) override;
 
+  // Appends a line without an object, of size bytes that fill(char* start)
+  // writes in place, and returns its position: a long line built for the list is
+  // held once, not built and then copied. Throws as AppendLine.
+  template <typename TFill>
+  int32_t AppendBuiltLine(size_t size, TFill fill) {
+    const int32_t position = LineCount();
+    PlaceText(position, TLineText::Build(size, fill), nullptr);
+    return position;
+  }
+  // Replaces the text of the line at position, keeping its object, by size bytes
+  // that fill writes in place. Throws as ReplaceLineAt.
+  template <typename TFill>
+  void ReplaceBuiltLine(int32_t position, size_t size, TFill fill) {
+    CheckPosition(position, LineCount());
+    ReplaceText(position, TLineText::Build(size, fill));
+  }
+
   // Appends a line without an object for each of texts, whose text is not copied:
   // each points into the buffer that owner keeps alive, and the list holds on to
   // owner until it is emptied or destroyed, even when the lines themselves go
@@ -74,16 +91,20 @@ class TStringList : public TStrings {
   void SetMatchCase(bool matchCase) { CaseSensitive = matchCase; }
 
  protected:
+  // Copies text, then places it (PlaceText).
   void PlaceLine(int32_t position, std::string_view text, TObject* object) override;
+  // Stores text at position, which the caller has checked (0..LineCount), between
+  // the change hooks: every placement ends here, copied or built.
+  virtual void PlaceText(int32_t position, TLineText text, TObject* object);
+  // Makes text that of the line at position, which the caller has checked, between
+  // the change hooks: every replacement ends here.
+  virtual void ReplaceText(int32_t position, TLineText text);
 
  private:
   // Throws EStringListError unless 0 <= position < limit.
   static void CheckPosition(int32_t position, int32_t limit) {
     if (position < 0 || position >= limit) throw EStringListError(position);
   }
-  // Stores item at position, which the caller has checked (0..LineCount), between
-  // the change hooks.
-  void PlaceItem(int32_t position, TStringItem item);
   // Holds owner among the shared buffers, unless it is held already.
   void HoldSharedBuffer(const std::shared_ptr<const void>& owner);
   // Lets go of every shared buffer.
