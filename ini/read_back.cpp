@@ -45,10 +45,12 @@ TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
   if (grammar.Fault && !grammar.Fault(line).empty()) return TReadBackFault::KeyRefused;
   const TIniLine read = grammar.Read(line);
   if (read.Kind == TIniLineKind::Entry && read.Key == key) {
-    const std::string readValue =
-        grammar.JoinValue ? grammar.JoinValue(grammar, line) : std::string(read.Value);
-    return grammar.Faithful && readValue != value ? TReadBackFault::ValueBlanks
-                                                  : TReadBackFault::None;
+    if (!grammar.Faithful) return TReadBackFault::None;
+    // Read back without a copy where the line holds the value as it reads: the
+    // check of a long value holds it twice already (the value and its line).
+    const bool same =
+        grammar.JoinValue ? grammar.JoinValue(grammar, line) == value : read.Value == value;
+    return same ? TReadBackFault::None : TReadBackFault::ValueBlanks;
   }
   // An entry is split at its first delimiter, so a key holding one would read
   // back as a shorter key, whatever it starts with.
