@@ -547,7 +547,9 @@ TEST_F(FileAccessE2ETest, ReadOnlyFormsReadPipes) {
     EXPECT_EQ(result.Stdout, row.Stdout);
     EXPECT_EQ(result.Stderr, row.Stderr);
     EXPECT_EQ(result.ExitStatus, row.ExitStatus);
-    EXPECT_LT(took.count(), 1000);
+    // A run that waited for a writer would wait for ever: the bound only has to
+    // be far above a run's time on a loaded machine under the sanitizers.
+    EXPECT_LT(took.count(), 10000);
   }
 }
 

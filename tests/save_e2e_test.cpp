@@ -113,13 +113,16 @@ TEST(SaveE2EReaderTest, ReadersSeeTheOldOrTheNewTextWhole) {
       if (read != texts[0] && read != texts[1]) ++torn;
     }
   });
-  for (int run = 1; run <= 300; ++run) {
+  // A save that wrote over the file in place showed torn reads within the first
+  // few runs; 40 leave a wide margin at a tenth of the time 300 took.
+  constexpr int Runs = 40;
+  for (int run = 1; run <= Runs; ++run) {
     ExpectSuccess(RunIniedit({path, "A", "x", run % 2 == 1 ? "22" : "1"}));
   }
   done = true;
   reader.join();
   EXPECT_EQ(torn, 0) << "of " << reads << " reads";
-  EXPECT_GT(reads, 300);
+  EXPECT_GT(reads, Runs);
   EXPECT_EQ(ReadFileBytes(path), texts[0]);
 }
 
