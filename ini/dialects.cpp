@@ -8,6 +8,8 @@
 namespace iniedit {
 
 const TIniGrammar& PythonGrammar();
+const TIniGrammar& PhpGrammar();
+const TIniGrammar& MysqlGrammar();
 
 namespace {
 struct TDialectEntry {
@@ -16,9 +18,11 @@ struct TDialectEntry {
   const TIniGrammar& (*Grammar)();
 };
 
-constexpr std::array<TDialectEntry, 2> Dialects{{
+constexpr std::array<TDialectEntry, 4> Dialects{{
     {TIniDialect::Ini, "ini", IniGrammar},
     {TIniDialect::Python, "python", PythonGrammar},
+    {TIniDialect::Php, "php", PhpGrammar},
+    {TIniDialect::Mysql, "mysql", MysqlGrammar},
 }};
 
 // Files whose readers are Python's configparser, by their base names.
@@ -28,6 +32,39 @@ constexpr std::array<std::string_view, 7> PythonFileNames{
 std::string_view BaseName(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == path.npos ? path : path.substr(slash + 1);
+}
+
+// The directory that path names a file in, as written: none for a bare name.
+std::string_view DirectoryOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == path.npos ? std::string_view() : path.substr(0, slash);
+}
+
+// PHP reads php.ini and its variants (php.ini-production), php-fpm.conf, and
+// the pools of each version's FPM (php/8.2/fpm/pool.d/www.conf).
+bool IsPhpPath(std::string_view path) {
+  const std::string_view name = BaseName(path);
+  if (name.starts_with("php.ini") || name.starts_with("php-fpm")) return true;
+  std::string_view directory = DirectoryOf(path);
+  if (BaseName(directory) != "pool.d") return false;
+  directory = DirectoryOf(directory);
+  if (BaseName(directory) != "fpm") return false;
+  directory = DirectoryOf(DirectoryOf(directory));
+  return BaseName(directory) == "php";
+}
+
+// MySQL and MariaDB read my.cnf, and the .cnf files of their own directories
+// (mysql/conf.d, mysql/mariadb.conf.d); another .cnf may be openssl's.
+bool IsMysqlPath(std::string_view path) {
+  const std::string_view name = BaseName(path);
+  if (name == "my.cnf") return true;
+  if (!name.ends_with(".cnf")) return false;
+  for (std::string_view directory = DirectoryOf(path); !directory.empty();
+       directory = DirectoryOf(directory)) {
+    const std::string_view base = BaseName(directory);
+    if (base == "mysql" || base.starts_with("mariadb")) return true;
+  }
+  return false;
 }
 }  // namespace
 
@@ -51,6 +88,8 @@ TIniDialect DialectForPath(std::string_view path) {
   for (const std::string_view python : PythonFileNames) {
     if (name == python) return TIniDialect::Python;
   }
+  if (IsPhpPath(path)) return TIniDialect::Php;
+  if (IsMysqlPath(path)) return TIniDialect::Mysql;
   return TIniDialect::Ini;
 }
 

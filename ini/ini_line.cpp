@@ -28,10 +28,10 @@ const TIniGrammar& IniGrammar() {
 TIniLine ReadIniLine(std::string_view line) { return ReadIniLine(IniGrammar(), line); }
 
 bool TIniGrammar::SameKey(std::string_view key, std::string_view other) const {
-  if (!KeysIgnoreCase) return key == other;
+  if (!KeysIgnoreCase && !KeysDashIsUnderscore) return key == other;
   return key.size() == other.size() &&
          std::equal(key.begin(), key.end(), other.begin(),
-                    [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+                    [this](char a, char b) { return KeyByte(a) == KeyByte(b); });
 }
 
 TIniLine ReadIniLine(const TIniGrammar& grammar, std::string_view line) {

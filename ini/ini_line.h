@@ -73,6 +73,20 @@ TIniLine ContentLine(std::string_view line, std::string_view stripped, size_t de
   return read;
 }
 
+// What a section name given again means.
+enum class TRepeatedSections {
+  // It opens a further section; the last one of the name is the one found.
+  Apart,
+  // Every occurrence of the name is one section, their entries read in order: a
+  // lookup looks in all of them, the last value counting; a new key goes after
+  // the last entry of the last occurrence; a removal removes every occurrence;
+  // the name is listed once.
+  Merged,
+  // The last occurrence replaces the earlier ones wholly: lookups see the last
+  // only; a removal removes every occurrence; the name is listed once.
+  Replaced,
+};
+
 struct TIniGrammar {
   char CommentMarker;  // first byte of a comment line
   char HeaderOpen;     // first and last byte of a header line
@@ -84,11 +98,27 @@ struct TIniGrammar {
   // line is entryLine; none where no line continues another. Blank lines and
   // comments between an entry and its continuation are inside the entry.
   bool (*Continues)(std::string_view entryLine, std::string_view line) = nullptr;
-  // Joins the value of an entry from its text, first line to last continuation
-  // line, as its reader does; needed only where lines continue.
+  // The value as the reader gives it, from the entry's whole text (first line to
+  // its last continuation line), also from the stored form of an entry that the
+  // document adds (key, Delimiter, the written value). None: the value is the
+  // line's, as read.
   std::string (*JoinValue)(const TIniGrammar& grammar, std::string_view entryText) = nullptr;
-  // Keys compare without regard to ASCII case (sections always compare exactly).
+  // Puts into written the text that the reader reads back as exactly value, and
+  // returns the empty text; or returns why the dialect cannot hold value, a short
+  // lower-case phrase. None: values are written as given.
+  std::string_view (*WriteValue)(std::string_view value, std::string& written) = nullptr;
+  // Keys compare without regard to ASCII case.
   bool KeysIgnoreCase = false;
+  // Keys compare with "-" and "_" alike (MySQL's option names).
+  bool KeysDashIsUnderscore = false;
+  // Section names compare without regard to ASCII case.
+  bool SectionsIgnoreCase = false;
+  // What a section name given again in the file means to the reader.
+  TRepeatedSections RepeatedSections = TRepeatedSections::Apart;
+  // A key may appear more than once in a section (its merged occurrences
+  // included): the last counts; a set writes the value in the last one's line and
+  // removes the others, and a removal removes them all.
+  bool RepeatedKeys = false;
   // The reader refuses the whole file for a repeated section, a repeated key in a
   // section, a line that is neither comment nor header nor entry, an entry
   // before the first header, or an empty key.
@@ -106,6 +136,11 @@ struct TIniGrammar {
   TIniLine Read(std::string_view line) const { return ReadLine(*this, line); }
   // Whether key and other name the same key.
   bool SameKey(std::string_view key, std::string_view other) const;
+  // The byte c of a key as keys compare: the same for bytes that compare alike.
+  char KeyByte(char c) const {
+    if (KeysIgnoreCase) c = AsciiLower(c);
+    return KeysDashIsUnderscore && c == '-' ? '_' : c;
+  }
 
   // The normal form. A header line, of HeaderSize bytes.
   size_t HeaderSize(std::string_view name) const { return name.size() + 2; }

@@ -20,7 +20,7 @@ struct TKeyHash {
   size_t operator()(std::string_view key) const {
     size_t hash = 14695981039346656037ULL;
     for (char c : key) {
-      if (Grammar.KeysIgnoreCase) c = AsciiLower(c);
+      c = Grammar.KeyByte(c);
       hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     }
     return hash;

@@ -185,7 +185,7 @@ size_t TSectionStore::EntryEnd(int32_t position, size_t start) const {
 
 std::string_view TSectionStore::EntryValue(int32_t position, size_t start, const TIniLine& read,
                                            std::string& storage) const {
-  if (!LineGrammar.Continues) return read.Value;
+  if (!LineGrammar.JoinValue) return read.Value;
   storage = LineGrammar.JoinValue(LineGrammar,
                                   Bytes->View().substr(start, EntryEnd(position, start) - start));
   return storage;

@@ -123,7 +123,7 @@ TEST(DialectE2ETest, PythonRefusesWhatConfigparserCannotRead) {
        "[a]\n",
        {"--dialect=xml", FileName, "a", "k", "v"},
        "[a]\n",
-       "Error: --dialect takes ini, python or auto, not xml\n",
+       "Error: --dialect takes ini, python, php, mysql or auto, not xml\n",
        "",
        2},
   });

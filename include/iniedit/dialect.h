@@ -18,14 +18,18 @@ namespace iniedit {
 enum class TIniDialect {
   Ini,     // this program's own rules (the default)
   Python,  // Python's configparser.ConfigParser(interpolation=None)
+  Php,     // PHP's parse_ini_file(file, true, INI_SCANNER_RAW)
+  Mysql,   // MySQL's and MariaDB's option files (my_print_defaults)
 };
 
-// The dialect called name ("ini", "python"), or none.
+// The dialect called name ("ini", "python", "php", "mysql"), or none.
 std::optional<TIniDialect> DialectNamed(std::string_view name);
 // The name of dialect.
 std::string_view DialectName(TIniDialect dialect);
 // The dialect that path's name says its readers use, where the name says so
-// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python), else Ini.
+// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; php.ini*,
+// php-fpm*, php/*/fpm/pool.d/* → php; my.cnf, *.cnf under mysql/ or mariadb* →
+// mysql), else Ini.
 TIniDialect DialectForPath(std::string_view path);
 
 // The failure of loading a file that the dialect's reader refuses; the message

@@ -1,0 +1,124 @@
+// The php dialect: files as PHP's parse_ini_file(file, true, INI_SCANNER_RAW)
+// reads them (php.ini, php-fpm.conf and its pools). A line is stripped of blanks
+// (spaces and tabs) at both ends, then
+//   empty, or first byte ";"   blank or a comment ("#" is text, even as a key)
+//   "[" name "]" ...           a section header: name runs to the first "]",
+//                              blanks inside kept; the rest of the line is ignored
+//   key "=" value              an entry, split at the first "="; the key stripped
+//   anything else              a bare word, which the reader ignores
+// A value is scanned from its first non-blank byte to the line's end. A ";" ends
+// it, unless the value starts with a double quote and another double quote
+// follows that ";": the quote takes back every ";" before it. What is left loses
+// its trailing blanks and then a double quote at each end, when it has both.
+// Nothing is an escape: a backslash is text. So "x ; c" reads x, "\"a;b\"" reads
+// a;b, and "\"x\" \"y\"" reads x" "y.
+//
+// A repeated section replaces the earlier one wholly; of a repeated key, the last
+// counts. Keys and sections compare with case.
+#include <string>
+
+#include "ini/ini_line.h"
+#include "lines/line_splitter.h"
+
+namespace iniedit {
+
+namespace {
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view StripLeft(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view StripRight(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The value's text in text, the rest of an entry line after its "=": where it
+// ends by the rule above, its blanks at either end left out. An empty value lies
+// where a written one belongs, before an inline comment.
+std::string_view ValueText(std::string_view text) {
+  text = StripLeft(text);
+  const bool quoted = !text.empty() && text.front() == '"';
+  size_t end = text.npos;  // the ";" that ends the value, or none
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ';' && end == text.npos) end = i;
+    if (text[i] == '"' && quoted) end = text.npos;
+  }
+  return StripRight(text.substr(0, end));
+}
+
+// The value that text, a value's text, reads as: without its outer double quotes.
+std::string_view Unquoted(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    return text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
+  TIniLine read;
+  const std::string_view stripped = StripRight(StripLeft(line));
+  if (stripped.empty() || stripped.front() == ';') return read;
+  if (stripped.front() == '[') {
+    const size_t close = stripped.find(']');
+    // An unclosed header is the reader's syntax error: it is nothing here.
+    if (close == stripped.npos) return read;
+    read.Kind = TIniLineKind::Header;
+    read.Text = stripped.substr(1, close - 1);
+    return read;
+  }
+  const size_t equals = stripped.find('=');
+  if (equals == stripped.npos) return read;
+  read.Kind = TIniLineKind::Entry;
+  read.Text = stripped;
+  read.Key = StripRight(stripped.substr(0, equals));
+  // The value from the whole line, so that an empty one lies at its end.
+  const size_t afterEquals = static_cast<size_t>(stripped.data() - line.data()) + equals + 1;
+  read.Value = ValueText(line.substr(afterEquals));
+  return read;
+}
+
+std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
+  return std::string(Unquoted(grammar.Read(LineFrom(entryText, 0)).Value));
+}
+
+std::string_view WriteValue(std::string_view value, std::string& written) {
+  for (const char c : value) {
+    if (IsLineBreak(c)) return "a value cannot hold a line break";
+  }
+  // As it is, where it reads back so whatever follows it on its line; a value
+  // that starts with a double quote does not: a quote in an inline comment after
+  // it would take back the ";" that starts the comment.
+  if ((value.empty() || value.front() != '"') && Unquoted(ValueText(value)) == value) {
+    written.assign(value.begin(), value.end());
+  } else {
+    // Quoted, every ";" inside is taken back by the closing quote, and the outer
+    // quotes are all that the reader removes.
+    written.clear();
+    written.append(1, '"').append(value).append(1, '"');
+  }
+  return {};
+}
+}  // namespace
+
+const TIniGrammar& PhpGrammar() {
+  static constexpr TIniGrammar grammar{
+      .CommentMarker = ';',
+      .HeaderOpen = '[',
+      .HeaderClose = ']',
+      .Delimiter = '=',
+      .ReadLine = ReadLine,
+      .JoinValue = JoinValue,
+      .WriteValue = WriteValue,
+      .RepeatedSections = TRepeatedSections::Replaced,
+      .RepeatedKeys = true,
+      .Faithful = true,
+      .NewEntrySeparator = " = ",
+      .DefaultSection = {},
+  };
+  return grammar;
+}
+
+}  // namespace iniedit
