@@ -163,4 +163,164 @@ TEST(DialectE2ETest, PythonGetReadsAsConfigparser) {
              "pylintrc");
 }
 
+// A php.ini-like file: a comment block that introduces a section, values with
+// inline comments and quotes, and a section given twice, whose second
+// occurrence is all that PHP keeps.
+const std::string PhpIni =
+    "[PHP]\n"
+    "; how long a script may run\n"
+    "max_execution_time = 30 ; seconds\n"
+    "error_log = \"/var/log/php;errors\"\n"
+    "\n"
+    "; the session store\n"
+    "[Session]\n"
+    "session.save_path = /tmp\n"
+    "session.name = OLD\n"
+    "\n"
+    "[Session]\n"
+    "session.name = PHPSESSID\n";
+
+TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
+  ExpectRuns({
+      {"a set keeps the inline comment",
+       PhpIni,
+       {"--dialect=php", FileName, "PHP", "max_execution_time", "60"},
+       "[PHP]\n; how long a script may run\nmax_execution_time = 60 ; seconds\n"
+       "error_log = \"/var/log/php;errors\"\n\n; the session store\n[Session]\n"
+       "session.save_path = /tmp\nsession.name = OLD\n\n[Session]\nsession.name = PHPSESSID\n",
+       "",
+       "",
+       0},
+      {"a value that a \";\" would cut is quoted; a new key copies its neighbour, above "
+       "the next section's comment",
+       PhpIni,
+       {"--dialect=php", FileName, "PHP", "user_agent", "a;b"},
+       "[PHP]\n; how long a script may run\nmax_execution_time = 30 ; seconds\n"
+       "error_log = \"/var/log/php;errors\"\nuser_agent = \"a;b\"\n\n; the session store\n"
+       "[Session]\nsession.save_path = /tmp\nsession.name = OLD\n\n[Session]\n"
+       "session.name = PHPSESSID\n",
+       "",
+       "",
+       0},
+      {"a repeated section replaces the earlier one: a set goes to the last",
+       PhpIni,
+       {"--dialect=php", FileName, "Session", "session.save_path", "/var/lib/php"},
+       PhpIni + "session.save_path = /var/lib/php\n",
+       "",
+       "",
+       0},
+      {"--del of a section removes every occurrence, not the next one's comment",
+       PhpIni + "\n; last\n[x]\n",
+       {"--dialect=php", "--del", FileName, "Session"},
+       "[PHP]\n; how long a script may run\nmax_execution_time = 30 ; seconds\n"
+       "error_log = \"/var/log/php;errors\"\n\n; the session store\n\n; last\n[x]\n",
+       "",
+       "",
+       0},
+      {"a line break is refused",
+       PhpIni,
+       {"--dialect=php", FileName, "PHP", "k", "a\nb"},
+       PhpIni,
+       "Error: Value cannot be written in the php dialect: a value cannot hold a line break\n",
+       "",
+       2},
+  });
+}
+
+TEST(DialectE2ETest, PhpGetReadsAsParseIniFile) {
+  ExpectRuns({
+      {"a value without its inline comment", PhpIni,
+       {"--dialect=php", "--get", FileName, "PHP", "max_execution_time"}, PhpIni, "30\n", "", 0},
+      {"a quoted value without its quotes", PhpIni,
+       {"--dialect=php", "--get", FileName, "PHP", "error_log"}, PhpIni, "/var/log/php;errors\n",
+       "", 0},
+      {"the keys of the last occurrence only", PhpIni,
+       {"--dialect=php", "--get", FileName, "Session"}, PhpIni, "session.name\n", "", 0},
+      {"a key of an earlier occurrence is gone", PhpIni,
+       {"--dialect=php", "--get", FileName, "Session", "session.save_path"}, PhpIni, "",
+       "Error: Missing Key session.save_path\n", 1},
+  });
+  ExpectRuns({{"auto takes php for a php.ini",
+               PhpIni,
+               {"--dialect=auto", "--get", "php.ini", "Session", "session.name"},
+               PhpIni,
+               "PHPSESSID\n",
+               "",
+               0}},
+             "php.ini");
+}
+
+// A my.cnf-like file: a bare option, an inline comment, a name written with "-"
+// and a group given twice in two cases, which MariaDB reads as one.
+const std::string MyCnf =
+    "# the server\n"
+    "[mysqld]\n"
+    "skip-name-resolve\n"
+    "pid-file = /run/mysqld/mysqld.pid # default\n"
+    "max_connections = 100\n"
+    "\n"
+    "[client]\n"
+    "port = 3306\n"
+    "\n"
+    "[MySQLd]\n"
+    "user = mysql\n";
+
+TEST(DialectE2ETest, MysqlEditsAsMyPrintDefaultsReads) {
+  ExpectRuns({
+      {"a set keeps the inline comment",
+       MyCnf,
+       {"--dialect=mysql", FileName, "mysqld", "pid-file", "/run/m.pid"},
+       "# the server\n[mysqld]\nskip-name-resolve\npid-file = /run/m.pid # default\n"
+       "max_connections = 100\n\n[client]\nport = 3306\n\n[MySQLd]\nuser = mysql\n",
+       "",
+       "",
+       0},
+      {"a bare option is deleted",
+       MyCnf,
+       {"--dialect=mysql", "--del", FileName, "mysqld", "skip_name_resolve"},
+       "# the server\n[mysqld]\npid-file = /run/mysqld/mysqld.pid # default\n"
+       "max_connections = 100\n\n[client]\nport = 3306\n\n[MySQLd]\nuser = mysql\n",
+       "",
+       "",
+       0},
+      {"\"-\" and \"_\" alike; a group in any case",
+       MyCnf,
+       {"--dialect=mysql", FileName, "MYSQLD", "max-connections", "200"},
+       "# the server\n[mysqld]\nskip-name-resolve\npid-file = /run/mysqld/mysqld.pid # default\n"
+       "max_connections = 200\n\n[client]\nport = 3306\n\n[MySQLd]\nuser = mysql\n",
+       "",
+       "",
+       0},
+      {"a new option goes after the last occurrence of its group; a \"#\" is quoted",
+       MyCnf,
+       {"--dialect=mysql", FileName, "mysqld", "init-connect", "SET x=1 #y"},
+       MyCnf + "init-connect = \"SET x=1 #y\"\n",
+       "",
+       "",
+       0},
+  });
+}
+
+TEST(DialectE2ETest, MysqlGetReadsAsMyPrintDefaults) {
+  ExpectRuns({
+      {"the options of every occurrence of a group, a bare one included", MyCnf,
+       {"--dialect=mysql", "--get", FileName, "mysqld"}, MyCnf,
+       "skip-name-resolve\npid-file\nmax_connections\nuser\n", "", 0},
+      {"a bare option has no value", MyCnf,
+       {"--dialect=mysql", "--get", FileName, "mysqld", "skip-name-resolve"}, MyCnf, "\n", "",
+       0},
+      {"a value without its inline comment, by a name with \"_\"", MyCnf,
+       {"--dialect=mysql", "--get", FileName, "mysqld", "pid_file"}, MyCnf,
+       "/run/mysqld/mysqld.pid\n", "", 0},
+  });
+  ExpectRuns({{"auto takes mysql for a my.cnf",
+               MyCnf,
+               {"--dialect=auto", "--get", "my.cnf", "client", "port"},
+               MyCnf,
+               "3306\n",
+               "",
+               0}},
+             "my.cnf");
+}
+
 }  // namespace

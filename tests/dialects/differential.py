@@ -61,6 +61,11 @@ KEYS = ["k", "Key", "port", "skip_x", "v2"]
 VALUES = ["1", "", "two words", " padded ", "a;b", "a#b", "a = b", "q\"uote", "back\\slash", "tab\there",
           "'single'", "\"double\"", "x ; c", "ends\\", "ünï"]
 SPACES = ["", " ", "  ", "\t"]
+# Value texts that the reader unquotes or decodes, as a file holds them.
+QUOTED = {
+    "php": ['"a;b"', '"x" "y"', '""', '"q"uote"', 'a"b', '" pad "'],
+    "mysql": ['"a#b"', "'x y'", "a\\tb", '"q\\"x"', '""', '"a\'b"', "'a#b' # c"],
+}
 
 
 def header(rng, dialect):
@@ -75,6 +80,8 @@ def header(rng, dialect):
 def entry(rng, dialect):
     key = rng.choice(KEYS)
     value = rng.choice(["1", "v", "two words", "x"])
+    if dialect in QUOTED and rng.random() < 0.25:
+        value = rng.choice(QUOTED[dialect])
     delimiter = ":" if dialect == "python" and rng.random() < 0.2 else "="
     indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
     if dialect == "python" and rng.random() < 0.2:
@@ -91,7 +98,7 @@ def entry(rng, dialect):
     if dialect in ("git", "systemd") and rng.random() < 0.15:
         line += " \\"
         extra = ["  continued"]
-    if dialect in ("git", "mysql") and rng.random() < 0.1:
+    if dialect in ("git", "mysql", "php") and rng.random() < 0.1:
         line = indent + key  # bare key
     return [line] + extra
 
