@@ -49,6 +49,10 @@ struct TIniLine {
   // value lies at the line's end.
   std::string_view Key;
   std::string_view Value;
+
+  // Whether an entry has a delimiter: one without (MySQL's bare option) has no
+  // value, and its empty Value lies right after its key.
+  bool HasDelimiter() const { return Value.data() != Key.data() + Key.size(); }
 };
 
 // The bare line or entry that line, stripped being line without its blanks at

@@ -285,6 +285,8 @@ class TSectionStore::TWriter {
       const size_t valueStart = static_cast<size_t>(value.data() - Bytes.data());
       PutBytesTo(valueStart);
       if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
+      // An entry without a delimiter gets one with its value.
+      if (!read.HasDelimiter()) Put(Store.LineGrammar.NewEntrySeparator);
       Put(change.Value);
       // The value's continuation lines go with it; a line's trailing blanks stay.
       const size_t lineEnd = start + line.size();
@@ -332,11 +334,15 @@ class TSectionStore::TWriter {
     if (neighbour != std::string_view::npos) {
       const std::string_view line = LineFrom(Bytes, neighbour);
       const TIniLine read = grammar.Read(line);
+      // Without a delimiter, the neighbour has no form of one to copy.
       const size_t keyStart = static_cast<size_t>(read.Key.data() - line.data());
-      const size_t valueStart = static_cast<size_t>(read.Value.data() - line.data());
       indent = line.substr(0, keyStart);
-      separator = line.substr(keyStart + read.Key.size(), valueStart - keyStart - read.Key.size());
-      if (AwaitsBlank(read)) separator.push_back(' ');
+      if (read.HasDelimiter()) {
+        const size_t valueStart = static_cast<size_t>(read.Value.data() - line.data());
+        separator =
+            line.substr(keyStart + read.Key.size(), valueStart - keyStart - read.Key.size());
+        if (AwaitsBlank(read)) separator.push_back(' ');
+      }
     }
     for (int32_t i = 0; i < list.LineCount(); ++i) {
       const std::string_view stored = list.LineAt(i);
