@@ -111,6 +111,10 @@ struct TIniGrammar {
   // returns the empty text; or returns why the dialect cannot hold value, a short
   // lower-case phrase. None: values are written as given.
   std::string_view (*WriteValue)(std::string_view value, std::string& written) = nullptr;
+  // Why the reader refuses a whole file that holds a line read as read (after
+  // the first header when inSection), a short lower-case phrase; the empty text
+  // where it reads the line. None: only Strict refuses lines.
+  std::string_view (*Refusal)(const TIniLine& read, bool inSection) = nullptr;
   // Keys compare without regard to ASCII case.
   bool KeysIgnoreCase = false;
   // Keys compare with "-" and "_" alike (MySQL's option names).

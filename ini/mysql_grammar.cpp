@@ -15,6 +15,8 @@
 // escape \n \t \r \b \s (a space) \" \' \\ is decoded; a backslash before
 // another byte, or at the end, is kept.
 //
+// An option before the first group makes the reader refuse the file.
+//
 // Groups compare without case, and every occurrence of one is one group; an
 // option may be given again, the last counting. Names compare without case and
 // with "-" and "_" alike, as the server reads them.
@@ -91,6 +93,10 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   return read;
 }
 
+std::string_view Refusal(const TIniLine& read, bool inSection) {
+  return read.Kind == TIniLineKind::Entry && !inSection ? "an option before the first group" : "";
+}
+
 std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
   std::string_view text = grammar.Read(LineFrom(entryText, 0)).Value;
   if (text.size() >= 2 && IsQuote(text.front()) && text.back() == text.front()) {
@@ -155,6 +161,7 @@ const TIniGrammar& MysqlGrammar() {
       .ReadLine = ReadLine,
       .JoinValue = JoinValue,
       .WriteValue = WriteValue,
+      .Refusal = Refusal,
       .KeysIgnoreCase = true,
       .KeysDashIsUnderscore = true,
       .SectionsIgnoreCase = true,

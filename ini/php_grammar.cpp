@@ -6,6 +6,12 @@
 //                              blanks inside kept; the rest of the line is ignored
 //   key "=" value              an entry, split at the first "="; the key stripped
 //   anything else              a bare word, which the reader ignores
+// The reader refuses the whole file for a header indented or without its "]",
+// and for an entry whose key is empty, holds one of & | ~ ^ $ { } ( ) ! ", is a
+// word it takes for a constant (true, on, yes, false, off, no, none, null, in
+// any case), or holds a "[" other than that of a last "[offset]" (an array's
+// element, which is a key of its own here). A ";" before the "=" makes the line
+// a bare word and a comment.
 // A value is scanned from its first non-blank byte to the line's end. A ";" ends
 // it, unless the value starts with a double quote and another double quote
 // follows that ";": the quote takes back every ";" before it. What is left loses
@@ -15,6 +21,7 @@
 //
 // A repeated section replaces the earlier one wholly; of a repeated key, the last
 // counts. Keys and sections compare with case.
+#include <algorithm>
 #include <string>
 
 #include "ini/ini_line.h"
@@ -57,27 +64,66 @@ std::string_view Unquoted(std::string_view text) {
   return text;
 }
 
+// Whether the reader takes key for a constant where a key belongs.
+bool IsConstant(std::string_view key) {
+  static constexpr std::string_view Constants[] = {"true", "on",   "yes",  "false",
+                                                   "off",  "no",   "none", "null"};
+  for (const std::string_view constant : Constants) {
+    if (key.size() == constant.size() &&
+        std::equal(key.begin(), key.end(), constant.begin(),
+                   [](char a, char b) { return AsciiLower(a) == b; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the reader reads key as a key: an array's element "name[offset]" is one.
+bool IsKey(std::string_view key) {
+  if (key.empty() || IsConstant(key) || key.find_first_of("&|~^${}()!\"") != key.npos) {
+    return false;
+  }
+  const size_t open = key.find('[');
+  return open == key.npos || (open > 0 && key.back() == ']' &&
+                              key.find_first_of("[]", open + 1) == key.size() - 1);
+}
+
 TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   TIniLine read;
   const std::string_view stripped = StripRight(StripLeft(line));
   if (stripped.empty() || stripped.front() == ';') return read;
+  read.Text = stripped;
   if (stripped.front() == '[') {
     const size_t close = stripped.find(']');
-    // An unclosed header is the reader's syntax error: it is nothing here.
-    if (close == stripped.npos) return read;
+    // Indented or unclosed, a header is the reader's syntax error.
+    if (close == stripped.npos || stripped.data() != line.data()) {
+      read.Kind = TIniLineKind::Bare;
+      return read;
+    }
     read.Kind = TIniLineKind::Header;
     read.Text = stripped.substr(1, close - 1);
     return read;
   }
   const size_t equals = stripped.find('=');
-  if (equals == stripped.npos) return read;
-  read.Kind = TIniLineKind::Entry;
-  read.Text = stripped;
+  if (equals == stripped.npos || stripped.substr(0, equals).find(';') != stripped.npos) {
+    return TIniLine{};
+  }
   read.Key = StripRight(stripped.substr(0, equals));
+  if (!IsKey(read.Key)) {
+    read.Kind = TIniLineKind::Bare;
+    return read;
+  }
+  read.Kind = TIniLineKind::Entry;
   // The value from the whole line, so that an empty one lies at its end.
   const size_t afterEquals = static_cast<size_t>(stripped.data() - line.data()) + equals + 1;
   read.Value = ValueText(line.substr(afterEquals));
   return read;
+}
+
+// Every line that is neither blank, comment, header, entry nor bare word is a
+// syntax error to the reader.
+std::string_view Refusal(const TIniLine& read, bool) {
+  return read.Kind == TIniLineKind::Bare ? "a syntax error" : "";
 }
 
 std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
@@ -112,6 +158,7 @@ const TIniGrammar& PhpGrammar() {
       .ReadLine = ReadLine,
       .JoinValue = JoinValue,
       .WriteValue = WriteValue,
+      .Refusal = Refusal,
       .RepeatedSections = TRepeatedSections::Replaced,
       .RepeatedKeys = true,
       .Faithful = true,

@@ -68,6 +68,10 @@ class TSectionScan {
     }
     if (Grammar.Strict) Check(read);
     const bool inSection = !Result.Starts.empty();
+    if (Grammar.Refusal) {
+      const std::string_view reason = Grammar.Refusal(read, inSection);
+      if (!reason.empty()) Refuse(reason, LineNumber);
+    }
     if (read.Kind == TIniLineKind::Header) {
       EndSection(start);
       Result.Starts.push_back(static_cast<uint32_t>(start));
