@@ -182,15 +182,21 @@ bool TMemIniFile::DiffersFromFile() const {
 
 std::string TMemIniFile::GetValue(std::string_view section, std::string_view key,
                                   std::string_view defaultValue) {
+  return FindValue(section, key).value_or(std::string(defaultValue));
+}
+
+std::optional<std::string> TMemIniFile::FindValue(std::string_view section,
+                                                  std::string_view key) {
   const int32_t position = Sections->Find(section);
-  if (position < 0) return std::string(defaultValue);
+  if (position < 0) return std::nullopt;
   std::optional<std::string_view> value = Sections->ValueOf(position, key);
   // The reader's sections inherit what they lack.
   if (!value && !Grammar.DefaultSection.empty()) {
     const int32_t defaults = Sections->Find(Grammar.DefaultSection);
     if (defaults >= 0) value = Sections->ValueOf(defaults, key);
   }
-  return std::string(value.value_or(defaultValue));
+  if (!value) return std::nullopt;
+  return std::string(*value);
 }
 
 void TMemIniFile::PutValue(std::string_view section, std::string_view key,
