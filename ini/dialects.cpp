@@ -53,11 +53,12 @@ bool IsPhpPath(std::string_view path) {
   return BaseName(directory) == "php";
 }
 
-// MySQL and MariaDB read my.cnf, and the .cnf files of their own directories
-// (mysql/conf.d, mysql/mariadb.conf.d); another .cnf may be openssl's.
+// MySQL and MariaDB read my.cnf (a user's ~/.my.cnf too), and the .cnf files of
+// their own directories (mysql/conf.d, mysql/mariadb.conf.d); another .cnf may be
+// openssl's.
 bool IsMysqlPath(std::string_view path) {
   const std::string_view name = BaseName(path);
-  if (name == "my.cnf") return true;
+  if (name == "my.cnf" || name == ".my.cnf") return true;
   if (!name.ends_with(".cnf")) return false;
   for (std::string_view directory = DirectoryOf(path); !directory.empty();
        directory = DirectoryOf(directory)) {
