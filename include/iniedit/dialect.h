@@ -28,8 +28,8 @@ std::optional<TIniDialect> DialectNamed(std::string_view name);
 std::string_view DialectName(TIniDialect dialect);
 // The dialect that path's name says its readers use, where the name says so
 // without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; php.ini*,
-// php-fpm*, php/*/fpm/pool.d/* → php; my.cnf, .my.cnf, *.cnf under mysql/ or mariadb* →
-// mysql), else Ini.
+// php-fpm*, php/*/fpm/pool.d/* → php; my.cnf, .my.cnf, *.cnf under mysql/ or
+// mariadb* → mysql), else Ini.
 TIniDialect DialectForPath(std::string_view path);
 
 // The failure of loading a file that the dialect's reader refuses; the message
