@@ -17,7 +17,7 @@ TEST(DialectForPathTest, TakesADialectOnlyWhereTheNameIsUnambiguous) {
       {"/etc/php/8.2/fpm/php-fpm.conf", TIniDialect::Php},
       {"/etc/php/8.2/fpm/pool.d/www.conf", TIniDialect::Php},
       {"php/8.2/fpm/pool.d/www.conf", TIniDialect::Php},
-      {"/etc/php/fpm/pool.d/www.conf", TIniDialect::Ini},    // no version directory
+      {"/etc/php/fpm/pool.d/www.conf", TIniDialect::Ini},  // no version directory
       {"/srv/app/pool.d/www.conf", TIniDialect::Ini},
       {"/etc/php/8.2/fpm/conf.d/10-opcache.ini", TIniDialect::Ini},
       {"/etc/mysql/my.cnf", TIniDialect::Mysql},

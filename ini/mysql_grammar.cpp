@@ -97,6 +97,10 @@ std::string_view Refusal(const TIniLine& read, bool inSection) {
   return read.Kind == TIniLineKind::Entry && !inSection ? "an option before the first group" : "";
 }
 
+// The escapes: the byte after a backslash, and the byte that it stands for.
+constexpr std::string_view EscapeLetters = "ntrbs\"'\\";
+constexpr std::string_view EscapedBytes = "\n\t\r\b \"'\\";
+
 std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
   std::string_view text = grammar.Read(LineFrom(entryText, 0)).Value;
   if (text.size() >= 2 && IsQuote(text.front()) && text.back() == text.front()) {
@@ -105,20 +109,13 @@ std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
   std::string value;
   value.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\' || i + 1 == text.size()) {
+    const size_t escape =
+        text[i] == '\\' && i + 1 < text.size() ? EscapeLetters.find(text[i + 1]) : text.npos;
+    if (escape == text.npos) {
       value.push_back(text[i]);
-      continue;
-    }
-    switch (const char escaped = text[++i]) {
-      case 'n': value.push_back('\n'); break;
-      case 't': value.push_back('\t'); break;
-      case 'r': value.push_back('\r'); break;
-      case 'b': value.push_back('\b'); break;
-      case 's': value.push_back(' '); break;
-      case '"':
-      case '\'':
-      case '\\': value.push_back(escaped); break;
-      default: value.append({'\\', escaped});
+    } else {
+      value.push_back(EscapedBytes[escape]);
+      ++i;
     }
   }
   return value;
@@ -134,17 +131,16 @@ std::string_view WriteValue(std::string_view value, std::string& written) {
     written.assign(value.begin(), value.end());
     return {};
   }
-  // In double quotes, escaped where it needs to be: a quote, a backslash and a
-  // line break.
+  // In double quotes, escaped where it must be: a double quote, a backslash and
+  // a line break.
   written.clear();
   written.push_back('"');
   for (const char c : value) {
-    switch (c) {
-      case '"': written.append("\\\""); break;
-      case '\\': written.append("\\\\"); break;
-      case '\n': written.append("\\n"); break;
-      case '\r': written.append("\\r"); break;
-      default: written.push_back(c);
+    if (c == '"' || c == '\\' || IsLineBreak(c)) {
+      written.push_back('\\');
+      written.push_back(EscapeLetters[EscapedBytes.find(c)]);
+    } else {
+      written.push_back(c);
     }
   }
   written.push_back('"');

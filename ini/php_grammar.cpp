@@ -66,8 +66,8 @@ std::string_view Unquoted(std::string_view text) {
 
 // Whether the reader takes key for a constant where a key belongs.
 bool IsConstant(std::string_view key) {
-  static constexpr std::string_view Constants[] = {"true", "on",   "yes",  "false",
-                                                   "off",  "no",   "none", "null"};
+  static constexpr std::string_view Constants[] = {"true", "on", "yes",  "false",
+                                                   "off",  "no", "none", "null"};
   for (const std::string_view constant : Constants) {
     if (key.size() == constant.size() &&
         std::equal(key.begin(), key.end(), constant.begin(),
@@ -84,8 +84,8 @@ bool IsKey(std::string_view key) {
     return false;
   }
   const size_t open = key.find('[');
-  return open == key.npos || (open > 0 && key.back() == ']' &&
-                              key.find_first_of("[]", open + 1) == key.size() - 1);
+  return open == key.npos ||
+         (open > 0 && key.back() == ']' && key.find_first_of("[]", open + 1) == key.size() - 1);
 }
 
 TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
