@@ -7,8 +7,8 @@
 // The answer names the first fault, in this order: for a section, a line break,
 // then blanks at either end; for an entry, a line break in the key, blanks at
 // either end of the key, a line break in the value, then a line that reads as an
-// entry of another key ("=" or another delimiter in the key), as a comment, or as
-// a section header; last, in a grammar whose values must read back exactly, a
+// entry of another key ("=" or another delimiter in the key), as a comment, as a
+// line that makes the reader refuse the file, or as a section header; last, in a grammar whose values must read back exactly, a
 // value that would read back without its blanks at either end.
 #pragma once
 
@@ -28,6 +28,7 @@ enum class TReadBackFault {
   KeyHoldsEquals,
   KeyHoldsDelimiter,
   KeyStartsComment,
+  KeyRefused,
   ReadsAsHeader,
   ValueBlanks,
 };

@@ -224,6 +224,20 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
        "Error: Value cannot be written in the php dialect: a value cannot hold a line break\n",
        "",
        2},
+      {"a key that the reader takes for a constant is refused",
+       PhpIni,
+       {"--dialect=php", FileName, "PHP", "On", "1"},
+       PhpIni,
+       "Error: Key name is refused by the reader\n",
+       "",
+       2},
+      {"a file the reader refuses is not touched",
+       "[PHP]\nengine! = On\n",
+       {"--dialect=php", FileName, "PHP", "engine", "Off"},
+       "[PHP]\nengine! = On\n",
+       "Error: Open Ini File f.ini\n",
+       "",
+       1},
   });
 }
 
@@ -298,6 +312,13 @@ TEST(DialectE2ETest, MysqlEditsAsMyPrintDefaultsReads) {
        "",
        "",
        0},
+      {"a file with an option before the first group is refused, untouched",
+       "port = 3306\n[client]\n",
+       {"--dialect=mysql", FileName, "client", "port", "3307"},
+       "port = 3306\n[client]\n",
+       "Error: Open Ini File f.ini\n",
+       "",
+       1},
   });
 }
 
