@@ -76,6 +76,8 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
       return Refused("Error: Key name contains a delimiter");
     case TReadBackFault::ValueBlanks:
       return Refused("Error: Value has surrounding blanks");
+    case TReadBackFault::ValueUnwritable:
+      break;  // its message names the dialect and why (CheckArguments)
   }
   return std::nullopt;
 }
@@ -134,7 +136,14 @@ std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view s
   const TIniGrammar& grammar = GrammarOf(dialect);
   if (auto refusal = RefusalOf(ReadBackSection(section, grammar))) return refusal;
   if (key.empty()) return std::nullopt;
-  return RefusalOf(ReadBackEntry(key, value, grammar));
+  const TReadBackFault fault = ReadBackEntry(key, value, grammar);
+  if (fault == TReadBackFault::ValueUnwritable) {
+    return TRefusal{"Error: Value cannot be written in the ", UsageExitStatus,
+                    std::string(DialectName(dialect))
+                        .append(" dialect: ")
+                        .append(UnwritableReason(value, grammar))};
+  }
+  return RefusalOf(fault);
 }
 
 void RunCommand() {
@@ -164,6 +173,7 @@ void RunCommand() {
   if (line.Refusal) EmitRefusal(line, *line.Refusal);
   if (const auto refusal = CheckOperands(line)) EmitRefusal(line, *refusal);
   const TIniDialect dialect = line.ChosenDialect();
+  if (line.Verbose && line.AutoDialect) ReportDialect(IniPath, dialect);
   if (line.Form == TCommandForm::Get) {
     RunQuery(IniPath, SectionName, KeyName, line.Format, line.Default, dialect);
   }

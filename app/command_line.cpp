@@ -37,7 +37,8 @@ const std::string_view UsageText =
     "      --format=sh     with --get: print the section's entries as key='value'\n"
     "      --format=lines  with --get: print every entry as \"[section] key = value\"\n"
     "      --format=ini    with --get: print the section, or all, as INI text\n"
-    "      --dialect=NAME  read and edit the file as its reader does: ini, python, php, mysql, auto\n"
+    "      --dialect=NAME  read and edit the file as its reader does: ini, python,\n"
+    "                      systemd, php, mysql, auto\n"
     "  -h, --help          print this help\n"
     "      --version       print the version and the licence\n"
     "The manual: man iniedit";
@@ -130,8 +131,8 @@ bool ReadOption(std::string_view arg, TCommandLine& line, TOptionsGiven& given) 
     if (line.AutoDialect) return true;
     const std::optional<TIniDialect> dialect = DialectNamed(*name);
     if (!dialect) {
-      line.Refusal = TRefusal{"Error: --dialect takes ini, python, php, mysql or auto, not ", UsageExitStatus,
-                              std::string(*name)};
+      line.Refusal = TRefusal{"Error: --dialect takes ini, python, systemd, php, mysql or auto, not ",
+                              UsageExitStatus, std::string(*name)};
       return true;
     }
     line.Dialect = *dialect;

@@ -56,6 +56,15 @@ std::unique_ptr<TIniFile> LoadDocument(const std::string& path, TIniAccess acces
   }
 }
 
+void ReportDialect(std::string_view path, TIniDialect dialect) {
+  WriteText(ErrorChannel, "iniedit: ");
+  WriteShown(ErrorChannel, path);
+  WriteText(ErrorChannel, ": dialect ");
+  WriteText(ErrorChannel, DialectName(dialect));
+  WriteLineEnd(ErrorChannel);
+  CheckOutput();
+}
+
 void ReportOutcome(std::string_view path, TChangeOutcome outcome) {
   std::string_view words;
   switch (outcome) {

@@ -70,5 +70,8 @@ enum class TChangeOutcome {
 // ("changed", "unchanged", "would change", "would not change") as one line on
 // standard error, then checks the output as EmitLine does.
 void ReportOutcome(std::string_view path, TChangeOutcome outcome);
+// Tells on standard error, as "iniedit: PATH: dialect NAME", the dialect that
+// --dialect=auto chose for path.
+void ReportDialect(std::string_view path, TIniDialect dialect);
 
 }  // namespace iniedit

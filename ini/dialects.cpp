@@ -8,6 +8,7 @@
 namespace iniedit {
 
 const TIniGrammar& PythonGrammar();
+const TIniGrammar& SystemdGrammar();
 const TIniGrammar& PhpGrammar();
 const TIniGrammar& MysqlGrammar();
 
@@ -18,9 +19,10 @@ struct TDialectEntry {
   const TIniGrammar& (*Grammar)();
 };
 
-constexpr std::array<TDialectEntry, 4> Dialects{{
+constexpr std::array<TDialectEntry, 5> Dialects{{
     {TIniDialect::Ini, "ini", IniGrammar},
     {TIniDialect::Python, "python", PythonGrammar},
+    {TIniDialect::Systemd, "systemd", SystemdGrammar},
     {TIniDialect::Php, "php", PhpGrammar},
     {TIniDialect::Mysql, "mysql", MysqlGrammar},
 }};
@@ -29,9 +31,26 @@ constexpr std::array<TDialectEntry, 4> Dialects{{
 constexpr std::array<std::string_view, 7> PythonFileNames{
     "pylintrc", ".pylintrc", "mypy.ini", ".mypy.ini", "setup.cfg", "tox.ini", "supervisord.conf"};
 
+// Files that systemd reads, by the ends of their names.
+constexpr std::array<std::string_view, 6> SystemdSuffixes{".service", ".socket", ".timer",
+                                                          ".mount",   ".path",   ".network"};
+
 std::string_view BaseName(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == path.npos ? path : path.substr(slash + 1);
+}
+
+// Whether path names a file under a directory called directory, at any depth.
+bool IsUnder(std::string_view path, std::string_view directory) {
+  const std::string_view parents = path.substr(0, path.size() - BaseName(path).size());
+  for (size_t at = parents.find(directory); at != parents.npos;
+       at = parents.find(directory, at + 1)) {
+    const size_t end = at + directory.size();
+    if ((at == 0 || parents[at - 1] == '/') && end < parents.size() && parents[end] == '/') {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The directory that path names a file in, as written: none for a bare name.
@@ -89,6 +108,10 @@ TIniDialect DialectForPath(std::string_view path) {
   for (const std::string_view python : PythonFileNames) {
     if (name == python) return TIniDialect::Python;
   }
+  for (const std::string_view suffix : SystemdSuffixes) {
+    if (name.size() > suffix.size() && name.ends_with(suffix)) return TIniDialect::Systemd;
+  }
+  if (IsUnder(path, "systemd")) return TIniDialect::Systemd;
   if (IsPhpPath(path)) return TIniDialect::Php;
   if (IsMysqlPath(path)) return TIniDialect::Mysql;
   return TIniDialect::Ini;

@@ -34,6 +34,10 @@ bool TIniGrammar::SameKey(std::string_view key, std::string_view other) const {
                     [this](char a, char b) { return KeyByte(a) == KeyByte(b); });
 }
 
+bool TIniGrammar::SameSection(std::string_view name, std::string_view other) const {
+  return SectionsIgnoreCase ? SameIgnoringCase(name, other) : name == other;
+}
+
 TIniLine ReadIniLine(const TIniGrammar& grammar, std::string_view line) {
   const char CommentMarker = grammar.CommentMarker;
   const char HeaderOpen = grammar.HeaderOpen;

@@ -31,6 +31,15 @@ namespace iniedit {
 // c lower-cased, when it is an ASCII capital.
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// Whether text and other are the same but for ASCII case.
+constexpr bool SameIgnoringCase(std::string_view text, std::string_view other) {
+  if (text.size() != other.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (AsciiLower(text[i]) != AsciiLower(other[i])) return false;
+  }
+  return true;
+}
+
 enum class TIniLineKind { Skipped, Header, Bare, Entry };
 
 // A UTF-8 byte-order mark at the start of a text is no part of its first line.
@@ -111,6 +120,11 @@ struct TIniGrammar {
   // returns the empty text; or returns why the dialect cannot hold value, a short
   // lower-case phrase. None: values are written as given.
   std::string_view (*WriteValue)(std::string_view value, std::string& written) = nullptr;
+  // Whether line continues the entry whose last line so far is lastLine, for
+  // readers whose lines continue by how the line before them ends (a trailing
+  // backslash), whatever the next line reads as; comments between are inside the
+  // entry. None where lines continue by Continues or not at all.
+  bool (*ContinuesAfter)(std::string_view lastLine, std::string_view line) = nullptr;
   // Why the reader refuses a whole file that holds a line read as read (after
   // the first header when inSection), a short lower-case phrase; the empty text
   // where it reads the line. None: only Strict refuses lines.
@@ -149,6 +163,10 @@ struct TIniGrammar {
     if (KeysIgnoreCase) c = AsciiLower(c);
     return KeysDashIsUnderscore && c == '-' ? '_' : c;
   }
+  // Whether name and other name the same section.
+  bool SameSection(std::string_view name, std::string_view other) const;
+  // Whether a line may continue the entry before it.
+  bool MayContinue() const { return Continues != nullptr || ContinuesAfter != nullptr; }
 
   // The normal form. A header line, of HeaderSize bytes.
   size_t HeaderSize(std::string_view name) const { return name.size() + 2; }
@@ -188,22 +206,28 @@ struct TIniGrammar {
 };
 
 // Tells, line by line in order, which lines continue an entry, for a grammar
-// whose lines may (TIniGrammar::Continues).
+// whose lines may (TIniGrammar::MayContinue).
 class TEntryTracker {
  public:
   explicit TEntryTracker(const TIniGrammar& grammar) : Grammar(grammar) {}
   // Whether line, read as kind, continues the entry before it. Requires:
-  // grammar.Continues.
+  // grammar.MayContinue().
   bool Continues(std::string_view line, TIniLineKind kind) {
+    if (Entry.data() != nullptr && Grammar.ContinuesAfter && Grammar.ContinuesAfter(Last, line)) {
+      Last = line;
+      return true;
+    }
     if (kind == TIniLineKind::Skipped) return false;
-    if (Entry.data() != nullptr && Grammar.Continues(Entry, line)) return true;
+    if (Entry.data() != nullptr && Grammar.Continues && Grammar.Continues(Entry, line)) return true;
     Entry = kind == TIniLineKind::Entry ? line : std::string_view();
+    Last = line;
     return false;
   }
 
  private:
   const TIniGrammar& Grammar;
   std::string_view Entry;  // the first line of the last entry, or none
+  std::string_view Last;   // the last line of that entry so far
 };
 
 // The grammar of the format this program reads and writes.

@@ -13,9 +13,12 @@
 // change is made to the file's content as a merge makes it, and saved again.
 #include "iniedit/mem_ini_file.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "files/backing_file.h"
 #include "files/comparing_sink.h"
@@ -45,6 +48,13 @@ class TStreamSink final : public TTextSink {
 
   TStream& Stream;
 };
+
+// name with its ASCII capitals lower-cased.
+std::string LowerCased(std::string_view name) {
+  std::string lowered(name);
+  for (char& c : lowered) c = AsciiLower(c);
+  return lowered;
+}
 
 // Returns into, with every section of from found there, or added, and each of its lines
 // made there: an entry set, its value byte for byte (a stored entry is key=value
@@ -180,6 +190,13 @@ bool TMemIniFile::DiffersFromFile() const {
   return !text.Same();
 }
 
+std::vector<int32_t> TMemIniFile::Occurrences(std::string_view section) {
+  if (Grammar.RepeatedSections == TRepeatedSections::Merged) return Sections->FindAll(section);
+  const int32_t position = Sections->Find(section);
+  if (position < 0) return {};
+  return {position};
+}
+
 std::string TMemIniFile::GetValue(std::string_view section, std::string_view key,
                                   std::string_view defaultValue) {
   return FindValue(section, key).value_or(std::string(defaultValue));
@@ -187,9 +204,19 @@ std::string TMemIniFile::GetValue(std::string_view section, std::string_view key
 
 std::optional<std::string> TMemIniFile::FindValue(std::string_view section,
                                                   std::string_view key) {
+  std::optional<std::string_view> value;
+  if (Grammar.RepeatedSections == TRepeatedSections::Merged) {
+    // The last occurrence that holds the key has its last value.
+    const std::vector<int32_t> positions = Sections->FindAll(section);
+    for (auto at = positions.rbegin(); at != positions.rend() && !value; ++at) {
+      value = Sections->ValueOf(*at, key);
+    }
+    if (!value) return std::nullopt;
+    return std::string(*value);
+  }
   const int32_t position = Sections->Find(section);
   if (position < 0) return std::nullopt;
-  std::optional<std::string_view> value = Sections->ValueOf(position, key);
+  value = Sections->ValueOf(position, key);
   // The reader's sections inherit what they lack.
   if (!value && !Grammar.DefaultSection.empty()) {
     const int32_t defaults = Sections->Find(Grammar.DefaultSection);
@@ -201,6 +228,23 @@ std::optional<std::string> TMemIniFile::FindValue(std::string_view section,
 
 void TMemIniFile::PutValue(std::string_view section, std::string_view key,
                            std::string_view value) {
+  if (Grammar.RepeatedSections == TRepeatedSections::Merged) {
+    const std::vector<int32_t> positions = Sections->FindAll(section);
+    if (!positions.empty()) {
+      // The value goes where the reader finds it: in the last occurrence that
+      // holds the key, else after the last occurrence's entries.
+      const auto holder = std::find_if(positions.rbegin(), positions.rend(), [&](int32_t at) {
+        return Sections->ValueOf(at, key).has_value();
+      });
+      const int32_t position = holder == positions.rend() ? positions.back() : *holder;
+      Sections->SetValue(position, key, value);
+      if (!Grammar.RepeatedKeys) return;
+      for (const int32_t at : positions) {
+        if (at != position) Sections->RemoveKey(at, key);
+      }
+      return;
+    }
+  }
   int32_t position = Sections->Find(section);
   if (position < 0) position = Sections->Append(section);
   Sections->SetValue(position, key, value);
@@ -209,12 +253,12 @@ void TMemIniFile::PutValue(std::string_view section, std::string_view key,
 void TMemIniFile::ListKeys(std::string_view section, TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
-  const int32_t position = Sections->Find(section);
-  if (position < 0) return;
-  Sections->ForEachLine(position, [&](std::string_view line) {
-    // A bare line has no key: it lists as the empty text.
-    target.AppendLine(KeyOfLine(line).value_or(std::string_view()));
-  });
+  for (const int32_t position : Occurrences(section)) {
+    Sections->ForEachLine(position, [&](std::string_view line) {
+      // A bare line has no key: it lists as the empty text.
+      target.AppendLine(KeyOfLine(line).value_or(std::string_view()));
+    });
+  }
 }
 
 void TMemIniFile::ListSections(TStrings& target) {
@@ -228,8 +272,18 @@ void TMemIniFile::ListSections(TStrings& target) {
 void TMemIniFile::ListSectionNames(TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
+  // A name that the reader takes as one section lists once, where it first
+  // appears.
+  const bool once = Grammar.RepeatedSections != TRepeatedSections::Apart;
+  std::unordered_set<std::string> listed;
   for (int32_t i = 0; i < Sections->Count(); ++i) {
-    if (Sections->IsLive(i)) target.AppendLine(Sections->NameAt(i));
+    if (!Sections->IsLive(i)) continue;
+    const std::string_view name = Sections->NameAt(i);
+    if (once &&
+        !listed.insert(Grammar.SectionsIgnoreCase ? LowerCased(name) : std::string(name)).second) {
+      continue;
+    }
+    target.AppendLine(name);
   }
 }
 
@@ -238,41 +292,65 @@ bool TMemIniFile::HasSection(std::string_view name) { return Sections->Find(name
 void TMemIniFile::ListSectionLines(std::string_view section, TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
-  const int32_t position = Sections->Find(section);
-  if (position < 0) return;
   if (!Grammar.Faithful) {
+    const int32_t position = Sections->Find(section);
+    if (position < 0) return;
     Sections->ForEachLine(
         position, [&](std::string_view line) { target.AppendLineWithObject(line, nullptr); });
     return;
   }
-  AppendReaderLines(position, target);
+  const std::vector<int32_t> positions = Occurrences(section);
+  if (!positions.empty()) AppendReaderLines(positions, target);
 }
 
-void TMemIniFile::AppendReaderLines(int32_t position, TStrings& target) {
-  std::unordered_set<std::string> keys;
-  const auto append = [&](std::string_view line) {
+void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStrings& target) {
+  std::vector<std::string> lines;
+  std::unordered_map<std::string, size_t> keys;  // where each key's line is
+  const auto append = [&](std::string_view line, bool last) {
     std::string stored(line);
     const size_t keySize = KeyOfLine(line).value_or(std::string_view()).size();
     if (Grammar.KeysIgnoreCase) {
       for (size_t i = 0; i < keySize; ++i) stored[i] = AsciiLower(stored[i]);
     }
-    if (keys.insert(stored.substr(0, keySize)).second) target.AppendLineWithObject(stored, nullptr);
+    // One line a key, keys told apart as the reader tells them.
+    std::string key = stored.substr(0, keySize);
+    for (char& c : key) c = Grammar.KeyByte(c);
+    const auto [at, added] = keys.try_emplace(std::move(key), lines.size());
+    if (added) {
+      lines.push_back(std::move(stored));
+    } else if (last) {
+      lines[at->second] = std::move(stored);
+    }
   };
-  Sections->ForEachLine(position, append);
-  if (Grammar.DefaultSection.empty() || Sections->NameAt(position) == Grammar.DefaultSection)
-    return;
-  const int32_t defaults = Sections->Find(Grammar.DefaultSection);
-  if (defaults >= 0) Sections->ForEachLine(defaults, append);
+  for (const int32_t position : positions) {
+    Sections->ForEachLine(position, [&](std::string_view line) { append(line, true); });
+  }
+  const int32_t position = positions.back();
+  if (!Grammar.DefaultSection.empty() && Sections->NameAt(position) != Grammar.DefaultSection) {
+    const int32_t defaults = Sections->Find(Grammar.DefaultSection);
+    if (defaults >= 0) {
+      Sections->ForEachLine(defaults, [&](std::string_view line) { append(line, false); });
+    }
+  }
+  for (const std::string& line : lines) target.AppendLineWithObject(line, nullptr);
 }
 
 void TMemIniFile::DropSection(std::string_view section) {
+  // Every occurrence of a name that the reader takes as one section.
+  if (Grammar.RepeatedSections != TRepeatedSections::Apart) {
+    for (const int32_t position : Sections->FindAll(section)) Sections->Remove(position);
+    return;
+  }
   const int32_t position = Sections->Find(section);
   if (position >= 0) Sections->Remove(position);
 }
 
 void TMemIniFile::DropKey(std::string_view section, std::string_view key) {
-  const int32_t position = Sections->Find(section);
-  if (position >= 0) Sections->RemoveKey(position, key);
+  const std::vector<int32_t> positions = Occurrences(section);
+  // The last entry the reader finds, or every one of a key that repeats.
+  for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
+    if (Sections->RemoveKey(*at, key) && !Grammar.RepeatedKeys) return;
+  }
 }
 
 }  // namespace iniedit

@@ -18,10 +18,16 @@
 #include <string_view>
 #include <vector>
 
+#include "ini/ini_line.h"
+
 namespace iniedit {
 
 class TPlaceIndex {
  public:
+  // An index whose names compare exactly, or, with ignoreCase, without regard to
+  // ASCII case.
+  explicit TPlaceIndex(bool ignoreCase = false) : IgnoreCase(ignoreCase) {}
+
   // Makes room for count names in all. Throws std::bad_alloc, the index as it was.
   void Reserve(size_t count);
 
@@ -38,7 +44,7 @@ class TPlaceIndex {
         ++Used;
         return;
       }
-      if (slot.Hash == hash && nameAt(slot.Place) == name) {
+      if (slot.Hash == hash && Same(nameAt(slot.Place), name)) {
         slot.Place = place;
         return;
       }
@@ -53,7 +59,7 @@ class TPlaceIndex {
     for (size_t at = hash & Mask();; at = (at + 1) & Mask()) {
       const TSlot& slot = Slots[at];
       if (slot.Place == NoPlace) return std::nullopt;
-      if (slot.Hash == hash && nameAt(slot.Place) == name) return slot.Place;
+      if (slot.Hash == hash && Same(nameAt(slot.Place), name)) return slot.Place;
     }
   }
 
@@ -64,13 +70,20 @@ class TPlaceIndex {
   };
   static constexpr uint32_t NoPlace = UINT32_MAX;
 
-  static uint32_t HashOf(std::string_view name) {
-    return static_cast<uint32_t>(std::hash<std::string_view>()(name));
+  uint32_t HashOf(std::string_view name) const {
+    if (!IgnoreCase) return static_cast<uint32_t>(std::hash<std::string_view>()(name));
+    uint32_t hash = 2166136261U;
+    for (const char c : name) hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 16777619U;
+    return hash;
+  }
+  bool Same(std::string_view name, std::string_view other) const {
+    return IgnoreCase ? SameIgnoringCase(name, other) : name == other;
   }
   size_t Mask() const { return Slots.size() - 1; }
 
   std::vector<TSlot> Slots;  // a power of two of them, or none
   size_t Used = 0;
+  bool IgnoreCase;
 };
 
 }  // namespace iniedit

@@ -29,12 +29,21 @@ TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
                              const TIniGrammar& grammar) {
   if (HasLineBreak(key)) return TReadBackFault::KeyLineBreak;
   if (HasSurroundingBlanks(key)) return TReadBackFault::KeyBlanks;
-  if (HasLineBreak(value)) return TReadBackFault::ValueLineBreak;
-  const std::string line = grammar.Entry(key, value);
+  std::string written;
+  std::string_view stored = value;
+  if (grammar.WriteValue) {
+    if (!grammar.WriteValue(value, written).empty()) return TReadBackFault::ValueUnwritable;
+    stored = written;
+  } else if (HasLineBreak(value)) {
+    return TReadBackFault::ValueLineBreak;
+  }
+  const std::string line = grammar.Entry(key, stored);
   const TIniLine read = grammar.Read(line);
   if (read.Kind == TIniLineKind::Entry && read.Key == key) {
-    return grammar.Faithful && read.Value != value ? TReadBackFault::ValueBlanks
-                                                   : TReadBackFault::None;
+    const std::string readValue =
+        grammar.JoinValue ? grammar.JoinValue(grammar, line) : std::string(read.Value);
+    return grammar.Faithful && readValue != value ? TReadBackFault::ValueBlanks
+                                                  : TReadBackFault::None;
   }
   // An entry is split at its first delimiter, so a key holding one would read
   // back as a shorter key, whatever it starts with.
@@ -43,6 +52,11 @@ TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
   if (read.Kind == TIniLineKind::Skipped) return TReadBackFault::KeyStartsComment;
   if (grammar.Refusal && !grammar.Refusal(read, true).empty()) return TReadBackFault::KeyRefused;
   return TReadBackFault::ReadsAsHeader;
+}
+
+std::string_view UnwritableReason(std::string_view value, const TIniGrammar& grammar) {
+  std::string written;
+  return grammar.WriteValue ? grammar.WriteValue(value, written) : std::string_view();
 }
 
 }  // namespace iniedit

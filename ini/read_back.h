@@ -8,8 +8,11 @@
 // then blanks at either end; for an entry, a line break in the key, blanks at
 // either end of the key, a line break in the value, then a line that reads as an
 // entry of another key ("=" or another delimiter in the key), as a comment, as a
-// line that makes the reader refuse the file, or as a section header; last, in a grammar whose values must read back exactly, a
-// value that would read back without its blanks at either end.
+// line that makes the reader refuse the file, or as a section header; last, in a
+// grammar whose values must read back exactly, a value that would read back
+// without its blanks at either end. A grammar that writes values its own way
+// (TIniGrammar::WriteValue) names its own fault of the value, in place of the
+// line break, and is read back through its written form.
 #pragma once
 
 #include <string_view>
@@ -31,6 +34,7 @@ enum class TReadBackFault {
   KeyRefused,
   ReadsAsHeader,
   ValueBlanks,
+  ValueUnwritable,
 };
 
 // How the header of a section named name reads back by grammar.
@@ -40,5 +44,8 @@ TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar
 // Requires: key is not empty.
 TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
                              const TIniGrammar& grammar = IniGrammar());
+
+// Why grammar cannot hold value (TIniGrammar::WriteValue), or the empty text.
+std::string_view UnwritableReason(std::string_view value, const TIniGrammar& grammar);
 
 }  // namespace iniedit

@@ -62,7 +62,7 @@ class TSectionScan {
     const TIniLine read = Grammar.Read(line);
     ++LineNumber;
     // A continuation line is part of its entry, whatever it looks like.
-    if (Grammar.Continues && Entries.Continues(line, read.Kind)) {
+    if (Grammar.MayContinue() && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
       return;
     }

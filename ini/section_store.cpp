@@ -21,6 +21,7 @@
 #include "ini/ini_line.h"
 #include "ini/section_changes.h"
 #include "ini/section_scan.h"
+#include "iniedit/dialect.h"
 #include "iniedit/hashed_string_list.h"
 #include "iniedit/strings.h"
 #include "lines/line_splitter.h"
@@ -167,18 +168,23 @@ TSectionChanges& TSectionStore::ChangesOf(int32_t position) {
 
 size_t TSectionStore::EntryEnd(int32_t position, size_t start) const {
   const std::string_view bytes = Bytes->View();
-  size_t end = start + LineFrom(bytes, start).size();
-  if (!LineGrammar.Continues) return end;
   const std::string_view first = LineFrom(bytes, start);
+  size_t end = start + first.size();
+  if (!LineGrammar.MayContinue()) return end;
+  TEntryTracker entries(LineGrammar);
+  entries.Continues(first, TIniLineKind::Entry);
   const size_t from = end + BreakSize(bytes, end);
   TLineSplitter lines(bytes.substr(from, SectionEnd(position) - from));
   std::string_view line;
   while (lines.Next(line)) {
     // Blank lines and comments are inside the entry only when a continuation
     // line follows them.
-    if (LineGrammar.Read(line).Kind == TIniLineKind::Skipped) continue;
-    if (!LineGrammar.Continues(first, line)) break;
-    end = static_cast<size_t>(line.data() - bytes.data()) + line.size();
+    const TIniLineKind kind = LineGrammar.Read(line).Kind;
+    if (entries.Continues(line, kind)) {
+      end = static_cast<size_t>(line.data() - bytes.data()) + line.size();
+    } else if (kind != TIniLineKind::Skipped) {
+      break;
+    }
   }
   return end;
 }
@@ -188,6 +194,13 @@ std::string_view TSectionStore::EntryValue(int32_t position, size_t start, const
   if (!LineGrammar.JoinValue) return read.Value;
   storage = LineGrammar.JoinValue(LineGrammar,
                                   Bytes->View().substr(start, EntryEnd(position, start) - start));
+  return storage;
+}
+
+std::string_view TSectionStore::StoredEntryValue(std::string_view line, std::string_view key,
+                                                 std::string& storage) const {
+  if (!LineGrammar.JoinValue) return LineGrammar.StoredValue(line, key);
+  storage = LineGrammar.JoinValue(LineGrammar, line);
   return storage;
 }
 
@@ -226,7 +239,7 @@ TSectionStore::TAnchor TSectionStore::AnchorOf(int32_t position) const {
 }
 
 int32_t TSectionStore::Find(std::string_view name) {
-  if (LastFound >= 0 && NameAt(LastFound) == name) return LastFound;
+  if (LastFound >= 0 && LineGrammar.SameSection(NameAt(LastFound), name)) return LastFound;
   if (!Indexed && ScannedSections >= SectionIndexAfterScans * Count()) BuildIndex();
   int32_t found = -1;
   if (Indexed) {
@@ -236,7 +249,7 @@ int32_t TSectionStore::Find(std::string_view name) {
     found = static_cast<int32_t>(Index.Find(name, nameAt).value_or(-1));
   } else {
     int32_t i = Count() - 1;
-    while (i >= 0 && !(IsLive(i) && NameAt(i) == name)) --i;
+    while (i >= 0 && !(IsLive(i) && LineGrammar.SameSection(NameAt(i), name))) --i;
     ScannedSections += Count() - i;
     found = i;
   }
@@ -244,8 +257,16 @@ int32_t TSectionStore::Find(std::string_view name) {
   return found;
 }
 
+std::vector<int32_t> TSectionStore::FindAll(std::string_view name) const {
+  std::vector<int32_t> found;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (IsLive(i) && LineGrammar.SameSection(NameAt(i), name)) found.push_back(i);
+  }
+  return found;
+}
+
 void TSectionStore::BuildIndex() {
-  Index = {};
+  Index = TPlaceIndex(LineGrammar.SectionsIgnoreCase);
   Index.Reserve(static_cast<size_t>(LiveCount()));
   const auto nameAt = [this](uint32_t position) { return NameAt(static_cast<int32_t>(position)); };
   for (int32_t i = 0; i < Count(); ++i) {
@@ -259,20 +280,33 @@ std::string_view TSectionStore::KeyAt(uint32_t start) const {
 }
 
 void TSectionStore::DropKeyIndex() {
-  KeyIndex = {};
+  KeyIndex = TPlaceIndex();
   KeyIndexFresh = false;
   ScannedBytes = 0;
 }
 
 void TSectionStore::ForEachLine(int32_t position,
                                 const std::function<void(std::string_view)>& visit) const {
+  std::string stored;
+  std::string joined;
+  // A stored line as its reader reads it: where values are written other than
+  // they read, key=value with the value read back.
+  const auto visitStored = [&](std::string_view line) {
+    const std::optional<std::string_view> key = KeyOfLine(line);
+    if (!LineGrammar.JoinValue || !key) {
+      visit(line);
+      return;
+    }
+    const std::string value(StoredEntryValue(line, *key, joined));
+    stored.clear();
+    LineGrammar.PutEntry(*key, value, [&](std::string_view bytes) { stored.append(bytes); });
+    visit(stored);
+  };
   if (const THashedStringList* list = ListOf(position)) {
-    for (int32_t i = 0; i < list->LineCount(); ++i) visit(list->LineAt(i));
+    for (int32_t i = 0; i < list->LineCount(); ++i) visitStored(list->LineAt(i));
     return;
   }
   const TSectionChanges* changes = FindChanges(position);
-  std::string stored;
-  std::string joined;
   ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
     const TIniLine read = LineGrammar.Read(line);
     if (read.Kind == TIniLineKind::Skipped) return;
@@ -282,14 +316,17 @@ void TSectionStore::ForEachLine(int32_t position,
       visit(read.Text);
       return;
     }
-    const std::string_view value =
-        change ? std::string_view(change->Value) : EntryValue(position, start, read, joined);
+    if (change) {
+      visitStored(LineGrammar.Entry(read.Key, change->Value));
+      return;
+    }
+    const std::string_view value = EntryValue(position, start, read, joined);
     stored.clear();
     LineGrammar.PutEntry(read.Key, value, [&](std::string_view bytes) { stored.append(bytes); });
     visit(stored);
   });
   if (changes) {
-    for (int32_t i = 0; i < changes->Added.LineCount(); ++i) visit(changes->Added.LineAt(i));
+    for (int32_t i = 0; i < changes->Added.LineCount(); ++i) visitStored(changes->Added.LineAt(i));
   }
 }
 
@@ -298,7 +335,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
   if (THashedStringList* list = ListOf(position)) {
     const int32_t at = IndexOfKeyIn(*list, key);
     if (at < 0) return std::nullopt;
-    return TFoundKey{list, at, 0, LineGrammar.StoredValue(list->LineAt(at), key)};
+    return TFoundKey{list, at, 0, StoredEntryValue(list->LineAt(at), key, JoinedValue)};
   }
   const auto record = Changes.find(position);
   TSectionChanges* changes = record == Changes.end() ? nullptr : record->second.get();
@@ -307,7 +344,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
     const int32_t at = IndexOfKeyIn(changes->Added, key);
     if (at >= 0) {
       return TFoundKey{&changes->Added, at, 0,
-                       LineGrammar.StoredValue(changes->Added.LineAt(at), key)};
+                       StoredEntryValue(changes->Added.LineAt(at), key, JoinedValue)};
     }
   }
   return FindKeyInBytes(position, key, changes);
@@ -324,6 +361,10 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   const size_t end = SectionEnd(position);
   const auto valueAt = [&](uint32_t start, const TIniLine& read) {
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
+    if (change && LineGrammar.JoinValue) {
+      const std::string line = LineGrammar.Entry(read.Key, change->Value);
+      return TFoundKey{nullptr, -1, start, StoredEntryValue(line, read.Key, JoinedValue)};
+    }
     return TFoundKey{
         nullptr, -1, start,
         change ? std::string_view(change->Value) : EntryValue(position, start, read, JoinedValue)};
@@ -361,7 +402,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   };
   // A search for the key's bytes finds neither a key in another case nor the
   // entry of a continuation line: those grammars read every line.
-  if (key.empty() || LineGrammar.KeysIgnoreCase || LineGrammar.Continues) {
+  if (key.empty() || LineGrammar.KeysIgnoreCase || LineGrammar.MayContinue()) {
     ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
       consider(line, start);
     });
@@ -388,13 +429,23 @@ std::optional<std::string_view> TSectionStore::ValueOf(int32_t position, std::st
 }
 
 bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string_view value) {
+  std::string written;
+  std::string_view stored = value;
+  if (LineGrammar.WriteValue) {
+    const std::string_view reason = LineGrammar.WriteValue(value, written);
+    if (!reason.empty()) throw EUnwritableValue(reason);
+    stored = written;
+  }
   const std::optional<TFoundKey> found = FindKey(position, key);
-  if (found && found->Value == value) return false;
-  const std::string line = LineGrammar.Entry(key, value);
+  const bool same = found && found->Value == value;
+  // The other entries of a repeated key go even where the last holds value.
+  const bool removed = found && LineGrammar.RepeatedKeys && RemoveOthers(position, key, *found);
+  if (same) return removed;
+  const std::string line = LineGrammar.Entry(key, stored);
   if (found && found->List) {
     found->List->ReplaceLineAt(found->ListPosition, line);
   } else if (found) {
-    ChangesOf(position).Lines[found->LineStart] = TLineChange{false, std::string(value)};
+    ChangesOf(position).Lines[found->LineStart] = TLineChange{false, std::string(stored)};
   } else if (THashedStringList* list = ListOf(position)) {
     list->AppendLine(line);
   } else {
@@ -404,7 +455,54 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
   return true;
 }
 
+bool TSectionStore::RemoveOthers(int32_t position, std::string_view key, const TFoundKey& kept) {
+  bool removed = false;
+  const auto removeFrom = [&](THashedStringList& list, int32_t before) {
+    for (int32_t at = before - 1; at >= 0; --at) {
+      const std::optional<std::string_view> other = KeyOfLine(list.LineAt(at));
+      if (other && LineGrammar.SameKey(*other, key)) {
+        list.RemoveLineAt(at);
+        removed = true;
+      }
+    }
+  };
+  THashedStringList* list = ListOf(position);
+  if (list) {
+    removeFrom(*list, kept.ListPosition);
+  } else {
+    // Kept is the last: a line of the bytes before it, or an added entry after
+    // all of them.
+    const TSectionChanges* changes = FindChanges(position);
+    if (kept.List) removeFrom(*kept.List, kept.ListPosition);
+    std::vector<uint32_t> starts;
+    ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+      const TIniLine read = LineGrammar.Read(line);
+      const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
+      if (read.Kind == TIniLineKind::Entry && LineGrammar.SameKey(read.Key, key) &&
+          !(change && change->Removed) && (kept.List || start != kept.LineStart)) {
+        starts.push_back(static_cast<uint32_t>(start));
+      }
+    });
+    for (const uint32_t start : starts) ChangesOf(position).Lines[start] = TLineChange{true, {}};
+    if (!starts.empty()) {
+      removed = true;
+      DropKeyIndex();
+    }
+  }
+  if (removed) Modified = true;
+  return removed;
+}
+
 bool TSectionStore::RemoveKey(int32_t position, std::string_view key) {
+  if (!RemoveLastKey(position, key)) return false;
+  if (LineGrammar.RepeatedKeys) {
+    while (RemoveLastKey(position, key)) {
+    }
+  }
+  return true;
+}
+
+bool TSectionStore::RemoveLastKey(int32_t position, std::string_view key) {
   const std::optional<TFoundKey> found = FindKey(position, key);
   if (!found) return false;
   if (found->List) {
@@ -496,7 +594,7 @@ void TSectionStore::MarkRemoved(int32_t position) {
 }
 
 void TSectionStore::ForgetPositions() {
-  Index = {};
+  Index = TPlaceIndex(LineGrammar.SectionsIgnoreCase);
   Indexed = false;
   ScannedSections = 0;
   LastFound = -1;

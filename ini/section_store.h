@@ -76,22 +76,28 @@ class TSectionStore {
   // an index of every name would: then the index is built, which appends keep up
   // to date and removals make stale.
   int32_t Find(std::string_view name);
+  // The positions of every live section named name, in order, by a scan.
+  std::vector<int32_t> FindAll(std::string_view name) const;
   // Calls visit with each stored line of the section at position, in order, as
   // the normal form writes it.
   void ForEachLine(int32_t position, const std::function<void(std::string_view)>& visit) const;
 
-  // The value of the last entry with key in the section at position, or none.
+  // The value of the last entry with key in the section at position, as the
+  // grammar's reader gives it (TIniGrammar::JoinValue), or none.
   // A run of lookups in one read section indexes its keys once their scans have
   // cost more than the index would; a lookup in another section, or a removed
   // entry, lets the index go. The view lasts until the next change. Throws
   // std::bad_alloc.
   std::optional<std::string_view> ValueOf(int32_t position, std::string_view key);
-  // Sets the last entry with key in the section at position to value, or adds the
-  // entry key=value after the section's lines. Returns false, changing nothing,
-  // when the entry holds value already. Throws std::bad_alloc, the store as it was.
+  // Sets the last entry with key in the section at position to value, written as
+  // the grammar writes it (TIniGrammar::WriteValue), or adds the entry after the
+  // section's lines; where keys repeat, the other entries with key go. Returns
+  // false, changing nothing, when there is nothing to change. Throws
+  // EUnwritableValue when the grammar cannot hold value, std::bad_alloc, the store
+  // as it was.
   bool SetValue(int32_t position, std::string_view key, std::string_view value);
-  // Removes the last entry with key from the section at position; false when there
-  // is none.
+  // Removes the last entry with key from the section at position, or, where keys
+  // repeat, every one; false when there is none.
   bool RemoveKey(int32_t position, std::string_view key);
   // The entry list of the section at position, which the store owns and which
   // stands for the section's lines from then on: the caller may change it. It
@@ -171,7 +177,9 @@ class TSectionStore {
     TEntryTracker entries(LineGrammar);
     while (lines.Next(line)) {
       // A continuation line is visited with its entry's first line, never alone.
-      if (LineGrammar.Continues && entries.Continues(line, LineGrammar.Read(line).Kind)) continue;
+      if (LineGrammar.MayContinue() && entries.Continues(line, LineGrammar.Read(line).Kind)) {
+        continue;
+      }
       const size_t at = static_cast<size_t>(line.data() - bytes.data());
       visit(line, at, BreakSize(bytes, at + line.size()));
     }
@@ -184,6 +192,16 @@ class TSectionStore {
   // position, its continuation lines joined; a view of read or of storage.
   std::string_view EntryValue(int32_t position, size_t start, const TIniLine& read,
                               std::string& storage) const;
+  // The value that the stored entry line, whose key is key, gives its reader; a
+  // view of line or of storage.
+  std::string_view StoredEntryValue(std::string_view line, std::string_view key,
+                                    std::string& storage) const;
+  // Removes the last live entry with key from the section at position; false
+  // when there is none.
+  bool RemoveLastKey(int32_t position, std::string_view key);
+  // Removes every live entry with key in the section at position but kept, the
+  // last; true when there were any.
+  bool RemoveOthers(int32_t position, std::string_view key, const TFoundKey& kept);
   // The end of the last line of the read section at position that is neither
   // blank nor a comment nor removed, with its break (the header when there is
   // none): where added entries go, and where the comments and blank lines that
@@ -228,7 +246,7 @@ class TSectionStore {
   std::vector<std::unique_ptr<TAddedSection>> Added;  // after the read sections
   std::unordered_map<int32_t, std::unique_ptr<TSectionChanges>> Changes;  // by position
   bool Modified = false;
-  TPlaceIndex Index;            // of each name, its last live position
+  TPlaceIndex Index{LineGrammar.SectionsIgnoreCase};  // of each name, its last live position
   bool Indexed = false;         // Index is built and up to date
   int64_t ScannedSections = 0;  // looked at by scans since the index went stale
   int32_t LastFound = -1;       // the section that Find found last, or none

@@ -103,7 +103,7 @@ TEST(DialectE2ETest, PythonRefusesWhatConfigparserCannotRead) {
        {"--dialect=python", FileName, "a", "x", "1"},
        repeated,
        "Error: Open Ini File f.ini\n",
-       "",
+       "iniedit: f.ini: Refused by its reader: line 3: key repeated in its section\n",
        1},
       {"a value that would lose its blanks",
        "[a]\n",
@@ -123,7 +123,7 @@ TEST(DialectE2ETest, PythonRefusesWhatConfigparserCannotRead) {
        "[a]\n",
        {"--dialect=xml", FileName, "a", "k", "v"},
        "[a]\n",
-       "Error: --dialect takes ini, python, php, mysql or auto, not xml\n",
+       "Error: --dialect takes ini, python, systemd, php, mysql or auto, not xml\n",
        "",
        2},
   });
@@ -162,6 +162,136 @@ TEST(DialectE2ETest, PythonGetReadsAsConfigparser) {
                0}},
              "pylintrc");
 }
+
+// A journald.conf as shipped: every setting a commented default.
+const std::string Journald =
+    "#  This file is part of systemd.\n"
+    "\n"
+    "[Journal]\n"
+    "#Storage=auto\n"
+    "#Compress=yes\n"
+    "\n"
+    "# rate limits\n"
+    "[Limits]\n"
+    "#RateLimitBurst=10000\n";
+
+// A unit with a continued command line and a section given twice.
+const std::string Unit =
+    "[Unit]\n"
+    "Description=Backup\n"
+    "\n"
+    "[Service]\n"
+    "ExecStart=/usr/bin/backup \\\n"
+    "    # where to\n"
+    "    --to /srv\n"
+    "Nice=5\n"
+    "\n"
+    "[Unit]\n"
+    "After=network.target\n";
+
+TEST(DialectE2ETest, SystemdEditsAsSystemdReads) {
+  ExpectRuns({
+      {"a new key in a section of commented defaults goes right after its header",
+       Journald,
+       {"--dialect=systemd", FileName, "Journal", "Storage", "persistent"},
+       "#  This file is part of systemd.\n\n[Journal]\nStorage=persistent\n#Storage=auto\n"
+       "#Compress=yes\n\n# rate limits\n[Limits]\n#RateLimitBurst=10000\n",
+       "",
+       "",
+       0},
+      {"a set replaces a value and its continuation lines",
+       Unit,
+       {"--dialect=systemd", FileName, "Service", "ExecStart", "/usr/bin/backup --to /mnt"},
+       "[Unit]\nDescription=Backup\n\n[Service]\nExecStart=/usr/bin/backup --to /mnt\nNice=5\n"
+       "\n[Unit]\nAfter=network.target\n",
+       "",
+       "",
+       0},
+      {"--del of a section given twice removes both, not the next one's comment",
+       Journald + "[Journal]\nSyncIntervalSec=1m\n",
+       {"--dialect=systemd", "--del", FileName, "Journal"},
+       "#  This file is part of systemd.\n\n#Storage=auto\n#Compress=yes\n\n# rate limits\n"
+       "[Limits]\n#RateLimitBurst=10000\n",
+       "",
+       "",
+       0},
+      {"a value the reader would continue is refused",
+       Unit,
+       {"--dialect=systemd", FileName, "Service", "Nice", "5\\"},
+       Unit,
+       "Error: Value cannot be written in the systemd dialect: a value cannot end with a "
+       "backslash\n",
+       "",
+       2},
+      {"a value that would lose its blanks is refused",
+       Unit,
+       {"--dialect=systemd", FileName, "Service", "Nice", " 5"},
+       Unit,
+       "Error: Value cannot be written in the systemd dialect: a value cannot start or end "
+       "with blanks\n",
+       "",
+       2},
+      {"a fragment's value is refused as a set's is",
+       Unit,
+       {"--dialect=systemd", "--merge", FileName},
+       Unit,
+       "Error: Value cannot be written in the systemd dialect: a value cannot end with a "
+       "backslash\n",
+       "",
+       2,
+       false,
+       0644,
+       "[Service]\nNice=1\nExecStop=/bin/stop \\\n"},
+      {"CR LF lines: a new line takes the file's line end",
+       "[Unit]\r\nDescription=x\r\n",
+       {"--dialect=systemd", FileName, "Unit", "After", "y"},
+       "[Unit]\r\nDescription=x\r\nAfter=y\r\n",
+       "",
+       "",
+       0},
+  });
+}
+
+TEST(DialectE2ETest, SystemdGetReadsAsSystemdDoes) {
+  ExpectRuns({
+      {"the commented defaults are no keys: the shell format takes the section",
+       Journald + "[Journal]\nSystemMaxUse=1G\n",
+       {"--dialect=systemd", "--get", "--format=sh", FileName, "Journal"},
+       Journald + "[Journal]\nSystemMaxUse=1G\n",
+       "SystemMaxUse='1G'\n",
+       "",
+       0},
+      {"a continued value, joined as the reader joins it",
+       Unit,
+       {"--dialect=systemd", "--get", FileName, "Service", "ExecStart"},
+       Unit,
+       "/usr/bin/backup  --to /srv\n",
+       "",
+       0},
+      {"the sections, each once",
+       Unit,
+       {"--dialect=systemd", "--get", FileName},
+       Unit,
+       "Unit\nService\n",
+       "",
+       0},
+      {"a key of the section's second occurrence",
+       Unit,
+       {"--dialect=systemd", "--get", FileName, "Unit", "After"},
+       Unit,
+       "network.target\n",
+       "",
+       0},
+  });
+  ExpectRuns({{"auto takes systemd for a unit file, and -v says so",
+               Unit,
+               {"--dialect=auto", "-v", "backup.service", "Unit", "After", "local-fs.target"},
+               "[Unit]\nDescription=Backup\n\n[Service]\nExecStart=/usr/bin/backup \\\n"
+               "    # where to\n    --to /srv\nNice=5\n\n[Unit]\nAfter=local-fs.target\n",
+               "",
+               "iniedit: backup.service: dialect systemd\niniedit: backup.service: changed\n",
+               0}},
+             "backup.service");
 
 // A php.ini-like file: a comment block that introduces a section, values with
 // inline comments and quotes, and a section given twice, whose second

@@ -16,30 +16,45 @@
 namespace iniedit {
 
 enum class TIniDialect {
-  Ini,     // this program's own rules (the default)
-  Python,  // Python's configparser.ConfigParser(interpolation=None)
-  Php,     // PHP's parse_ini_file(file, true, INI_SCANNER_RAW)
-  Mysql,   // MySQL's and MariaDB's option files (my_print_defaults)
+  Ini,      // this program's own rules (the default)
+  Python,   // Python's configparser.ConfigParser(interpolation=None)
+  Systemd,  // systemd's unit and configuration files (systemd.syntax(7))
+  Php,      // PHP's parse_ini_file(file, true, INI_SCANNER_RAW)
+  Mysql,    // MySQL's and MariaDB's option files (my_print_defaults)
 };
 
-// The dialect called name ("ini", "python", "php", "mysql"), or none.
+// The dialect called name ("ini", "python", "systemd", "php", "mysql"), or none.
 std::optional<TIniDialect> DialectNamed(std::string_view name);
 // The name of dialect.
 std::string_view DialectName(TIniDialect dialect);
 // The dialect that path's name says its readers use, where the name says so
-// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; php.ini*,
-// php-fpm*, php/*/fpm/pool.d/* → php; my.cnf, .my.cnf, *.cnf under mysql/ or
-// mariadb* → mysql), else Ini.
+// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; *.service,
+// *.socket, *.timer, *.mount, *.path, *.network and files under a systemd
+// directory → systemd; php.ini*, php-fpm*, php/*/fpm/pool.d/* → php; my.cnf,
+// .my.cnf, *.cnf under mysql/ or mariadb* → mysql), else Ini.
 TIniDialect DialectForPath(std::string_view path);
 
-// The failure of loading a file that the dialect's reader refuses; the message
-// names the reader's reason and the line.
+// The failure of loading a file that the dialect's reader refuses; the message,
+// which is also its reason (TReason), names the reader's reason and the line.
 class EDialectRefusal : public EReadError {
  public:
   EDialectRefusal(std::string_view reason, size_t lineNumber)
-      : EReadError("Refused by its reader: line " + std::to_string(lineNumber) + ": " +
-                   std::string(reason)) {}
+      : EDialectRefusal("Refused by its reader: line " + std::to_string(lineNumber) + ": " +
+                        std::string(reason)) {}
   INIEDIT_FAILURE_CLASS_NAME(EDialectRefusal)
+
+ private:
+  explicit EDialectRefusal(const std::string& message)
+      : EReadError(message, {}, TReason::ReaderRefusal(message)) {}
+};
+
+// A value that a dialect cannot hold, so that its reader would read back another
+// one; the message names why.
+class EUnwritableValue : public Exception {
+ public:
+  explicit EUnwritableValue(std::string_view reason)
+      : Exception("Value cannot be written in this dialect: " + std::string(reason)) {}
+  INIEDIT_FAILURE_CLASS_NAME(EUnwritableValue)
 };
 
 }  // namespace iniedit

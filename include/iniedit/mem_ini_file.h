@@ -46,6 +46,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "iniedit/custom_ini_file.h"
 #include "iniedit/dialect.h"
@@ -172,10 +173,15 @@ class TMemIniFile : public TCustomIniFile {
   // The backing file at BackingPath, taken for Access (TBackingFile's failures).
   std::unique_ptr<TBackingFile> TakeBackingFile() const;
 
-  // The lines of the section at position as its dialect's reader lists them:
-  // keys in the case it gives them, and the entries of the section that every
-  // section inherits from, unless the section has them.
-  void AppendReaderLines(int32_t position, TStrings& target);
+  // The lines of the section at the positions, in order (the occurrences of a
+  // name that the reader merges), as its dialect's reader lists them: each key
+  // once, in the case it gives them, at its first place with its last value; then
+  // the entries of the section that every section inherits from, unless the
+  // section has them.
+  void AppendReaderLines(const std::vector<int32_t>& positions, TStrings& target);
+  // The positions of the sections where the reader looks for section's entries,
+  // in order: every occurrence of a name that it merges, else the last one.
+  std::vector<int32_t> Occurrences(std::string_view section);
 
   const TIniGrammar& Grammar;  // of the dialect
   std::unique_ptr<TSectionStore> Sections;

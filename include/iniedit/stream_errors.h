@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "iniedit/exception.h"
 
@@ -29,6 +30,9 @@ class TReason {
   // The reason when the file, or a symbolic link to it, lies in a directory that
   // anyone may write, and may have been put there by another user.
   static TReason Untrusted() { return TReason(0, "Owned by another user in a shared directory"); }
+  // The reason when the program that reads the file would refuse it: words
+  // name why, and where.
+  static TReason ReaderRefusal(std::string words) { return TReason(0, std::move(words)); }
   // The reason when a file meant to hold text holds a NUL byte.
   static TReason NulByte() { return TReason(0, "File holds a NUL byte"); }
   // The reason when another process keeps the file's lock: holder is that

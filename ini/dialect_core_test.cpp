@@ -1,0 +1,233 @@
+// What the document core does for a dialect's grammar beyond the line rules:
+// values read and written the reader's way (JoinValue, WriteValue), keys given
+// more than once, section names in any case, and sections given more than once.
+// A toy grammar stands for any dialect where the core alone is tested; the
+// systemd dialect, whose reader merges repeated sections, for the document.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "files/text_sink.h"
+#include "ini/ini_line.h"
+#include "ini/section_store.h"
+#include "iniedit/dialect.h"
+#include "iniedit/mem_ini_file.h"
+#include "iniedit/string_list.h"
+#include "tests/expect_failure.h"
+#include "tests/line_lists.h"
+#include "tests/temp_dir.h"
+
+namespace iniedit {
+
+namespace {
+
+// The toy reader: this format's lines, "\n" in a value read as a line feed, and
+// nothing that ends with a backslash written.
+std::string JoinEscaped(const TIniGrammar& grammar, std::string_view entryText) {
+  const std::string_view read = grammar.Read(entryText).Value;
+  std::string value;
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (read.substr(i, 2) == "\\n") {
+      value.push_back('\n');
+      ++i;
+    } else {
+      value.push_back(read[i]);
+    }
+  }
+  return value;
+}
+
+std::string_view WriteEscaped(std::string_view value, std::string& written) {
+  if (value.ends_with('\\')) return "a value cannot end with a backslash";
+  written.clear();
+  for (const char c : value)
+    written.append(c == '\n' ? std::string_view("\\n") : std::string_view(&c, 1));
+  return {};
+}
+
+const TIniGrammar& ToyGrammar() {
+  static const TIniGrammar grammar = [] {
+    TIniGrammar toy = IniGrammar();
+    toy.JoinValue = JoinEscaped;
+    toy.WriteValue = WriteEscaped;
+    toy.SectionsIgnoreCase = true;
+    toy.RepeatedKeys = true;
+    toy.Faithful = true;
+    return toy;
+  }();
+  return grammar;
+}
+
+class TStringSink final : public TTextSink {
+ public:
+  TStringSink() : TTextSink(64) {}
+  std::string Text;
+
+ protected:
+  void Flush(std::string_view bytes) override { Text.append(bytes); }
+};
+
+std::unique_ptr<TSectionStore> ToyStore(std::string_view bytes) {
+  return TSectionStore::Load(TByteBuffer(bytes), ToyGrammar());
+}
+
+std::string KeptText(const TSectionStore& store) {
+  TStringSink sink;
+  store.AppendText(sink, 0, TIniLayout::Keep);
+  sink.Finish();
+  return sink.Text;
+}
+
+std::vector<std::string> LinesOf(const TSectionStore& store, int32_t position) {
+  std::vector<std::string> lines;
+  store.ForEachLine(position, [&](std::string_view line) { lines.emplace_back(line); });
+  return lines;
+}
+
+TEST(DialectCoreTest, ValuesAreReadAndWrittenAsTheReaderDoes) {
+  const std::unique_ptr<TSectionStore> store = ToyStore("[s]\nk = a\\nb\nj=1\n");
+  // Read through JoinValue although no line continues.
+  EXPECT_EQ(store->ValueOf(0, "k"), "a\nb");
+  EXPECT_FALSE(store->SetValue(0, "k", "a\nb"));
+  EXPECT_TRUE(store->SetValue(0, "k", "x\ny"));
+  EXPECT_TRUE(store->SetValue(0, "new", "p\nq"));
+  // Both the changed line and the added one are read back from their written form.
+  EXPECT_EQ(store->ValueOf(0, "k"), "x\ny");
+  EXPECT_EQ(store->ValueOf(0, "new"), "p\nq");
+  EXPECT_EQ(LinesOf(*store, 0), (std::vector<std::string>{"k=x\ny", "j=1", "new=p\nq"}));
+  EXPECT_EQ(KeptText(*store), "[s]\nk = x\\ny\nj=1\nnew=p\\nq\n");
+  // A value the dialect cannot hold changes nothing.
+  ExpectFailure([&] { store->SetValue(0, "j", "bad\\"); }, "EUnwritableValue",
+                "Value cannot be written in this dialect: a value cannot end with a backslash");
+  EXPECT_EQ(KeptText(*store), "[s]\nk = x\\ny\nj=1\nnew=p\\nq\n");
+}
+
+TEST(DialectCoreTest, ARepeatedKeyIsSetAndRemovedEverywhere) {
+  const struct {
+    const char* Name;
+    bool Remove;
+    std::string Value;
+    std::string Written;
+  } rows[] = {
+      {"a set writes the last line and removes the others", false, "4", "[s]\nj=2\nK=x\nk=4\n"},
+      {"the others go even where the last holds the value", false, "3", "[s]\nj=2\nK=x\nk=3\n"},
+      {"a removal removes them all", true, "", "[s]\nj=2\nK=x\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    // A key in another case is another key.
+    const std::unique_ptr<TSectionStore> store = ToyStore("[s]\nk=1\nj=2\nK=x\nk=3\n");
+    EXPECT_EQ(store->ValueOf(0, "k"), "3");
+    EXPECT_TRUE(row.Remove ? store->RemoveKey(0, "k") : store->SetValue(0, "k", row.Value));
+    EXPECT_EQ(KeptText(*store), row.Written);
+    const std::optional<std::string> value(store->ValueOf(0, "k"));
+    EXPECT_EQ(value, row.Remove ? std::nullopt : std::optional<std::string>(row.Value));
+  }
+}
+
+TEST(DialectCoreTest, SectionNamesCompareWithoutCaseByScanAndByIndex) {
+  std::string bytes;
+  for (int i = 0; i < 50; ++i)
+    bytes += "[Name" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n";
+  bytes += "[NAME7]\nk=last\n";
+  const std::unique_ptr<TSectionStore> store = ToyStore(bytes);
+  EXPECT_EQ(store->FindAll("name7"), (std::vector<int32_t>{7, 50}));
+  // Enough lookups of other names to build the index, which must compare alike.
+  for (int round = 0; round < 20; ++round) {
+    for (int i = 0; i < 50; ++i) {
+      const int32_t found = store->Find("nAmE" + std::to_string(i));
+      ASSERT_EQ(found, i == 7 ? 50 : i) << "round " << round;
+    }
+  }
+  EXPECT_EQ(store->ValueOf(store->Find("name7"), "k"), "last");
+}
+
+// A systemd file whose sections are each given twice, a comment introducing the
+// second [Service].
+const std::string UnitFile =
+    "[Unit]\n"
+    "Description=first\n"
+    "After=a\n"
+    "\n"
+    "[Service]\n"
+    "ExecStart=/bin/x\n"
+    "\n"
+    "[Unit]\n"
+    "After=b\n"
+    "Wants=c\n"
+    "\n"
+    "# the drop-in part\n"
+    "[Service]\n"
+    "Restart=always\n";
+
+class TMergedSectionsTest : public testing::Test {
+ protected:
+  TMergedSectionsTest() { WriteFileBytes(Path, UnitFile); }
+
+  // The file after change, made in the systemd dialect and written back.
+  std::string Edited(const std::function<void(TMemIniFile&)>& change) {
+    TMemIniFile document(Path, TIniAccess::Edit, TIniLayout::Keep, TIniDialect::Systemd);
+    change(document);
+    document.WriteBack();
+    return ReadFileBytes(Path);
+  }
+
+  TTempDir Dir;
+  const std::string Path = Dir.PathOf("x.service");
+};
+
+TEST_F(TMergedSectionsTest, LookupsSeeEveryOccurrenceAndTheLastValue) {
+  TMemIniFile document(Path, TIniAccess::Read, TIniLayout::Keep, TIniDialect::Systemd);
+  EXPECT_EQ(document.GetValue("Unit", "After", "-"), "b");
+  EXPECT_EQ(document.GetValue("Unit", "Description", "-"), "first");
+  EXPECT_EQ(document.GetValue("Service", "ExecStart", "-"), "/bin/x");
+  TStringList names;
+  document.ListSectionNames(names);
+  EXPECT_EQ(LinesOf(names), (std::vector<std::string>{"Unit", "Service"}));
+  TStringList keys;
+  document.ListKeys("Unit", keys);
+  EXPECT_EQ(LinesOf(keys), (std::vector<std::string>{"Description", "After", "After", "Wants"}));
+  TStringList lines;
+  document.ListSectionLines("Unit", lines);
+  EXPECT_EQ(LinesOf(lines), (std::vector<std::string>{"Description=first", "After=b", "Wants=c"}));
+}
+
+TEST_F(TMergedSectionsTest, EditsGoWhereTheReaderLooks) {
+  const struct {
+    const char* Name;
+    std::function<void(TMemIniFile&)> Change;
+    std::string Written;
+  } rows[] = {
+      {"a set of a repeated key writes the last and removes the others",
+       [](TMemIniFile& d) { d.PutValue("Unit", "After", "z"); },
+       "[Unit]\nDescription=first\n\n[Service]\nExecStart=/bin/x\n\n[Unit]\nAfter=z\nWants=c\n\n"
+       "# the drop-in part\n[Service]\nRestart=always\n"},
+      {"a set of a key of the first occurrence stays there",
+       [](TMemIniFile& d) { d.PutValue("Unit", "Description", "second"); },
+       "[Unit]\nDescription=second\nAfter=a\n\n[Service]\nExecStart=/bin/x\n\n[Unit]\nAfter=b\n"
+       "Wants=c\n\n# the drop-in part\n[Service]\nRestart=always\n"},
+      {"a new key goes after the last occurrence's entries, above the comment",
+       [](TMemIniFile& d) { d.PutValue("Unit", "Before", "d"); },
+       "[Unit]\nDescription=first\nAfter=a\n\n[Service]\nExecStart=/bin/x\n\n[Unit]\nAfter=b\n"
+       "Wants=c\nBefore=d\n\n# the drop-in part\n[Service]\nRestart=always\n"},
+      {"--del of a key removes it from every occurrence",
+       [](TMemIniFile& d) { d.DropKey("Unit", "After"); },
+       "[Unit]\nDescription=first\n\n[Service]\nExecStart=/bin/x\n\n[Unit]\nWants=c\n\n"
+       "# the drop-in part\n[Service]\nRestart=always\n"},
+      {"--del of a section removes every occurrence, not the lines above the next header",
+       [](TMemIniFile& d) { d.DropSection("Unit"); },
+       "\n[Service]\nExecStart=/bin/x\n\n\n# the drop-in part\n[Service]\nRestart=always\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    WriteFileBytes(Path, UnitFile);
+    EXPECT_EQ(Edited(row.Change), row.Written);
+  }
+}
+
+}  // namespace
+
+}  // namespace iniedit
