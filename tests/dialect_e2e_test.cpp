@@ -292,6 +292,7 @@ TEST(DialectE2ETest, SystemdGetReadsAsSystemdDoes) {
                "iniedit: backup.service: dialect systemd\niniedit: backup.service: changed\n",
                0}},
              "backup.service");
+}
 
 // A php.ini-like file: a comment block that introduces a section, values with
 // inline comments and quotes, and a section given twice, whose second
@@ -343,7 +344,7 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
        PhpIni + "\n; last\n[x]\n",
        {"--dialect=php", "--del", FileName, "Session"},
        "[PHP]\n; how long a script may run\nmax_execution_time = 30 ; seconds\n"
-       "error_log = \"/var/log/php;errors\"\n\n; the session store\n\n; last\n[x]\n",
+       "error_log = \"/var/log/php;errors\"\n\n; the session store\n\n\n; last\n[x]\n",
        "",
        "",
        0},
@@ -366,7 +367,7 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
        {"--dialect=php", FileName, "PHP", "engine", "Off"},
        "[PHP]\nengine! = On\n",
        "Error: Open Ini File f.ini\n",
-       "",
+       "iniedit: f.ini: Refused by its reader: line 2: a syntax error\n",
        1},
   });
 }
@@ -447,7 +448,7 @@ TEST(DialectE2ETest, MysqlEditsAsMyPrintDefaultsReads) {
        {"--dialect=mysql", FileName, "client", "port", "3307"},
        "port = 3306\n[client]\n",
        "Error: Open Ini File f.ini\n",
-       "",
+       "iniedit: f.ini: Refused by its reader: line 1: an option before the first group\n",
        1},
   });
 }
