@@ -59,6 +59,9 @@ struct TSectionStore::TFoundKey {
   int32_t ListPosition = -1;          // of the entry in List
   uint32_t LineStart = 0;             // of the line in the bytes, when List is none
   std::string_view Value;             // as it stands now
+  // The entry has no delimiter, and so no value (MySQL's bare option), which no
+  // value set, the empty one included, is the same as.
+  bool Valueless = false;
 };
 
 TSectionStore::TSectionStore(const TIniGrammar& grammar) : LineGrammar(grammar) {}
@@ -367,7 +370,8 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
     }
     return TFoundKey{
         nullptr, -1, start,
-        change ? std::string_view(change->Value) : EntryValue(position, start, read, JoinedValue)};
+        change ? std::string_view(change->Value) : EntryValue(position, start, read, JoinedValue),
+        !change && !read.HasDelimiter()};
   };
   const auto keyAt = [this](uint32_t start) { return KeyAt(start); };
   // The index compares keys exactly.
@@ -437,7 +441,7 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
     stored = written;
   }
   const std::optional<TFoundKey> found = FindKey(position, key);
-  const bool same = found && found->Value == value;
+  const bool same = found && found->Value == value && !found->Valueless;
   // The other entries of a repeated key go even where the last holds value.
   const bool removed = found && LineGrammar.RepeatedKeys && RemoveOthers(position, key, *found);
   if (same) return removed;
