@@ -8,6 +8,7 @@
 namespace iniedit {
 
 const TIniGrammar& PythonGrammar();
+const TIniGrammar& GlibGrammar();
 const TIniGrammar& SystemdGrammar();
 const TIniGrammar& PhpGrammar();
 const TIniGrammar& MysqlGrammar();
@@ -19,9 +20,10 @@ struct TDialectEntry {
   const TIniGrammar& (*Grammar)();
 };
 
-constexpr std::array<TDialectEntry, 5> Dialects{{
+constexpr std::array<TDialectEntry, 6> Dialects{{
     {TIniDialect::Ini, "ini", IniGrammar},
     {TIniDialect::Python, "python", PythonGrammar},
+    {TIniDialect::Glib, "glib", GlibGrammar},
     {TIniDialect::Systemd, "systemd", SystemdGrammar},
     {TIniDialect::Php, "php", PhpGrammar},
     {TIniDialect::Mysql, "mysql", MysqlGrammar},
@@ -31,6 +33,20 @@ constexpr std::array<TDialectEntry, 5> Dialects{{
 constexpr std::array<std::string_view, 7> PythonFileNames{
     "pylintrc", ".pylintrc", "mypy.ini", ".mypy.ini", "setup.cfg", "tox.ini", "supervisord.conf"};
 
+// Files that GLib's GKeyFile reads, by their base names, and by their base names
+// under the directory that only their program uses.
+constexpr std::array<std::string_view, 4> GlibFileNames{"NetworkManager.conf", "lightdm.conf",
+                                                        "udisks2.conf", "PackageKit.conf"};
+struct TFileUnder {
+  std::string_view Directory;
+  std::string_view Name;
+};
+constexpr std::array<TFileUnder, 3> GlibFilesUnder{{
+    {"gdm", "custom.conf"},
+    {"gdm3", "custom.conf"},
+    {"bluetooth", "main.conf"},
+}};
+
 // Files that systemd reads, by the ends of their names.
 constexpr std::array<std::string_view, 6> SystemdSuffixes{".service", ".socket", ".timer",
                                                           ".mount",   ".path",   ".network"};
@@ -38,6 +54,13 @@ constexpr std::array<std::string_view, 6> SystemdSuffixes{".service", ".socket",
 std::string_view BaseName(std::string_view path) {
   const size_t slash = path.rfind('/');
   return slash == path.npos ? path : path.substr(slash + 1);
+}
+
+// The name of the directory that holds path's file, or none.
+std::string_view ParentName(std::string_view path) {
+  const size_t size = BaseName(path).size();
+  return size == path.size() ? std::string_view()
+                             : BaseName(path.substr(0, path.size() - size - 1));
 }
 
 // Whether path names a file under a directory called directory, at any depth.
@@ -107,6 +130,13 @@ TIniDialect DialectForPath(std::string_view path) {
   const std::string_view name = BaseName(path);
   for (const std::string_view python : PythonFileNames) {
     if (name == python) return TIniDialect::Python;
+  }
+  if (name.size() > 8 && name.ends_with(".desktop")) return TIniDialect::Glib;
+  for (const std::string_view glib : GlibFileNames) {
+    if (name == glib) return TIniDialect::Glib;
+  }
+  for (const TFileUnder& file : GlibFilesUnder) {
+    if (name == file.Name && ParentName(path) == file.Directory) return TIniDialect::Glib;
   }
   for (const std::string_view suffix : SystemdSuffixes) {
     if (name.size() > suffix.size() && name.ends_with(suffix)) return TIniDialect::Systemd;

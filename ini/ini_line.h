@@ -152,6 +152,10 @@ struct TIniGrammar {
   std::string_view NewEntrySeparator = "=";
   // The section whose entries every other section inherits, or none.
   std::string_view DefaultSection;
+  // The reader refuses the whole file for a line that is neither comment nor
+  // header nor entry, an entry before the first header, or an empty key, as a
+  // Strict one does, but takes repeated sections and keys.
+  bool RefusesStrayLines = false;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.

@@ -66,7 +66,7 @@ class TSectionScan {
       DifferAt(start);
       return;
     }
-    if (Grammar.Strict) Check(read);
+    if (Grammar.Strict || Grammar.RefusesStrayLines) Check(read);
     const bool inSection = !Result.Starts.empty();
     if (Grammar.Refusal) {
       const std::string_view reason = Grammar.Refusal(read, inSection);
@@ -99,17 +99,19 @@ class TSectionScan {
     if (!(line.size() == stored && lineFeed)) DifferAt(start);
   }
 
-  // Refuses what a strict reader refuses.
+  // Refuses what a strict reader refuses; repeats only where it refuses them.
   void Check(const TIniLine& read) {
     if (read.Kind == TIniLineKind::Header) {
-      if (!Names.insert(read.Text).second) Refuse("section repeated", LineNumber);
+      if (Grammar.Strict && !Names.insert(read.Text).second) Refuse("section repeated", LineNumber);
       Keys.clear();
     } else if (read.Kind == TIniLineKind::Bare) {
-      Refuse("a line without a delimiter", LineNumber);
+      Refuse("a line that is neither comment nor header nor entry", LineNumber);
     } else if (read.Kind == TIniLineKind::Entry) {
       if (Result.Starts.empty()) Refuse("an entry before the first section header", LineNumber);
       if (read.Key.empty()) Refuse("an empty key", LineNumber);
-      if (!Keys.insert(read.Key).second) Refuse("key repeated in its section", LineNumber);
+      if (Grammar.Strict && !Keys.insert(read.Key).second) {
+        Refuse("key repeated in its section", LineNumber);
+      }
     }
   }
 

@@ -123,7 +123,7 @@ TEST(DialectE2ETest, PythonRefusesWhatConfigparserCannotRead) {
        "[a]\n",
        {"--dialect=xml", FileName, "a", "k", "v"},
        "[a]\n",
-       "Error: --dialect takes ini, python, systemd, php, mysql or auto, not xml\n",
+       "Error: --dialect takes ini, python, glib, systemd, php, mysql or auto, not xml\n",
        "",
        2},
   });
@@ -161,6 +161,80 @@ TEST(DialectE2ETest, PythonGetReadsAsConfigparser) {
                "",
                0}},
              "pylintrc");
+}
+
+// A lightdm.conf as shipped: commented defaults, and a comment block that
+// documents the next section.
+const std::string Lightdm =
+    "[LightDM]\n"
+    "#start-default-seat=true\n"
+    "\n"
+    "#\n"
+    "# Seat configuration\n"
+    "#\n"
+    "[Seat:*]\n"
+    "#autologin-user=\n";
+
+TEST(DialectE2ETest, GlibEditsAsGKeyFileReads) {
+  ExpectRuns({
+      {"a new key goes under its header, not under the next section's comment",
+       Lightdm,
+       {"--dialect=glib", FileName, "LightDM", "minimum-vt", "7"},
+       "[LightDM]\nminimum-vt=7\n#start-default-seat=true\n\n#\n# Seat configuration\n#\n"
+       "[Seat:*]\n#autologin-user=\n",
+       "",
+       "",
+       0},
+      {"a value is written with the escapes that give it back",
+       "[main]\r\nplugins=keyfile\r\n",
+       {"--dialect=glib", FileName, "main", "motd", " two\nlines\tand \\ "},
+       "[main]\r\nplugins=keyfile\r\nmotd=\\stwo\\nlines\\tand \\\\ \r\n",
+       "",
+       "",
+       0},
+      {"a group given twice is one: a set of its key writes the last and removes the "
+       "other",
+       "[main]\nplugins=ifupdown\ndns=default\n\n[ifupdown]\nmanaged=false\n\n[main]\n"
+       "dns=dnsmasq\n",
+       {"--dialect=glib", FileName, "main", "dns", "none"},
+       "[main]\nplugins=ifupdown\n\n[ifupdown]\nmanaged=false\n\n[main]\ndns=none\n",
+       "",
+       "",
+       0},
+      {"a line the reader refuses, with its reason",
+       "[main]\nplugins=keyfile\n; no delimiter\n",
+       {"--dialect=glib", FileName, "main", "dns", "none"},
+       "[main]\nplugins=keyfile\n; no delimiter\n",
+       "Error: Open Ini File f.ini\n",
+       "iniedit: f.ini: Refused by its reader: line 3: a line that is neither comment nor "
+       "header nor entry\n",
+       1},
+      {"a value that is not UTF-8 text is refused",
+       "[main]\n",
+       {"--dialect=glib", FileName, "main", "k", "\xff"},
+       "[main]\n",
+       "Error: Value cannot be written in the glib dialect: a value must be UTF-8 text\n",
+       "",
+       2},
+  });
+  ExpectRuns({
+      {"escapes are read, trailing blanks kept, \";\" starts nothing",
+       "[Desktop Entry]\nName = \\sMy\\tApp  \n; Comment=x\n",
+       {"--dialect=glib", "--get", "--format=lines", FileName},
+       "[Desktop Entry]\nName = \\sMy\\tApp  \n; Comment=x\n",
+       "[Desktop Entry] Name =  My\tApp  \n[Desktop Entry] ; Comment = x\n",
+       "",
+       0},
+  });
+  ExpectRuns(
+      {{"auto takes glib for NetworkManager.conf, and -v says so",
+        "[main]\nplugins=keyfile\n",
+        {"--dialect=auto", "-v", "NetworkManager.conf", "main", "dns", "none"},
+        "[main]\nplugins=keyfile\ndns=none\n",
+        "",
+        "iniedit: NetworkManager.conf: dialect glib\niniedit: NetworkManager.conf: changed\n",
+        0}},
+      "NetworkManager.conf");
 }
 
 // A journald.conf as shipped: every setting a commented default.

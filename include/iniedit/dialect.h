@@ -18,20 +18,24 @@ namespace iniedit {
 enum class TIniDialect {
   Ini,      // this program's own rules (the default)
   Python,   // Python's configparser.ConfigParser(interpolation=None)
+  Glib,     // GLib's GKeyFile
   Systemd,  // systemd's unit and configuration files (systemd.syntax(7))
   Php,      // PHP's parse_ini_file(file, true, INI_SCANNER_RAW)
   Mysql,    // MySQL's and MariaDB's option files (my_print_defaults)
 };
 
-// The dialect called name ("ini", "python", "systemd", "php", "mysql"), or none.
+// The dialect called name ("ini", "python", "glib", "systemd", "php", "mysql"),
+// or none.
 std::optional<TIniDialect> DialectNamed(std::string_view name);
 // The name of dialect.
 std::string_view DialectName(TIniDialect dialect);
 // The dialect that path's name says its readers use, where the name says so
-// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; *.service,
-// *.socket, *.timer, *.mount, *.path, *.network and files under a systemd
-// directory → systemd; php.ini*, php-fpm*, php/*/fpm/pool.d/* → php; my.cnf,
-// .my.cnf, *.cnf under mysql/ or mariadb* → mysql), else Ini.
+// without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; *.desktop,
+// NetworkManager.conf, lightdm.conf, gdm's custom.conf, udisks2.conf, bluez's
+// main.conf, PackageKit.conf → glib; *.service, *.socket, *.timer, *.mount,
+// *.path, *.network and files under a systemd directory → systemd; php.ini*,
+// php-fpm*, php/*/fpm/pool.d/* → php; my.cnf, .my.cnf, *.cnf under mysql/ or
+// mariadb* → mysql), else Ini.
 TIniDialect DialectForPath(std::string_view path);
 
 // The failure of loading a file that the dialect's reader refuses; the message,

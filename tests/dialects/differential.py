@@ -86,6 +86,10 @@ def entry(rng, dialect):
     indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
     if dialect == "python" and rng.random() < 0.2:
         indent = " "
+    if dialect == "glib" and rng.random() < 0.3:
+        # Escapes, trailing blanks the reader keeps, and ";", which starts nothing.
+        value = rng.choice(["\\sled", "a\\tb", "x\\\\y", "two\\nlines", "trail  ", "a;b", "#x"])
+        key = rng.choice([key, "; semi"])
     line = indent + key + rng.choice(SPACES) + delimiter + rng.choice(SPACES) + value
     extra = []
     if dialect in ("git", "php", "mysql") and rng.random() < 0.2:

@@ -1,0 +1,95 @@
+// The line rules and value escapes of the glib and systemd dialects, where a
+// mistake would only show on files the differential tests seldom draw: each
+// reader's judge settled the rows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ini/ini_line.h"
+#include "iniedit/dialect.h"
+
+namespace iniedit {
+
+namespace {
+
+struct TLineCase {
+  TIniDialect Dialect;
+  std::string Line;
+  TIniLineKind Kind;
+  std::string Text;   // Header: the name; Entry: the key
+  std::string Value;  // Entry: as the reader gives it
+};
+
+TEST(DialectGrammarsTest, LinesReadAsTheirReaderReadsThem) {
+  const TLineCase rows[] = {
+      {TIniDialect::Glib, "  # note", TIniLineKind::Skipped, "", ""},
+      {TIniDialect::Glib, "; x = 1", TIniLineKind::Entry, "; x", "1"},
+      {TIniDialect::Glib, "k = \\sa\\tb\\\\  ", TIniLineKind::Entry, "k", " a\tb\\  "},
+      {TIniDialect::Glib, "Name[de]=x", TIniLineKind::Entry, "Name[de]", "x"},
+      {TIniDialect::Glib, "[Seat:*] \t", TIniLineKind::Header, "Seat:*", ""},
+      {TIniDialect::Glib, "[a]x", TIniLineKind::Bare, "", ""},
+      {TIniDialect::Glib, "[]", TIniLineKind::Bare, "", ""},
+      {TIniDialect::Glib, "a[b=1", TIniLineKind::Bare, "", ""},
+      {TIniDialect::Glib, "=x", TIniLineKind::Bare, "", ""},
+      {TIniDialect::Systemd, "; note", TIniLineKind::Skipped, "", ""},
+      {TIniDialect::Systemd, "no delimiter", TIniLineKind::Skipped, "", ""},
+      {TIniDialect::Systemd, "[ Unit ] # x", TIniLineKind::Header, " Unit ", ""},
+      {TIniDialect::Systemd, "\tExecStart = /bin/a  ", TIniLineKind::Entry, "ExecStart", "/bin/a"},
+      {TIniDialect::Systemd, "A=x\\\\", TIniLineKind::Entry, "A", "x\\\\"},
+  };
+  for (const TLineCase& row : rows) {
+    SCOPED_TRACE(row.Line);
+    const TIniGrammar& grammar = GrammarOf(row.Dialect);
+    const TIniLine read = grammar.Read(row.Line);
+    EXPECT_EQ(read.Kind, row.Kind);
+    if (read.Kind == TIniLineKind::Header) EXPECT_EQ(read.Text, row.Text);
+    if (read.Kind == TIniLineKind::Entry) {
+      EXPECT_EQ(read.Key, row.Text);
+      EXPECT_EQ(grammar.JoinValue(grammar, row.Line), row.Value);
+    }
+  }
+}
+
+TEST(DialectGrammarsTest, SystemdJoinsContinuedLines) {
+  const TIniGrammar& grammar = GrammarOf(TIniDialect::Systemd);
+  EXPECT_TRUE(grammar.ContinuesAfter("A=x \\", "[B]"));
+  EXPECT_FALSE(grammar.ContinuesAfter("A=x \\", "  # note"));
+  EXPECT_FALSE(grammar.ContinuesAfter("A=x \\\\", "y"));
+  EXPECT_EQ(grammar.JoinValue(grammar, "A=x \\\n  # note\n  y \\\n\tz"), "x  y  z");
+}
+
+TEST(DialectGrammarsTest, ValuesReadBackExactlyOrAreRefused) {
+  const struct {
+    TIniDialect Dialect;
+    std::string Value;
+    std::string Written;  // none: refused
+  } rows[] = {
+      {TIniDialect::Glib, "  lead and trail  ", "\\s lead and trail  "},
+      {TIniDialect::Glib, "a\nb\tc\rd\\e;f#g", "a\\nb\\tc\\rd\\\\e;f#g"},
+      {TIniDialect::Glib, "\tx", "\\tx"},
+      {TIniDialect::Glib, "ünï", "ünï"},
+      {TIniDialect::Glib, "\xC3", ""},
+      {TIniDialect::Glib, "\xE0\x80\x80", ""},
+      {TIniDialect::Glib, "\fx", ""},
+      {TIniDialect::Systemd, "a b\tc", "a b\tc"},
+      {TIniDialect::Systemd, "a\\\\b", "a\\\\b"},
+      {TIniDialect::Systemd, " a", ""},
+      {TIniDialect::Systemd, "a\t", ""},
+      {TIniDialect::Systemd, "a\nb", ""},
+      {TIniDialect::Systemd, "a\\\\", ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Value);
+    const TIniGrammar& grammar = GrammarOf(row.Dialect);
+    std::string written;
+    const std::string_view reason = grammar.WriteValue(row.Value, written);
+    EXPECT_EQ(reason.empty(), !row.Written.empty() || row.Value.empty());
+    if (!reason.empty()) continue;
+    EXPECT_EQ(written, row.Written);
+    EXPECT_EQ(grammar.JoinValue(grammar, grammar.Entry("k", written)), row.Value);
+  }
+}
+
+}  // namespace
+
+}  // namespace iniedit
