@@ -38,9 +38,8 @@ TEST(DialectForPathTest, TakesADialectOnlyWhereTheNameIsUnambiguous) {
 }
 
 TEST(DialectNamedTest, NamesEveryDialectAndOnlyThose) {
-  for (const TIniDialect dialect :
-       {TIniDialect::Ini, TIniDialect::Python, TIniDialect::Glib, TIniDialect::Systemd,
-        TIniDialect::Php, TIniDialect::Mysql}) {
+  for (const TIniDialect dialect : {TIniDialect::Ini, TIniDialect::Python, TIniDialect::Glib,
+                                    TIniDialect::Systemd, TIniDialect::Php, TIniDialect::Mysql}) {
     EXPECT_EQ(DialectNamed(DialectName(dialect)), dialect) << DialectName(dialect);
   }
   EXPECT_EQ(DialectNamed("MySQL"), std::nullopt);
