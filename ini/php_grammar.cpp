@@ -116,7 +116,15 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   read.Kind = TIniLineKind::Entry;
   // The value from the whole line, so that an empty one lies at its end.
   const size_t afterEquals = static_cast<size_t>(stripped.data() - line.data()) + equals + 1;
-  read.Value = ValueText(line.substr(afterEquals));
+  const std::string_view rest = line.substr(afterEquals);
+  read.Value = ValueText(rest);
+  // An inline comment that holds a double quote would end no value written in
+  // quotes before it (the quote takes back its ";"): it goes with the value
+  // that a set replaces. The value read is ValueText's all the same.
+  const size_t valueEnd = static_cast<size_t>(read.Value.data() - rest.data()) + read.Value.size();
+  if (rest.find('"', valueEnd) != rest.npos) {
+    read.Value = StripRight(rest.substr(valueEnd - read.Value.size()));
+  }
   return read;
 }
 
@@ -127,7 +135,10 @@ std::string_view Refusal(const TIniLine& read, bool) {
 }
 
 std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
-  return std::string(Unquoted(grammar.Read(LineFrom(entryText, 0)).Value));
+  const std::string_view line = LineFrom(entryText, 0);
+  const TIniLine read = grammar.Read(line);
+  const size_t afterEquals = static_cast<size_t>(read.Key.data() - line.data()) + read.Key.size();
+  return std::string(Unquoted(ValueText(line.substr(line.find('=', afterEquals) + 1))));
 }
 
 std::string_view WriteValue(std::string_view value, std::string& written) {

@@ -396,6 +396,14 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
        "",
        "",
        0},
+      {"an inline comment holding a double quote, which the quoted value would take in, goes "
+       "with the value",
+       "[PHP]\nuser_agent = x ; say \"hi\"\n",
+       {"--dialect=php", FileName, "PHP", "user_agent", "a;b"},
+       "[PHP]\nuser_agent = \"a;b\"\n",
+       "",
+       "",
+       0},
       {"a value that a \";\" would cut is quoted; a new key copies its neighbour, above "
        "the next section's comment",
        PhpIni,
