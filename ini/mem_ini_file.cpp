@@ -207,7 +207,7 @@ std::optional<std::string> TMemIniFile::FindValue(std::string_view section,
   std::optional<std::string_view> value;
   if (Grammar.RepeatedSections == TRepeatedSections::Merged) {
     // The last occurrence that holds the key has its last value.
-    const std::vector<int32_t> positions = Sections->FindAll(section);
+    const std::vector<int32_t>& positions = Sections->FindAll(section);
     for (auto at = positions.rbegin(); at != positions.rend() && !value; ++at) {
       value = Sections->ValueOf(*at, key);
     }
@@ -338,7 +338,9 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
 void TMemIniFile::DropSection(std::string_view section) {
   // Every occurrence of a name that the reader takes as one section.
   if (Grammar.RepeatedSections != TRepeatedSections::Apart) {
-    for (const int32_t position : Sections->FindAll(section)) Sections->Remove(position);
+    // A copy: each removal lets go of what FindAll remembers.
+    const std::vector<int32_t> positions = Sections->FindAll(section);
+    for (const int32_t position : positions) Sections->Remove(position);
     return;
   }
   const int32_t position = Sections->Find(section);

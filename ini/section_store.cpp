@@ -260,12 +260,16 @@ int32_t TSectionStore::Find(std::string_view name) {
   return found;
 }
 
-std::vector<int32_t> TSectionStore::FindAll(std::string_view name) const {
-  std::vector<int32_t> found;
+const std::vector<int32_t>& TSectionStore::FindAll(std::string_view name) {
+  if (AllFresh && AllName == name) return AllPositions;
+  AllFresh = false;
+  AllPositions.clear();
   for (int32_t i = 0; i < Count(); ++i) {
-    if (IsLive(i) && LineGrammar.SameSection(NameAt(i), name)) found.push_back(i);
+    if (IsLive(i) && LineGrammar.SameSection(NameAt(i), name)) AllPositions.push_back(i);
   }
-  return found;
+  AllName = name;
+  AllFresh = true;
+  return AllPositions;
 }
 
 void TSectionStore::BuildIndex() {
@@ -553,6 +557,7 @@ int32_t TSectionStore::Append(std::string_view name) {
   }
   section->PreviousLive = LastLive;
   Added.push_back(std::move(section));
+  AllFresh = false;
   LastFound = position;
   LastLive = position;
   Modified = true;
@@ -602,6 +607,7 @@ void TSectionStore::ForgetPositions() {
   Indexed = false;
   ScannedSections = 0;
   LastFound = -1;
+  AllFresh = false;
   LastAsked = -1;
   DropKeyIndex();
 }

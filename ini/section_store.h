@@ -70,14 +70,16 @@ class TSectionStore {
   bool IsLive(int32_t position) const;
   // Requires, here and below: 0 <= position < Count() and the position is live.
   std::string_view NameAt(int32_t position) const;
-  // The position of the last live section named name, byte for byte, or -1. The
+  // The position of the last live section named name, compared as the grammar
+  // compares section names (byte for byte, or without ASCII case), or -1. The
   // section found last is remembered; other names are looked for by a scan from
   // the last section, until the scans since the last removal have cost more than
   // an index of every name would: then the index is built, which appends keep up
   // to date and removals make stale.
   int32_t Find(std::string_view name);
-  // The positions of every live section named name, in order, by a scan.
-  std::vector<int32_t> FindAll(std::string_view name) const;
+  // The positions of every live section named name, in order, by a scan; the
+  // last name's are remembered until a section is added or removed.
+  const std::vector<int32_t>& FindAll(std::string_view name);
   // Calls visit with each stored line of the section at position, in order, as
   // the normal form writes it.
   void ForEachLine(int32_t position, const std::function<void(std::string_view)>& visit) const;
@@ -250,6 +252,9 @@ class TSectionStore {
   bool Indexed = false;         // Index is built and up to date
   int64_t ScannedSections = 0;  // looked at by scans since the index went stale
   int32_t LastFound = -1;       // the section that Find found last, or none
+  std::string AllName;          // the name FindAll found last
+  std::vector<int32_t> AllPositions;  // and its positions
+  bool AllFresh = false;              // AllPositions are up to date
   int32_t LastAsked = -1;       // the section of the last key lookup in the bytes
   uint64_t ScannedBytes = 0;    // of LastAsked, by its scans since its index went stale
   std::string JoinedValue;      // the value of the last entry found whose lines continue
