@@ -68,6 +68,8 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
       return Refused("Error: Key name contains \"=\"");
     case TReadBackFault::KeyStartsComment:
       return Refused("Error: Key name starts a comment");
+    case TReadBackFault::KeyRefused:
+      return Refused("Error: Key name is refused by the reader");
     case TReadBackFault::ReadsAsHeader:
       return Refused("Error: Key and value read as a section header");
     case TReadBackFault::KeyHoldsDelimiter:
@@ -75,9 +77,7 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
     case TReadBackFault::ValueBlanks:
       return Refused("Error: Value has surrounding blanks");
     case TReadBackFault::SectionRefused:
-      return Refused("Error: Section name is not one the dialect's reader accepts");
-    case TReadBackFault::KeyRefused:
-      return Refused("Error: Key name is not one the dialect's reader accepts");
+      return Refused("Error: Section name is refused by the reader");
     case TReadBackFault::ValueUnwritable:
       break;  // its message names the dialect and why (CheckArguments)
   }

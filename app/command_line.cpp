@@ -38,7 +38,7 @@ const std::string_view UsageText =
     "      --format=lines  with --get: print every entry as \"[section] key = value\"\n"
     "      --format=ini    with --get: print the section, or all, as INI text\n"
     "      --dialect=NAME  read and edit the file as its reader does: ini, python,\n"
-    "                      glib, systemd, git, auto\n"
+    "                      glib, systemd, php, mysql, git, auto\n"
     "  -h, --help          print this help\n"
     "      --version       print the version and the licence\n"
     "The manual: man iniedit";
@@ -131,9 +131,9 @@ bool ReadOption(std::string_view arg, TCommandLine& line, TOptionsGiven& given) 
     if (line.AutoDialect) return true;
     const std::optional<TIniDialect> dialect = DialectNamed(*name);
     if (!dialect) {
-      line.Refusal =
-          TRefusal{"Error: --dialect takes ini, python, glib, systemd, git or auto, not ",
-                   UsageExitStatus, std::string(*name)};
+      line.Refusal = TRefusal{
+          "Error: --dialect takes ini, python, glib, systemd, php, mysql, git or auto, not ",
+          UsageExitStatus, std::string(*name)};
       return true;
     }
     line.Dialect = *dialect;

@@ -130,10 +130,10 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
     // A line without "=" has no key, and is not listed.
     for (const std::string_view name : DistinctNames(lines, KeyOfLine)) EmitLine(name);
   } else {
-    const int32_t found = lines.IndexOfKey(key);
-    if (found < 0) Missing(TMissing::Key, key, defaultValue);
-    // The value of the last line with that key.
-    EmitLine(ValueAt(lines, found, key));
+    // Found as the dialect finds keys, which a list of lines cannot tell.
+    const std::optional<std::string> value = document->FindValue(section, key);
+    if (!value) Missing(TMissing::Key, key, defaultValue);
+    EmitLine(*value);
   }
   EndProcess();
 }

@@ -10,6 +10,8 @@ namespace iniedit {
 const TIniGrammar& PythonGrammar();
 const TIniGrammar& GlibGrammar();
 const TIniGrammar& SystemdGrammar();
+const TIniGrammar& PhpGrammar();
+const TIniGrammar& MysqlGrammar();
 const TIniGrammar& GitGrammar();
 
 namespace {
@@ -19,11 +21,13 @@ struct TDialectEntry {
   const TIniGrammar& (*Grammar)();
 };
 
-constexpr std::array<TDialectEntry, 5> Dialects{{
+constexpr std::array<TDialectEntry, 7> Dialects{{
     {TIniDialect::Ini, "ini", IniGrammar},
     {TIniDialect::Python, "python", PythonGrammar},
     {TIniDialect::Glib, "glib", GlibGrammar},
     {TIniDialect::Systemd, "systemd", SystemdGrammar},
+    {TIniDialect::Php, "php", PhpGrammar},
+    {TIniDialect::Mysql, "mysql", MysqlGrammar},
     {TIniDialect::Git, "git", GitGrammar},
 }};
 
@@ -77,6 +81,40 @@ bool IsUnder(std::string_view path, std::string_view directory) {
   }
   return false;
 }
+
+// The directory that path names a file in, as written: none for a bare name.
+std::string_view DirectoryOf(std::string_view path) {
+  const size_t slash = path.rfind('/');
+  return slash == path.npos ? std::string_view() : path.substr(0, slash);
+}
+
+// PHP reads php.ini and its variants (php.ini-production), php-fpm.conf, and
+// the pools of each version's FPM (php/8.2/fpm/pool.d/www.conf).
+bool IsPhpPath(std::string_view path) {
+  const std::string_view name = BaseName(path);
+  if (name.starts_with("php.ini") || name.starts_with("php-fpm")) return true;
+  std::string_view directory = DirectoryOf(path);
+  if (BaseName(directory) != "pool.d") return false;
+  directory = DirectoryOf(directory);
+  if (BaseName(directory) != "fpm") return false;
+  directory = DirectoryOf(DirectoryOf(directory));
+  return BaseName(directory) == "php";
+}
+
+// MySQL and MariaDB read my.cnf (a user's ~/.my.cnf too), and the .cnf files of
+// their own directories (mysql/conf.d, mysql/mariadb.conf.d); another .cnf may be
+// openssl's.
+bool IsMysqlPath(std::string_view path) {
+  const std::string_view name = BaseName(path);
+  if (name == "my.cnf" || name == ".my.cnf") return true;
+  if (!name.ends_with(".cnf")) return false;
+  for (std::string_view directory = DirectoryOf(path); !directory.empty();
+       directory = DirectoryOf(directory)) {
+    const std::string_view base = BaseName(directory);
+    if (base == "mysql" || base.starts_with("mariadb")) return true;
+  }
+  return false;
+}
 }  // namespace
 
 std::optional<TIniDialect> DialectNamed(std::string_view name) {
@@ -118,6 +156,8 @@ TIniDialect DialectForPath(std::string_view path) {
     if (name.size() > suffix.size() && name.ends_with(suffix)) return TIniDialect::Systemd;
   }
   if (IsUnder(path, "systemd")) return TIniDialect::Systemd;
+  if (IsPhpPath(path)) return TIniDialect::Php;
+  if (IsMysqlPath(path)) return TIniDialect::Mysql;
   return TIniDialect::Ini;
 }
 

@@ -28,7 +28,10 @@ const TIniGrammar& IniGrammar() {
 TIniLine ReadIniLine(std::string_view line) { return ReadIniLine(IniGrammar(), line); }
 
 bool TIniGrammar::SameKey(std::string_view key, std::string_view other) const {
-  return KeysIgnoreCase ? SameIgnoringCase(key, other) : key == other;
+  if (!KeysIgnoreCase && !KeysDashIsUnderscore) return key == other;
+  return key.size() == other.size() &&
+         std::equal(key.begin(), key.end(), other.begin(),
+                    [this](char a, char b) { return KeyByte(a) == KeyByte(b); });
 }
 
 bool TIniGrammar::SameSection(std::string_view headerText, std::string_view name) const {

@@ -58,6 +58,10 @@ struct TIniLine {
   // value lies at the line's end.
   std::string_view Key;
   std::string_view Value;
+
+  // Whether an entry has a delimiter: one without (MySQL's bare option) has no
+  // value, and its empty Value lies right after its key.
+  bool HasDelimiter() const { return Value.data() != Key.data() + Key.size(); }
 };
 
 // The bare line or entry that line, stripped being line without its blanks at
@@ -122,8 +126,14 @@ struct TIniGrammar {
   // before it may make text), whatever the next line reads as; comments between
   // are inside the entry. None where lines continue by Continues or not at all.
   bool (*ContinuesAfter)(std::string_view entryText, std::string_view line) = nullptr;
+  // Why the reader refuses a whole file that holds a line read as read (after
+  // the first header when inSection), a short lower-case phrase; the empty text
+  // where it reads the line. None: only Strict refuses lines.
+  std::string_view (*Refusal)(const TIniLine& read, bool inSection) = nullptr;
   // Keys compare without regard to ASCII case.
   bool KeysIgnoreCase = false;
+  // Keys compare with "-" and "_" alike (MySQL's option names).
+  bool KeysDashIsUnderscore = false;
   // Section names compare without regard to ASCII case.
   bool SectionsIgnoreCase = false;
   // What a section name given again in the file means to the reader.
@@ -173,6 +183,11 @@ struct TIniGrammar {
   // Whether the section whose header's text is headerText (Read().Text) is the
   // one that name, as a caller gives it, names.
   bool SameSection(std::string_view headerText, std::string_view name) const;
+  // The byte c of a key as keys compare: the same for bytes that compare alike.
+  char KeyByte(char c) const {
+    if (KeysIgnoreCase) c = AsciiLower(c);
+    return KeysDashIsUnderscore && c == '-' ? '_' : c;
+  }
   // Whether a line may continue the entry before it.
   bool MayContinue() const { return Continues != nullptr || ContinuesAfter != nullptr; }
 

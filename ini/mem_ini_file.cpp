@@ -200,6 +200,11 @@ std::vector<int32_t> TMemIniFile::Occurrences(std::string_view section) {
 
 std::string TMemIniFile::GetValue(std::string_view section, std::string_view key,
                                   std::string_view defaultValue) {
+  return FindValue(section, key).value_or(std::string(defaultValue));
+}
+
+std::optional<std::string> TMemIniFile::FindValue(std::string_view section,
+                                                  std::string_view key) {
   std::optional<std::string_view> value;
   if (Grammar.RepeatedSections == TRepeatedSections::Merged) {
     // The last occurrence that holds the key has its last value.
@@ -207,17 +212,19 @@ std::string TMemIniFile::GetValue(std::string_view section, std::string_view key
     for (auto at = positions.rbegin(); at != positions.rend() && !value; ++at) {
       value = Sections->ValueOf(*at, key);
     }
-    return std::string(value.value_or(defaultValue));
+    if (!value) return std::nullopt;
+    return std::string(*value);
   }
   const int32_t position = Sections->Find(section);
-  if (position < 0) return std::string(defaultValue);
+  if (position < 0) return std::nullopt;
   value = Sections->ValueOf(position, key);
   // The reader's sections inherit what they lack.
   if (!value && !Grammar.DefaultSection.empty()) {
     const int32_t defaults = Sections->Find(Grammar.DefaultSection);
     if (defaults >= 0) value = Sections->ValueOf(defaults, key);
   }
-  return std::string(value.value_or(defaultValue));
+  if (!value) return std::nullopt;
+  return std::string(*value);
 }
 
 void TMemIniFile::PutValue(std::string_view section, std::string_view key,
@@ -317,7 +324,10 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
     if (Grammar.KeysIgnoreCase) {
       for (size_t i = 0; i < keySize; ++i) stored[i] = AsciiLower(stored[i]);
     }
-    const auto [at, added] = keys.try_emplace(stored.substr(0, keySize), lines.size());
+    // One line a key, keys told apart as the reader tells them.
+    std::string key = stored.substr(0, keySize);
+    for (char& c : key) c = Grammar.KeyByte(c);
+    const auto [at, added] = keys.try_emplace(std::move(key), lines.size());
     if (added) {
       lines.push_back(std::move(stored));
     } else if (last) {

@@ -57,6 +57,7 @@ TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
   if (key.find(grammar.Delimiter) != key.npos) return TReadBackFault::KeyHoldsEquals;
   if (read.Kind == TIniLineKind::Entry) return TReadBackFault::KeyHoldsDelimiter;
   if (read.Kind == TIniLineKind::Skipped) return TReadBackFault::KeyStartsComment;
+  if (grammar.Refusal && !grammar.Refusal(read, true).empty()) return TReadBackFault::KeyRefused;
   return TReadBackFault::ReadsAsHeader;
 }
 

@@ -7,13 +7,13 @@
 // The answer names the first fault, in this order: for a section, a line break,
 // a header that the dialect's reader refuses (TIniGrammar::Fault), then blanks at
 // either end; for an entry, a line break in the key, blanks at either end of the
-// key, a line break in the value, a line that the dialect's reader refuses, then
-// a line that reads as an entry of another key ("=" or another delimiter in the
-// key), as a comment, or as a section header; last, in a grammar whose values
-// must read back exactly, a value that would read back without its blanks at
-// either end. A grammar that writes values its own way (TIniGrammar::WriteValue)
-// names its own fault of the value, in place of the line break, and is read back
-// through its written form.
+// key, a line break in the value, a line that the dialect's reader refuses
+// (TIniGrammar::Fault, TIniGrammar::Refusal), then a line that reads as an entry
+// of another key ("=" or another delimiter in the key), as a comment, or as a
+// section header; last, in a grammar whose values must read back exactly, a
+// value that would read back without its blanks at either end. A grammar that
+// writes values its own way (TIniGrammar::WriteValue) names its own fault of the
+// value, in place of the line break, and is read back through its written form.
 #pragma once
 
 #include <string_view>
@@ -33,9 +33,9 @@ enum class TReadBackFault {
   KeyHoldsEquals,
   KeyHoldsDelimiter,
   KeyStartsComment,
+  KeyRefused,
   ReadsAsHeader,
   ValueBlanks,
-  KeyRefused,
   ValueUnwritable,
 };
 

@@ -20,7 +20,7 @@ struct TKeyHash {
   size_t operator()(std::string_view key) const {
     size_t hash = 14695981039346656037ULL;
     for (char c : key) {
-      if (Grammar.KeysIgnoreCase) c = AsciiLower(c);
+      c = Grammar.KeyByte(c);
       hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     }
     return hash;
@@ -71,6 +71,10 @@ class TSectionScan {
     if (Grammar.Strict || Grammar.RefusesStrayLines) Check(read);
     if (Grammar.Fault) CheckLine(line, read.Kind, start, stop);
     const bool inSection = !Result.Starts.empty();
+    if (Grammar.Refusal) {
+      const std::string_view reason = Grammar.Refusal(read, inSection);
+      if (!reason.empty()) Refuse(reason, LineNumber);
+    }
     if (read.Kind == TIniLineKind::Header) {
       EndSection(start);
       Result.Starts.push_back(static_cast<uint32_t>(start));

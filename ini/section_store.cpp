@@ -59,7 +59,9 @@ struct TSectionStore::TFoundKey {
   int32_t ListPosition = -1;          // of the entry in List
   uint32_t LineStart = 0;             // of the line in the bytes, when List is none
   std::string_view Value;             // as it stands now
-  bool Bare = false;                  // a key without a delimiter, whose value is none
+  // A key without a delimiter (MySQL's bare option, git's bare key), whose value
+  // is none: no value set, the empty one included, is the same as it.
+  bool Bare = false;
 };
 
 TSectionStore::TSectionStore(const TIniGrammar& grammar) : LineGrammar(grammar) {}

@@ -455,9 +455,7 @@ class TSectionStore::TWriter {
     }
     if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
     // A bare key gets its delimiter.
-    if (read.Value.data() == read.Key.data() + read.Key.size()) {
-      Put(Store.LineGrammar.NewEntrySeparator);
-    }
+    if (!read.HasDelimiter()) Put(Store.LineGrammar.NewEntrySeparator);
     Put(value);
     // The value's continuation lines go with it; a line's trailing blanks stay.
     Cursor = end > lineEnd ? end : valueStart + read.Value.size();
@@ -533,15 +531,15 @@ class TSectionStore::TWriter {
     if (neighbour != std::string_view::npos) {
       const std::string_view line = LineFrom(Bytes, neighbour);
       const TIniLine read = grammar.Read(line);
+      // Without a delimiter, the neighbour has no form of one to copy.
       const size_t keyStart = static_cast<size_t>(read.Key.data() - line.data());
-      const size_t valueStart = static_cast<size_t>(read.Value.data() - line.data());
       indent = line.substr(0, keyStart);
-      // A bare key has no separator to copy.
-      if (valueStart > keyStart + read.Key.size()) {
+      if (read.HasDelimiter()) {
+        const size_t valueStart = static_cast<size_t>(read.Value.data() - line.data());
         separator =
             line.substr(keyStart + read.Key.size(), valueStart - keyStart - read.Key.size());
+        if (AwaitsBlank(read)) separator.push_back(' ');
       }
-      if (AwaitsBlank(read)) separator.push_back(' ');
     }
     for (int32_t i = from; i < to; ++i) {
       const std::string_view stored = list.LineAt(i);

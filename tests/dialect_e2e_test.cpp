@@ -123,7 +123,7 @@ TEST(DialectE2ETest, PythonRefusesWhatConfigparserCannotRead) {
        "[a]\n",
        {"--dialect=xml", FileName, "a", "k", "v"},
        "[a]\n",
-       "Error: --dialect takes ini, python, glib, systemd, git or auto, not xml\n",
+       "Error: --dialect takes ini, python, glib, systemd, php, mysql, git or auto, not xml\n",
        "",
        2},
   });
@@ -488,14 +488,14 @@ TEST(DialectE2ETest, GitRefusesWhatGitCannotRead) {
        "[a]\n",
        {"--dialect=git", FileName, "a", "k_x", "1"},
        "[a]\n",
-       "Error: Key name is not one the dialect's reader accepts\n",
+       "Error: Key name is refused by the reader\n",
        "",
        2},
       {"a section git cannot name",
        "[a]\n",
        {"--dialect=git", FileName, "a_b.c", "k", "1"},
        "[a]\n",
-       "Error: Section name is not one the dialect's reader accepts\n",
+       "Error: Section name is refused by the reader\n",
        "",
        2},
       {"a value git would read otherwise",
@@ -548,6 +548,201 @@ TEST(DialectE2ETest, GitGetReadsAsGitConfig) {
                "",
                0}},
              ".gitconfig");
+
+// A php.ini-like file: a comment block that introduces a section, values with
+// inline comments and quotes, and a section given twice, whose second
+// occurrence is all that PHP keeps.
+const std::string PhpIni =
+    "[PHP]\n"
+    "; how long a script may run\n"
+    "max_execution_time = 30 ; seconds\n"
+    "error_log = \"/var/log/php;errors\"\n"
+    "\n"
+    "; the session store\n"
+    "[Session]\n"
+    "session.save_path = /tmp\n"
+    "session.name = OLD\n"
+    "\n"
+    "[Session]\n"
+    "session.name = PHPSESSID\n";
+
+TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
+  ExpectRuns({
+      {"a set keeps the inline comment",
+       PhpIni,
+       {"--dialect=php", FileName, "PHP", "max_execution_time", "60"},
+       "[PHP]\n; how long a script may run\nmax_execution_time = 60 ; seconds\n"
+       "error_log = \"/var/log/php;errors\"\n\n; the session store\n[Session]\n"
+       "session.save_path = /tmp\nsession.name = OLD\n\n[Session]\nsession.name = PHPSESSID\n",
+       "",
+       "",
+       0},
+      {"an inline comment holding a double quote, which the quoted value would take in, goes "
+       "with the value",
+       "[PHP]\nuser_agent = x ; say \"hi\"\n",
+       {"--dialect=php", FileName, "PHP", "user_agent", "a;b"},
+       "[PHP]\nuser_agent = \"a;b\"\n",
+       "",
+       "",
+       0},
+      {"a value that a \";\" would cut is quoted; a new key copies its neighbour, above "
+       "the next section's comment",
+       PhpIni,
+       {"--dialect=php", FileName, "PHP", "user_agent", "a;b"},
+       "[PHP]\n; how long a script may run\nmax_execution_time = 30 ; seconds\n"
+       "error_log = \"/var/log/php;errors\"\nuser_agent = \"a;b\"\n\n; the session store\n"
+       "[Session]\nsession.save_path = /tmp\nsession.name = OLD\n\n[Session]\n"
+       "session.name = PHPSESSID\n",
+       "",
+       "",
+       0},
+      {"a repeated section replaces the earlier one: a set goes to the last",
+       PhpIni,
+       {"--dialect=php", FileName, "Session", "session.save_path", "/var/lib/php"},
+       PhpIni + "session.save_path = /var/lib/php\n",
+       "",
+       "",
+       0},
+      {"--del of a section removes every occurrence, not the next one's comment",
+       PhpIni + "\n; last\n[x]\n",
+       {"--dialect=php", "--del", FileName, "Session"},
+       "[PHP]\n; how long a script may run\nmax_execution_time = 30 ; seconds\n"
+       "error_log = \"/var/log/php;errors\"\n\n; the session store\n\n\n; last\n[x]\n",
+       "",
+       "",
+       0},
+      {"a line break is refused",
+       PhpIni,
+       {"--dialect=php", FileName, "PHP", "k", "a\nb"},
+       PhpIni,
+       "Error: Value cannot be written in the php dialect: a value cannot hold a line break\n",
+       "",
+       2},
+      {"a key that the reader takes for a constant is refused",
+       PhpIni,
+       {"--dialect=php", FileName, "PHP", "On", "1"},
+       PhpIni,
+       "Error: Key name is refused by the reader\n",
+       "",
+       2},
+      {"a file the reader refuses is not touched",
+       "[PHP]\nengine! = On\n",
+       {"--dialect=php", FileName, "PHP", "engine", "Off"},
+       "[PHP]\nengine! = On\n",
+       "Error: Open Ini File f.ini\n",
+       "iniedit: f.ini: Refused by its reader: line 2: a syntax error\n",
+       1},
+  });
+}
+
+TEST(DialectE2ETest, PhpGetReadsAsParseIniFile) {
+  ExpectRuns({
+      {"a value without its inline comment", PhpIni,
+       {"--dialect=php", "--get", FileName, "PHP", "max_execution_time"}, PhpIni, "30\n", "", 0},
+      {"a quoted value without its quotes", PhpIni,
+       {"--dialect=php", "--get", FileName, "PHP", "error_log"}, PhpIni, "/var/log/php;errors\n",
+       "", 0},
+      {"the keys of the last occurrence only", PhpIni,
+       {"--dialect=php", "--get", FileName, "Session"}, PhpIni, "session.name\n", "", 0},
+      {"a key of an earlier occurrence is gone", PhpIni,
+       {"--dialect=php", "--get", FileName, "Session", "session.save_path"}, PhpIni, "",
+       "Error: Missing Key session.save_path\n", 1},
+  });
+  ExpectRuns({{"auto takes php for a php.ini",
+               PhpIni,
+               {"--dialect=auto", "--get", "php.ini", "Session", "session.name"},
+               PhpIni,
+               "PHPSESSID\n",
+               "",
+               0}},
+             "php.ini");
+}
+
+// A my.cnf-like file: a bare option, an inline comment, a name written with "-"
+// and a group given twice in two cases, which MariaDB reads as one.
+const std::string MyCnf =
+    "# the server\n"
+    "[mysqld]\n"
+    "skip-name-resolve\n"
+    "pid-file = /run/mysqld/mysqld.pid # default\n"
+    "max_connections = 100\n"
+    "\n"
+    "[client]\n"
+    "port = 3306\n"
+    "\n"
+    "[MySQLd]\n"
+    "user = mysql\n";
+
+TEST(DialectE2ETest, MysqlEditsAsMyPrintDefaultsReads) {
+  ExpectRuns({
+      {"a set keeps the inline comment",
+       MyCnf,
+       {"--dialect=mysql", FileName, "mysqld", "pid-file", "/run/m.pid"},
+       "# the server\n[mysqld]\nskip-name-resolve\npid-file = /run/m.pid # default\n"
+       "max_connections = 100\n\n[client]\nport = 3306\n\n[MySQLd]\nuser = mysql\n",
+       "",
+       "",
+       0},
+      {"a bare option is deleted",
+       MyCnf,
+       {"--dialect=mysql", "--del", FileName, "mysqld", "skip_name_resolve"},
+       "# the server\n[mysqld]\npid-file = /run/mysqld/mysqld.pid # default\n"
+       "max_connections = 100\n\n[client]\nport = 3306\n\n[MySQLd]\nuser = mysql\n",
+       "",
+       "",
+       0},
+      {"a bare option set, even to the empty value, gets its delimiter",
+       "[mysqld]\nskip-name-resolve\n",
+       {"--dialect=mysql", FileName, "mysqld", "skip_name_resolve", ""},
+       "[mysqld]\nskip-name-resolve = \n",
+       "",
+       "",
+       0},
+      {"\"-\" and \"_\" alike; a group in any case",
+       MyCnf,
+       {"--dialect=mysql", FileName, "MYSQLD", "max-connections", "200"},
+       "# the server\n[mysqld]\nskip-name-resolve\npid-file = /run/mysqld/mysqld.pid # default\n"
+       "max_connections = 200\n\n[client]\nport = 3306\n\n[MySQLd]\nuser = mysql\n",
+       "",
+       "",
+       0},
+      {"a new option goes after the last occurrence of its group; a \"#\" is quoted",
+       MyCnf,
+       {"--dialect=mysql", FileName, "mysqld", "init-connect", "SET x=1 #y"},
+       MyCnf + "init-connect = \"SET x=1 #y\"\n",
+       "",
+       "",
+       0},
+      {"a file with an option before the first group is refused, untouched",
+       "port = 3306\n[client]\n",
+       {"--dialect=mysql", FileName, "client", "port", "3307"},
+       "port = 3306\n[client]\n",
+       "Error: Open Ini File f.ini\n",
+       "iniedit: f.ini: Refused by its reader: line 1: an option before the first group\n",
+       1},
+  });
+}
+
+TEST(DialectE2ETest, MysqlGetReadsAsMyPrintDefaults) {
+  ExpectRuns({
+      {"the options of every occurrence of a group, a bare one included", MyCnf,
+       {"--dialect=mysql", "--get", FileName, "mysqld"}, MyCnf,
+       "skip-name-resolve\npid-file\nmax_connections\nuser\n", "", 0},
+      {"a bare option has no value", MyCnf,
+       {"--dialect=mysql", "--get", FileName, "mysqld", "skip-name-resolve"}, MyCnf, "\n", "",
+       0},
+      {"a value without its inline comment, by a name with \"_\"", MyCnf,
+       {"--dialect=mysql", "--get", FileName, "mysqld", "pid_file"}, MyCnf,
+       "/run/mysqld/mysqld.pid\n", "", 0},
+  });
+  ExpectRuns({{"auto takes mysql for a my.cnf",
+               MyCnf,
+               {"--dialect=auto", "--get", "my.cnf", "client", "port"},
+               MyCnf,
+               "3306\n",
+               "",
+               0}},
+             "my.cnf");
 }
 
 }  // namespace

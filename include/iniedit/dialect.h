@@ -20,10 +20,13 @@ enum class TIniDialect {
   Python,   // Python's configparser.ConfigParser(interpolation=None)
   Glib,     // GLib's GKeyFile
   Systemd,  // systemd's unit and configuration files (systemd.syntax(7))
+  Php,      // PHP's parse_ini_file(file, true, INI_SCANNER_RAW)
+  Mysql,    // MySQL's and MariaDB's option files (my_print_defaults)
   Git,      // git config --file F
 };
 
-// The dialect called name ("ini", "python", "glib", "systemd", "git"), or none.
+// The dialect called name ("ini", "python", "glib", "systemd", "php", "mysql",
+// "git"), or none.
 std::optional<TIniDialect> DialectNamed(std::string_view name);
 // The name of dialect.
 std::string_view DialectName(TIniDialect dialect);
@@ -31,8 +34,10 @@ std::string_view DialectName(TIniDialect dialect);
 // without doubt (pylintrc, mypy.ini, setup.cfg, tox.ini → python; *.desktop,
 // NetworkManager.conf, lightdm.conf, gdm's custom.conf, udisks2.conf, bluez's
 // main.conf, PackageKit.conf → glib; *.service, *.socket, *.timer, *.mount,
-// *.path, *.network and files under a systemd directory → systemd; .git/config,
-// .gitconfig, .gitmodules, gitconfig → git), else Ini.
+// *.path, *.network and files under a systemd directory → systemd; php.ini*,
+// php-fpm*, php/*/fpm/pool.d/* → php; my.cnf, .my.cnf, *.cnf under mysql/ or
+// mariadb* → mysql; .git/config, .gitconfig,
+// .gitmodules, gitconfig → git), else Ini.
 TIniDialect DialectForPath(std::string_view path);
 
 // The failure of loading a file that the dialect's reader refuses; the message,

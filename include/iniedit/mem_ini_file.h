@@ -43,6 +43,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,9 @@ class TMemIniFile : public TCustomIniFile {
   void ListSectionNames(TStrings& target);
   // Whether a section named name exists.
   bool HasSection(std::string_view name);
+  // The value of key in section, keys compared as the dialect's reader compares
+  // them, or none where either is missing. GetValue without the default.
+  std::optional<std::string> FindValue(std::string_view section, std::string_view key);
 
   // Whether keys compare exactly, as they do but in dialects whose readers ignore
   // their case; section names always do.

@@ -80,6 +80,11 @@ KEYS = ["k", "Key", "port", "skip_x", "v2"]
 VALUES = ["1", "", "two words", " padded ", "a;b", "a#b", "a = b", "q\"uote", "back\\slash", "tab\there",
           "'single'", "\"double\"", "x ; c", "ends\\", "ünï"]
 SPACES = ["", " ", "  ", "\t"]
+# Value texts that the reader unquotes or decodes, as a file holds them.
+QUOTED = {
+    "php": ['"a;b"', '"x" "y"', '""', '"q"uote"', 'a"b', '" pad "'],
+    "mysql": ['"a#b"', "'x y'", "a\\tb", '"q\\"x"', '""', '"a\'b"', "'a#b' # c"],
+}
 
 
 def header(rng, dialect):
@@ -101,6 +106,8 @@ def entry(rng, dialect):
         # Quotes anywhere, escapes, blanks inside, and an escape git refuses.
         value = rng.choice(['"a ; b"', 'x"a # b"y', '" pad "', 'a\\tb', 'tab\there', 'a\\\\b',
                             '\\"q\\"', '""', 'a  b', '"" x', 'v\\q'])
+    elif dialect in QUOTED and rng.random() < 0.25:
+        value = rng.choice(QUOTED[dialect])
     delimiter = ":" if dialect == "python" and rng.random() < 0.2 else "="
     indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
     if dialect == "python" and rng.random() < 0.2:
@@ -126,7 +133,7 @@ def entry(rng, dialect):
             # ends the value.
             line, extra = rng.choice([(line, extra), (line[:-2] + ' "open \\', ['# in quotes"']),
                                       (line, ["", "  k = after"]), (line, ["# a comment"])])
-    if dialect in ("git", "mysql") and rng.random() < 0.1:
+    if dialect in ("git", "mysql", "php") and rng.random() < 0.1:
         line = indent + key  # bare key
     return [line] + extra
 

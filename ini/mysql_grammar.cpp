@@ -1,0 +1,173 @@
+// The mysql dialect: option files as MySQL and MariaDB read them (my.cnf,
+// conf.d/*.cnf; what my_print_defaults prints). A line is stripped of whitespace
+// at both ends, then
+//   empty, first byte "#" or ";"  blank or a comment
+//   first byte "!"                 a directive (!include, !includedir), which
+//                                  reads other files: no option of this one
+//   "[" group "]" ...              a group header: group runs to the first "]",
+//                                  its trailing blanks left out
+//   option ["=" value]             an option, or, without "=", a bare option (such
+//                                  as skip-name-resolve) that has no value
+// A "#" outside quotes ends the line's text anywhere, even in a name or right
+// after a value ("v#c" reads v); quotes are ' or ", a backslash inside them
+// protects the next byte, and ";" is text. A value loses its blanks at either
+// end, then its outer quotes where both ends hold the same one, then every
+// escape \n \t \r \b \s (a space) \" \' \\ is decoded; a backslash before
+// another byte, or at the end, is kept.
+//
+// An option before the first group makes the reader refuse the file.
+//
+// Groups compare without case, and every occurrence of one is one group; an
+// option may be given again, the last counting. Names compare without case and
+// with "-" and "_" alike, as the server reads them.
+#include <string>
+
+#include "ini/ini_line.h"
+#include "lines/line_splitter.h"
+
+namespace iniedit {
+
+namespace {
+constexpr bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view StripLeft(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view StripRight(std::string_view text) {
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+constexpr bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// text up to its first "#" outside quotes.
+std::string_view WithoutComment(std::string_view text) {
+  char quote = 0;
+  bool escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (IsQuote(c) && !escaped) {
+      if (quote == 0) {
+        quote = c;
+      } else if (quote == c) {
+        quote = 0;
+      }
+    }
+    if (quote == 0 && c == '#') return text.substr(0, i);
+    escaped = quote != 0 && c == '\\' && !escaped;
+  }
+  return text;
+}
+
+TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
+  TIniLine read;
+  const std::string_view stripped = StripRight(StripLeft(line));
+  if (stripped.empty() || stripped.front() == '#' || stripped.front() == ';' ||
+      stripped.front() == '!') {
+    return read;
+  }
+  if (stripped.front() == '[') {
+    const size_t close = stripped.find(']');
+    // An unclosed header names no group the reader finds.
+    if (close == stripped.npos) return read;
+    read.Kind = TIniLineKind::Header;
+    read.Text = StripRight(stripped.substr(1, close - 1));
+    return read;
+  }
+  const std::string_view text = StripRight(WithoutComment(stripped));
+  read.Kind = TIniLineKind::Entry;
+  read.Text = text;
+  const size_t equals = text.find('=');
+  if (equals == text.npos) {
+    // A bare option: its value, none, lies right after its name.
+    read.Key = text;
+    read.Value = text.substr(text.size());
+    return read;
+  }
+  read.Key = StripRight(text.substr(0, equals));
+  // The value from the whole line, so that an empty one lies at its text's end.
+  const size_t afterEquals = static_cast<size_t>(text.data() - line.data()) + equals + 1;
+  read.Value = StripLeft(line.substr(afterEquals, text.size() - equals - 1));
+  return read;
+}
+
+std::string_view Refusal(const TIniLine& read, bool inSection) {
+  return read.Kind == TIniLineKind::Entry && !inSection ? "an option before the first group" : "";
+}
+
+// The escapes: the byte after a backslash, and the byte that it stands for.
+constexpr std::string_view EscapeLetters = "ntrbs\"'\\";
+constexpr std::string_view EscapedBytes = "\n\t\r\b \"'\\";
+
+std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
+  std::string_view text = grammar.Read(LineFrom(entryText, 0)).Value;
+  if (text.size() >= 2 && IsQuote(text.front()) && text.back() == text.front()) {
+    text = text.substr(1, text.size() - 2);
+  }
+  std::string value;
+  value.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t escape =
+        text[i] == '\\' && i + 1 < text.size() ? EscapeLetters.find(text[i + 1]) : text.npos;
+    if (escape == text.npos) {
+      value.push_back(text[i]);
+    } else {
+      value.push_back(EscapedBytes[escape]);
+      ++i;
+    }
+  }
+  return value;
+}
+
+std::string_view WriteValue(std::string_view value, std::string& written) {
+  // As it is, where nothing in it is read otherwise, whatever follows it on its
+  // line: no quote (which would hide an inline comment after it), no "#", no
+  // escape, no line break, no blanks at either end.
+  const bool plain = StripLeft(StripRight(value)).size() == value.size() &&
+                     value.find_first_of("\"'#\\\n\r") == value.npos;
+  if (plain) {
+    written.assign(value.begin(), value.end());
+    return {};
+  }
+  // In double quotes, escaped where it must be: a double quote, a backslash and
+  // a line break.
+  written.clear();
+  written.push_back('"');
+  for (const char c : value) {
+    if (c == '"' || c == '\\' || IsLineBreak(c)) {
+      written.push_back('\\');
+      written.push_back(EscapeLetters[EscapedBytes.find(c)]);
+    } else {
+      written.push_back(c);
+    }
+  }
+  written.push_back('"');
+  return {};
+}
+}  // namespace
+
+const TIniGrammar& MysqlGrammar() {
+  static constexpr TIniGrammar grammar{
+      .CommentMarker = '#',
+      .HeaderOpen = '[',
+      .HeaderClose = ']',
+      .Delimiter = '=',
+      .ReadLine = ReadLine,
+      .JoinValue = JoinValue,
+      .WriteValue = WriteValue,
+      .Refusal = Refusal,
+      .KeysIgnoreCase = true,
+      .KeysDashIsUnderscore = true,
+      .SectionsIgnoreCase = true,
+      .RepeatedSections = TRepeatedSections::Merged,
+      .RepeatedKeys = true,
+      .Faithful = true,
+      .NewEntrySeparator = " = ",
+      .DefaultSection = {},
+  };
+  return grammar;
+}
+
+}  // namespace iniedit

@@ -1,0 +1,182 @@
+// The php dialect: files as PHP's parse_ini_file(file, true, INI_SCANNER_RAW)
+// reads them (php.ini, php-fpm.conf and its pools). A line is stripped of blanks
+// (spaces and tabs) at both ends, then
+//   empty, or first byte ";"   blank or a comment ("#" is text, even as a key)
+//   "[" name "]" ...           a section header: name runs to the first "]",
+//                              blanks inside kept; the rest of the line is ignored
+//   key "=" value              an entry, split at the first "="; the key stripped
+//   anything else              a bare word, which the reader ignores
+// The reader refuses the whole file for a header indented or without its "]",
+// and for an entry whose key is empty, holds one of & | ~ ^ $ { } ( ) ! ", is a
+// word it takes for a constant (true, on, yes, false, off, no, none, null, in
+// any case), or holds a "[" other than that of a last "[offset]" (an array's
+// element, which is a key of its own here). A ";" before the "=" makes the line
+// a bare word and a comment.
+// A value is scanned from its first non-blank byte to the line's end. A ";" ends
+// it, unless the value starts with a double quote and another double quote
+// follows that ";": the quote takes back every ";" before it. What is left loses
+// its trailing blanks and then a double quote at each end, when it has both.
+// Nothing is an escape: a backslash is text. So "x ; c" reads x, "\"a;b\"" reads
+// a;b, and "\"x\" \"y\"" reads x" "y.
+//
+// A repeated section replaces the earlier one wholly; of a repeated key, the last
+// counts. Keys and sections compare with case.
+#include <algorithm>
+#include <string>
+
+#include "ini/ini_line.h"
+#include "lines/line_splitter.h"
+
+namespace iniedit {
+
+namespace {
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view StripLeft(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  return text;
+}
+
+std::string_view StripRight(std::string_view text) {
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The value's text in text, the rest of an entry line after its "=": where it
+// ends by the rule above, its blanks at either end left out. An empty value lies
+// where a written one belongs, before an inline comment.
+std::string_view ValueText(std::string_view text) {
+  text = StripLeft(text);
+  const bool quoted = !text.empty() && text.front() == '"';
+  size_t end = text.npos;  // the ";" that ends the value, or none
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ';' && end == text.npos) end = i;
+    if (text[i] == '"' && quoted) end = text.npos;
+  }
+  return StripRight(text.substr(0, end));
+}
+
+// The value that text, a value's text, reads as: without its outer double quotes.
+std::string_view Unquoted(std::string_view text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    return text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+// Whether the reader takes key for a constant where a key belongs.
+bool IsConstant(std::string_view key) {
+  static constexpr std::string_view Constants[] = {"true", "on", "yes",  "false",
+                                                   "off",  "no", "none", "null"};
+  for (const std::string_view constant : Constants) {
+    if (key.size() == constant.size() &&
+        std::equal(key.begin(), key.end(), constant.begin(),
+                   [](char a, char b) { return AsciiLower(a) == b; })) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the reader reads key as a key: an array's element "name[offset]" is one.
+bool IsKey(std::string_view key) {
+  if (key.empty() || IsConstant(key) || key.find_first_of("&|~^${}()!\"") != key.npos) {
+    return false;
+  }
+  const size_t open = key.find('[');
+  return open == key.npos ||
+         (open > 0 && key.back() == ']' && key.find_first_of("[]", open + 1) == key.size() - 1);
+}
+
+TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
+  TIniLine read;
+  const std::string_view stripped = StripRight(StripLeft(line));
+  if (stripped.empty() || stripped.front() == ';') return read;
+  read.Text = stripped;
+  if (stripped.front() == '[') {
+    const size_t close = stripped.find(']');
+    // Indented or unclosed, a header is the reader's syntax error.
+    if (close == stripped.npos || stripped.data() != line.data()) {
+      read.Kind = TIniLineKind::Bare;
+      return read;
+    }
+    read.Kind = TIniLineKind::Header;
+    read.Text = stripped.substr(1, close - 1);
+    return read;
+  }
+  const size_t equals = stripped.find('=');
+  if (equals == stripped.npos || stripped.substr(0, equals).find(';') != stripped.npos) {
+    return TIniLine{};
+  }
+  read.Key = StripRight(stripped.substr(0, equals));
+  if (!IsKey(read.Key)) {
+    read.Kind = TIniLineKind::Bare;
+    return read;
+  }
+  read.Kind = TIniLineKind::Entry;
+  // The value from the whole line, so that an empty one lies at its end.
+  const size_t afterEquals = static_cast<size_t>(stripped.data() - line.data()) + equals + 1;
+  const std::string_view rest = line.substr(afterEquals);
+  read.Value = ValueText(rest);
+  // An inline comment that holds a double quote would end no value written in
+  // quotes before it (the quote takes back its ";"): it goes with the value
+  // that a set replaces. The value read is ValueText's all the same.
+  const size_t valueEnd = static_cast<size_t>(read.Value.data() - rest.data()) + read.Value.size();
+  if (rest.find('"', valueEnd) != rest.npos) {
+    read.Value = StripRight(rest.substr(valueEnd - read.Value.size()));
+  }
+  return read;
+}
+
+// Every line that is neither blank, comment, header, entry nor bare word is a
+// syntax error to the reader.
+std::string_view Refusal(const TIniLine& read, bool) {
+  return read.Kind == TIniLineKind::Bare ? "a syntax error" : "";
+}
+
+std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
+  const std::string_view line = LineFrom(entryText, 0);
+  const TIniLine read = grammar.Read(line);
+  const size_t afterEquals = static_cast<size_t>(read.Key.data() - line.data()) + read.Key.size();
+  return std::string(Unquoted(ValueText(line.substr(line.find('=', afterEquals) + 1))));
+}
+
+std::string_view WriteValue(std::string_view value, std::string& written) {
+  for (const char c : value) {
+    if (IsLineBreak(c)) return "a value cannot hold a line break";
+  }
+  // As it is, where it reads back so whatever follows it on its line; a value
+  // that starts with a double quote does not: a quote in an inline comment after
+  // it would take back the ";" that starts the comment.
+  if ((value.empty() || value.front() != '"') && Unquoted(ValueText(value)) == value) {
+    written.assign(value.begin(), value.end());
+  } else {
+    // Quoted, every ";" inside is taken back by the closing quote, and the outer
+    // quotes are all that the reader removes.
+    written.clear();
+    written.append(1, '"').append(value).append(1, '"');
+  }
+  return {};
+}
+}  // namespace
+
+const TIniGrammar& PhpGrammar() {
+  static constexpr TIniGrammar grammar{
+      .CommentMarker = ';',
+      .HeaderOpen = '[',
+      .HeaderClose = ']',
+      .Delimiter = '=',
+      .ReadLine = ReadLine,
+      .JoinValue = JoinValue,
+      .WriteValue = WriteValue,
+      .Refusal = Refusal,
+      .RepeatedSections = TRepeatedSections::Replaced,
+      .RepeatedKeys = true,
+      .Faithful = true,
+      .NewEntrySeparator = " = ",
+      .DefaultSection = {},
+  };
+  return grammar;
+}
+
+}  // namespace iniedit
