@@ -42,7 +42,9 @@ TEST(DialectGrammarsTest, LinesReadAsTheirReaderReadsThem) {
     const TIniGrammar& grammar = GrammarOf(row.Dialect);
     const TIniLine read = grammar.Read(row.Line);
     EXPECT_EQ(read.Kind, row.Kind);
-    if (read.Kind == TIniLineKind::Header) EXPECT_EQ(read.Text, row.Text);
+    if (read.Kind == TIniLineKind::Header) {
+      EXPECT_EQ(read.Text, row.Text);
+    }
     if (read.Kind == TIniLineKind::Entry) {
       EXPECT_EQ(read.Key, row.Text);
       EXPECT_EQ(grammar.JoinValue(grammar, row.Line), row.Value);

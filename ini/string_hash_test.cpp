@@ -105,7 +105,7 @@ TEST(TStringHashTest, KeepsManyKeysOfMixedLengths) {
     key.append(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
     keys.push_back(std::move(key));
   }
-  keys.push_back(std::string(200000, '\x80'));
+  keys.emplace_back(200000, '\x80');
   TStringHash table(256);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);

@@ -548,6 +548,7 @@ TEST(DialectE2ETest, GitGetReadsAsGitConfig) {
                "",
                0}},
              ".gitconfig");
+}
 
 // A php.ini-like file: a comment block that introduces a section, values with
 // inline comments and quotes, and a section given twice, whose second

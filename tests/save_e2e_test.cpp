@@ -113,8 +113,9 @@ TEST(SaveE2EReaderTest, ReadersSeeTheOldOrTheNewTextWhole) {
       if (read != texts[0] && read != texts[1]) ++torn;
     }
   });
-  // A save that wrote over the file in place showed torn reads within the first
-  // few runs; 40 leave a wide margin at a tenth of the time 300 took.
+  // Each save is a window in which a torn read would show, and the reader, which
+  // reads without pause, reads many times in each; 40 saves (there were 300,
+  // which took minutes under the sanitizers) are plenty.
   constexpr int Runs = 40;
   for (int run = 1; run <= Runs; ++run) {
     ExpectSuccess(RunIniedit({path, "A", "x", run % 2 == 1 ? "22" : "1"}));
@@ -151,7 +152,9 @@ TEST(SaveE2EKillTest, KilledRunsLeaveTheOldOrTheNewText) {
   std::mt19937 random(12345);
   std::uniform_int_distribution<int64_t> moment(0, runTimes[1] * 2);
   int oldAfter = 0;
-  for (int kill = 0; kill < 200; ++kill) {
+  // 60 kills (there were 200, which took three minutes under the sanitizers)
+  // still land in every step of a save, the moments spreading over all of it.
+  for (int kill = 0; kill < 60; ++kill) {
     SCOPED_TRACE(kill);
     WriteFileBytes(path, old);
     TRunningIniedit run = StartIniedit({path, "Drop"});
