@@ -24,6 +24,7 @@
 #include <string>
 
 #include "ini/ini_line.h"
+#include "ini/strip.h"
 
 namespace iniedit {
 
@@ -31,15 +32,9 @@ namespace {
 // g_ascii_isspace.
 constexpr bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string_view StripLeft(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  return text;
-}
+std::string_view StripLeft(std::string_view text) { return StripLeftOf<IsSpace>(text); }
 
-std::string_view StripRight(std::string_view text) {
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view StripRight(std::string_view text) { return StripRightOf<IsSpace>(text); }
 
 constexpr bool IsControl(char c) { return static_cast<unsigned char>(c) < 32 || c == 127; }
 

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "ini/ini_line.h"
+#include "ini/strip.h"
 #include "lines/line_splitter.h"
 
 namespace iniedit {
@@ -30,15 +31,9 @@ namespace iniedit {
 namespace {
 constexpr bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string_view StripLeft(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  return text;
-}
+std::string_view StripLeft(std::string_view text) { return StripLeftOf<IsSpace>(text); }
 
-std::string_view StripRight(std::string_view text) {
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view StripRight(std::string_view text) { return StripRightOf<IsSpace>(text); }
 
 constexpr bool IsQuote(char c) { return c == '"' || c == '\''; }
 

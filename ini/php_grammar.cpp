@@ -25,6 +25,7 @@
 #include <string>
 
 #include "ini/ini_line.h"
+#include "ini/strip.h"
 #include "lines/line_splitter.h"
 
 namespace iniedit {
@@ -32,15 +33,9 @@ namespace iniedit {
 namespace {
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view StripLeft(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  return text;
-}
+std::string_view StripLeft(std::string_view text) { return StripLeftOf<IsBlank>(text); }
 
-std::string_view StripRight(std::string_view text) {
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view StripRight(std::string_view text) { return StripRightOf<IsBlank>(text); }
 
 // The value's text in text, the rest of an entry line after its "=": where it
 // ends by the rule above, its blanks at either end left out. An empty value lies

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "ini/ini_line.h"
+#include "ini/strip.h"
 #include "lines/line_splitter.h"
 
 namespace iniedit {
@@ -28,15 +29,9 @@ constexpr bool IsSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 28 && c <= 31);
 }
 
-std::string_view StripLeft(std::string_view text) {
-  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
-  return text;
-}
+std::string_view StripLeft(std::string_view text) { return StripLeftOf<IsSpace>(text); }
 
-std::string_view StripRight(std::string_view text) {
-  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view StripRight(std::string_view text) { return StripRightOf<IsSpace>(text); }
 
 std::string_view Strip(std::string_view text) { return StripRight(StripLeft(text)); }
 

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "ini/ini_line.h"
+#include "ini/strip.h"
 #include "lines/line_splitter.h"
 
 namespace iniedit {
@@ -29,15 +30,9 @@ namespace iniedit {
 namespace {
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::string_view StripLeft(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  return text;
-}
+std::string_view StripLeft(std::string_view text) { return StripLeftOf<IsBlank>(text); }
 
-std::string_view StripRight(std::string_view text) {
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+std::string_view StripRight(std::string_view text) { return StripRightOf<IsBlank>(text); }
 
 std::string_view Strip(std::string_view text) { return StripRight(StripLeft(text)); }
 
