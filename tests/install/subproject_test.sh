@@ -13,8 +13,8 @@ fail() {
   exit 1
 }
 
-# Unoptimised: the test asks whether the tree builds and links as a part of another
-# project, not how fast the result runs, and -O2 would triple its cost.
+# Unoptimised, which compiles fastest: the test asks whether the tree builds and
+# links as a part of another project, not how fast the result runs.
 cmake -S "$SUBPROJECT_DIR" -B "$work/build" -DINIEDIT_SOURCE_DIR="$SOURCE_DIR" \
   -DCONSUMER_DIR="$CONSUMER_DIR" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE= \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
