@@ -116,15 +116,20 @@ TEST(DialectCoreTest, ARepeatedKeyIsSetAndRemovedEverywhere) {
       {"the others go even where the last holds the value", false, "3", "[s]\nj=2\nK=x\nk=3\n"},
       {"a removal removes them all", true, "", "[s]\nj=2\nK=x\n"},
   };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.Name);
-    // A key in another case is another key.
-    const std::unique_ptr<TSectionStore> store = ToyStore("[s]\nk=1\nj=2\nK=x\nk=3\n");
-    EXPECT_EQ(store->ValueOf(0, "k"), "3");
-    EXPECT_TRUE(row.Remove ? store->RemoveKey(0, "k") : store->SetValue(0, "k", row.Value));
-    EXPECT_EQ(KeptText(*store), row.Written);
-    const std::optional<std::string> value(store->ValueOf(0, "k"));
-    EXPECT_EQ(value, row.Remove ? std::nullopt : std::optional<std::string>(row.Value));
+  // The same with the section's entry list handed out, in which the last line of
+  // the key moves up as the others go.
+  for (const bool listed : {false, true}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(std::string(row.Name) + (listed ? ", the list handed out" : ""));
+      // A key in another case is another key.
+      const std::unique_ptr<TSectionStore> store = ToyStore("[s]\nk=1\nj=2\nK=x\nk=3\n");
+      if (listed) store->Entries(0);
+      EXPECT_EQ(store->ValueOf(0, "k"), "3");
+      EXPECT_TRUE(row.Remove ? store->RemoveKey(0, "k") : store->SetValue(0, "k", row.Value));
+      EXPECT_EQ(KeptText(*store), row.Written);
+      const std::optional<std::string> value(store->ValueOf(0, "k"));
+      EXPECT_EQ(value, row.Remove ? std::nullopt : std::optional<std::string>(row.Value));
+    }
   }
 }
 
