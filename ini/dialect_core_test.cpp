@@ -222,9 +222,10 @@ TEST_F(TMergedSectionsTest, EditsGoWhereTheReaderLooks) {
        [](TMemIniFile& d) { d.DropKey("Unit", "After"); },
        "[Unit]\nDescription=first\n\n[Service]\nExecStart=/bin/x\n\n[Unit]\nWants=c\n\n"
        "# the drop-in part\n[Service]\nRestart=always\n"},
-      {"--del of a section removes every occurrence, not the lines above the next header",
+      {"--del of a section removes every occurrence with its blank lines, not the comment "
+       "directly above the next header",
        [](TMemIniFile& d) { d.DropSection("Unit"); },
-       "\n[Service]\nExecStart=/bin/x\n\n\n# the drop-in part\n[Service]\nRestart=always\n"},
+       "[Service]\nExecStart=/bin/x\n\n# the drop-in part\n[Service]\nRestart=always\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);

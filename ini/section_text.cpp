@@ -474,6 +474,10 @@ class TSectionStore::TWriter {
   // was kept then. The lines among them that are neither had been removed before.
   void PutRemovedEnd(int32_t position) {
     Cursor = Store.RemovedAnchorEnd(position);
+    // A dialect's reader knows its comments: only the block of them directly above
+    // the next header, which introduces that section, stays; the removed section's
+    // own commented lines (journald.conf's "#Storage=auto") go with it.
+    if (Store.LineGrammar.Faithful) Cursor = std::max(Cursor, CommentBlockAbove(position));
     if (!Store.RemovedAnchors.contains(position)) return;
     const size_t end = Store.SectionEnd(position);
     TLineSplitter lines(Bytes.substr(Cursor, end - Cursor));
@@ -485,6 +489,21 @@ class TSectionStore::TWriter {
       const size_t entryEnd = Store.EntryEnd(position, at);
       Cursor = entryEnd + BreakSize(Bytes, entryEnd);
     }
+  }
+
+  // Where the comment lines directly above the header that ends the read section
+  // at position start, no blank line between: that header itself where there are
+  // none.
+  size_t CommentBlockAbove(int32_t position) const {
+    const size_t floor = Store.HeaderEnd(position).End;
+    size_t start = Store.SectionEnd(position);
+    while (start > floor) {
+      const TLineSpan line = LineBefore(Bytes, start, floor);
+      const std::string_view text = line.Text(Bytes);
+      if (AllBlank(text) || Store.LineGrammar.Read(text).Kind != TIniLineKind::Skipped) break;
+      start = line.Start;
+    }
+    return start;
   }
 
   // Whether read, an entry without a value written "key =", stands for "key =

@@ -81,7 +81,7 @@ TEST(DialectE2ETest, PythonEditsAsConfigparserReads) {
       {"a removed section leaves the comment of the next one",
        "[a]\nk = 1\n\n# about b\n[b]\nk = 2\n",
        {"--dialect=python", FileName, "a"},
-       "\n# about b\n[b]\nk = 2\n",
+       "# about b\n[b]\nk = 2\n",
        "",
        "",
        0},
@@ -281,11 +281,11 @@ TEST(DialectE2ETest, SystemdEditsAsSystemdReads) {
        "",
        "",
        0},
-      {"--del of a section given twice removes both, not the next one's comment",
+      {"--del of a section given twice removes both with their commented lines, not the next "
+       "one's comment",
        Journald + "[Journal]\nSyncIntervalSec=1m\n",
        {"--dialect=systemd", "--del", FileName, "Journal"},
-       "#  This file is part of systemd.\n\n#Storage=auto\n#Compress=yes\n\n# rate limits\n"
-       "[Limits]\n#RateLimitBurst=10000\n",
+       "#  This file is part of systemd.\n\n# rate limits\n[Limits]\n#RateLimitBurst=10000\n",
        "",
        "",
        0},
@@ -608,7 +608,7 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
        PhpIni + "\n; last\n[x]\n",
        {"--dialect=php", "--del", FileName, "Session"},
        "[PHP]\n; how long a script may run\nmax_execution_time = 30 ; seconds\n"
-       "error_log = \"/var/log/php;errors\"\n\n; the session store\n\n\n; last\n[x]\n",
+       "error_log = \"/var/log/php;errors\"\n\n; the session store\n; last\n[x]\n",
        "",
        "",
        0},
