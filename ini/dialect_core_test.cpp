@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "files/text_sink.h"
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/dialect.h"
@@ -18,6 +17,7 @@
 #include "iniedit/string_list.h"
 #include "tests/expect_failure.h"
 #include "tests/line_lists.h"
+#include "tests/string_sink.h"
 #include "tests/temp_dir.h"
 
 namespace iniedit {
@@ -60,15 +60,6 @@ const TIniGrammar& ToyGrammar() {
   }();
   return grammar;
 }
-
-class TStringSink final : public TTextSink {
- public:
-  TStringSink() : TTextSink(64) {}
-  std::string Text;
-
- protected:
-  void Flush(std::string_view bytes) override { Text.append(bytes); }
-};
 
 std::unique_ptr<TSectionStore> ToyStore(std::string_view bytes) {
   return TSectionStore::Load(TByteBuffer(bytes), ToyGrammar());

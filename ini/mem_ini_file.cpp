@@ -205,19 +205,13 @@ std::string TMemIniFile::GetValue(std::string_view section, std::string_view key
 
 std::optional<std::string> TMemIniFile::FindValue(std::string_view section,
                                                   std::string_view key) {
+  const std::vector<int32_t> positions = Occurrences(section);
+  if (positions.empty()) return std::nullopt;
+  // The last occurrence that holds the key has its last value.
   std::optional<std::string_view> value;
-  if (Grammar.RepeatedSections == TRepeatedSections::Merged) {
-    // The last occurrence that holds the key has its last value.
-    const std::vector<int32_t>& positions = Sections->FindAll(section);
-    for (auto at = positions.rbegin(); at != positions.rend() && !value; ++at) {
-      value = Sections->ValueOf(*at, key);
-    }
-    if (!value) return std::nullopt;
-    return std::string(*value);
+  for (auto at = positions.rbegin(); at != positions.rend() && !value; ++at) {
+    value = Sections->ValueOf(*at, key);
   }
-  const int32_t position = Sections->Find(section);
-  if (position < 0) return std::nullopt;
-  value = Sections->ValueOf(position, key);
   // The reader's sections inherit what they lack.
   if (!value && !Grammar.DefaultSection.empty()) {
     const int32_t defaults = Sections->Find(Grammar.DefaultSection);
@@ -266,11 +260,8 @@ void TMemIniFile::ListSections(TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
   for (int32_t i = 0; i < Sections->Count(); ++i) {
-    if (!Sections->IsLive(i)) continue;
-    if (Grammar.HeaderName) {
+    if (Sections->IsLive(i)) {
       target.AppendLineWithObject(Sections->ReaderNameAt(i), &Sections->Entries(i));
-    } else {
-      target.AppendLineWithObject(Sections->NameAt(i), &Sections->Entries(i));
     }
   }
 }
@@ -286,15 +277,9 @@ void TMemIniFile::ListSectionNames(TStrings& target) {
     if (!Sections->IsLive(i)) continue;
     // A grammar that names sections otherwise lists its reader's names, which
     // compare as they stand.
-    const std::string named = Grammar.HeaderName ? Sections->ReaderNameAt(i) : std::string();
-    const std::string_view name =
-        Grammar.HeaderName ? std::string_view(named) : Sections->NameAt(i);
-    if (once && !listed
-                     .insert(Grammar.SectionsIgnoreCase && !Grammar.HeaderName ? LowerCased(name)
-                                                                               : std::string(name))
-                     .second) {
-      continue;
-    }
+    const std::string name = Sections->ReaderNameAt(i);
+    const bool folded = Grammar.SectionsIgnoreCase && !Grammar.HeaderName;
+    if (once && !listed.insert(folded ? LowerCased(name) : name).second) continue;
     target.AppendLine(name);
   }
 }

@@ -12,24 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "files/text_sink.h"
 #include "ini/ini_line.h"
 #include "iniedit/dialect.h"
 #include "iniedit/hashed_string_list.h"
 #include "iniedit/string_list.h"
+#include "tests/string_sink.h"
 
 namespace iniedit {
 
 namespace {
-
-class TStringSink final : public TTextSink {
- public:
-  TStringSink() : TTextSink(4) {}
-  std::string Text;
-
- protected:
-  void Flush(std::string_view bytes) override { Text.append(bytes); }
-};
 
 std::unique_ptr<TSectionStore> Loaded(std::string_view bytes) {
   return TSectionStore::Load(TByteBuffer(bytes));
@@ -37,7 +28,7 @@ std::unique_ptr<TSectionStore> Loaded(std::string_view bytes) {
 
 std::string TextOf(const TSectionStore& store, int64_t from = 0,
                    TIniLayout layout = TIniLayout::Normal) {
-  TStringSink sink;
+  TStringSink sink(4);
   store.AppendText(sink, from, layout);
   sink.Finish();
   return sink.Text;
