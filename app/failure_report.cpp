@@ -1,5 +1,6 @@
 #include "app/failure_report.h"
 
+#include <link.h>
 #include <unistd.h>
 
 #include "app/reason_line.h"
@@ -16,7 +17,12 @@ uintptr_t ShownAddress(const void* address) {
   const auto value = reinterpret_cast<uintptr_t>(address);
   const auto start = reinterpret_cast<uintptr_t>(__executable_start);
   const auto end = reinterpret_cast<uintptr_t>(etext);
-  return value >= start && value < end ? value - start : value;
+  if (value < start || value >= end) return value;
+  // The image begins with its ELF header, which tells whether it was linked to be
+  // loaded anywhere (and is named by offsets) or at the addresses it runs at.
+  const bool positionIndependent =
+      reinterpret_cast<const ElfW(Ehdr)*>(__executable_start)->e_type == ET_DYN;
+  return positionIndependent ? value - start : value;
 }
 
 void WriteToStandardError(std::string_view bytes) {

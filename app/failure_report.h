@@ -7,10 +7,12 @@
 // 1024th byte; nothing on the way allocates, so an exhausted heap can still be
 // reported, and the fault handler composes its reports the same way.
 //
-// Addresses: a code address inside the executable is shown as its offset from the
-// executable's load address (__executable_start). The executable is position
-// independent, so that offset is what `addr2line -f -C -e iniedit 0x<offset>`
-// takes to name the function. Any other address is shown as it is. Both are
+// Addresses: a code address inside the executable is shown as the address that
+// `addr2line -f -C -e iniedit 0x<address>` takes to name the function: its offset
+// from the executable's load address (__executable_start) where the executable is
+// position independent, as the release build links it, and as it is where the
+// executable runs at the addresses it was linked at (the sanitizer build's
+// command). Any other address is shown as it is. Both are
 // uppercase hexadecimal, zero-padded to at least eight digits.
 #pragma once
 

@@ -20,6 +20,7 @@
 
 #include "tests/process.h"
 #include "tests/record_lock.h"
+#include "tests/stress_trials.h"
 #include "tests/temp_dir.h"
 #include "tests/traced_run.h"
 
@@ -236,7 +237,7 @@ TEST_F(FileAccessE2ETest, ConcurrentRunsKeepEveryChange) {
   const std::string hard = Dir.PathOf("hard.ini");
   for (const std::string kind : {"existing file", "hard-linked file", "no file"}) {
     const bool exists = kind != "no file";
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < StressTrials(3); ++round) {
       SCOPED_TRACE(kind + ", round " + std::to_string(round));
       unlink(Path.c_str());
       unlink(hard.c_str());
@@ -343,8 +344,8 @@ TRunResult RunCountingRefusedLocks(const std::vector<std::string>& args, int& re
 // they loaded kept most edits waiting for many requests, some for seconds. The
 // queries meanwhile read every version whole.
 TEST_F(FileAccessE2ETest, ReadersInLoopsNeverHoldAnEditOff) {
-  constexpr int Readers = 16;
-  constexpr int Edits = 4;
+  constexpr int Readers = StressTrials(16);
+  constexpr int Edits = StressTrials(4);
   // A wait of at most 63.5 ms, which a reader that asked for the lock and was
   // then kept off the processor by the other runs might cause.
   constexpr int MostRefused = 7;

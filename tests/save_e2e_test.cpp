@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tests/process.h"
+#include "tests/stress_trials.h"
 #include "tests/temp_dir.h"
 #include "tests/traced_run.h"
 #include "tests/unnamed_files.h"
@@ -116,7 +117,7 @@ TEST(SaveE2EReaderTest, ReadersSeeTheOldOrTheNewTextWhole) {
   // Each save is a window in which a torn read would show, and the reader, which
   // reads without pause, reads many times in each; 40 saves (there were 300,
   // which took minutes under the sanitizers) are plenty.
-  constexpr int Runs = 40;
+  constexpr int Runs = StressTrials(40);
   for (int run = 1; run <= Runs; ++run) {
     ExpectSuccess(RunIniedit({path, "A", "x", run % 2 == 1 ? "22" : "1"}));
   }
@@ -154,7 +155,7 @@ TEST(SaveE2EKillTest, KilledRunsLeaveTheOldOrTheNewText) {
   int oldAfter = 0;
   // 60 kills (there were 200, which took three minutes under the sanitizers)
   // still land in every step of a save, the moments spreading over all of it.
-  for (int kill = 0; kill < 60; ++kill) {
+  for (int kill = 0; kill < StressTrials(60); ++kill) {
     SCOPED_TRACE(kill);
     WriteFileBytes(path, old);
     TRunningIniedit run = StartIniedit({path, "Drop"});
