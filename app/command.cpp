@@ -47,37 +47,35 @@ std::unique_ptr<TIniFile> IniDocument;
               refusal.Status, refusal.Subject);
 }
 
-TRefusal Refused(std::string_view message) { return TRefusal{message, UsageExitStatus, {}}; }
-
 // The refusal of a name or line that would not read back as asked, or none.
 std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
   switch (fault) {
     case TReadBackFault::None:
       return std::nullopt;
     case TReadBackFault::SectionLineBreak:
-      return Refused("Error: Section name contains a line break");
+      return UsageRefusal("Error: Section name contains a line break");
     case TReadBackFault::SectionBlanks:
-      return Refused("Error: Section name has surrounding blanks");
+      return UsageRefusal("Error: Section name has surrounding blanks");
     case TReadBackFault::KeyLineBreak:
-      return Refused("Error: Key name contains a line break");
+      return UsageRefusal("Error: Key name contains a line break");
     case TReadBackFault::KeyBlanks:
-      return Refused("Error: Key name has surrounding blanks");
+      return UsageRefusal("Error: Key name has surrounding blanks");
     case TReadBackFault::ValueLineBreak:
-      return Refused("Error: Value contains a line break");
+      return UsageRefusal("Error: Value contains a line break");
     case TReadBackFault::KeyHoldsEquals:
-      return Refused("Error: Key name contains \"=\"");
+      return UsageRefusal("Error: Key name contains \"=\"");
     case TReadBackFault::KeyStartsComment:
-      return Refused("Error: Key name starts a comment");
+      return UsageRefusal("Error: Key name starts a comment");
     case TReadBackFault::KeyRefused:
-      return Refused("Error: Key name is refused by the reader");
+      return UsageRefusal("Error: Key name is refused by the reader");
     case TReadBackFault::ReadsAsHeader:
-      return Refused("Error: Key and value read as a section header");
+      return UsageRefusal("Error: Key and value read as a section header");
     case TReadBackFault::KeyHoldsDelimiter:
-      return Refused("Error: Key name contains a delimiter");
+      return UsageRefusal("Error: Key name contains a delimiter");
     case TReadBackFault::ValueBlanks:
-      return Refused("Error: Value has surrounding blanks");
+      return UsageRefusal("Error: Value has surrounding blanks");
     case TReadBackFault::SectionRefused:
-      return Refused("Error: Section name is refused by the reader");
+      return UsageRefusal("Error: Section name is refused by the reader");
     case TReadBackFault::ValueUnwritable:
       break;  // its message names the dialect and why (CheckArguments)
   }
@@ -126,7 +124,7 @@ void RequireExisting(const TCommandLine& line, const TFragment& fragment, TIniFi
 }  // namespace
 
 std::optional<TRefusal> CheckPath(std::string_view path) {
-  if (path.empty()) return Refused("Error: Ini File name is empty");
+  if (path.empty()) return UsageRefusal("Error: Ini File name is empty");
   return std::nullopt;
 }
 
@@ -134,7 +132,7 @@ std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view s
                                        std::string_view key, std::string_view value,
                                        TIniDialect dialect) {
   if (auto refusal = CheckPath(path)) return refusal;
-  if (section.empty()) return Refused("Error: Section name is empty");
+  if (section.empty()) return UsageRefusal("Error: Section name is empty");
   const TIniGrammar& grammar = GrammarOf(dialect);
   if (auto refusal = RefusalOf(ReadBackSection(section, grammar))) return refusal;
   if (key.empty()) return std::nullopt;

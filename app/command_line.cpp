@@ -102,7 +102,7 @@ void ReadChoice(std::string_view value, std::span<const TChoice<TValue>> choices
       return;
     }
   }
-  line.Refusal = TRefusal{message, UsageExitStatus, std::string(value)};
+  line.Refusal = UsageRefusal(message, value);
 }
 
 // Reads one option into line (an option's value that it does not take refuses the
@@ -131,9 +131,9 @@ bool ReadOption(std::string_view arg, TCommandLine& line, TOptionsGiven& given) 
     if (line.AutoDialect) return true;
     const std::optional<TIniDialect> dialect = DialectNamed(*name);
     if (!dialect) {
-      line.Refusal = TRefusal{
+      line.Refusal = UsageRefusal(
           "Error: --dialect takes ini, python, glib, systemd, php, mysql, git or auto, not ",
-          UsageExitStatus, std::string(*name)};
+          *name);
       return true;
     }
     line.Dialect = *dialect;
@@ -163,20 +163,20 @@ bool ReadOption(std::string_view arg, TCommandLine& line, TOptionsGiven& given) 
 // without it; refusing says so rather than leave an option unheeded.
 std::optional<TRefusal> Conflict(const TCommandLine& line, const TOptionsGiven& given) {
   if (given.Get && !given.WriteOnly.empty()) {
-    return TRefusal{"Error: --get cannot be combined with ", UsageExitStatus, given.WriteOnly};
+    return UsageRefusal("Error: --get cannot be combined with ", given.WriteOnly);
   }
   if (given.Del && given.Merge) {
-    return TRefusal{"Error: --del cannot be combined with --merge", UsageExitStatus, {}};
+    return UsageRefusal("Error: --del cannot be combined with --merge");
   }
   if (!given.Get && line.Format != TListFormat::Plain) {
-    return TRefusal{"Error: --format needs --get", UsageExitStatus, {}};
+    return UsageRefusal("Error: --format needs --get");
   }
   if (!given.Get && line.Default) {
-    return TRefusal{"Error: --default needs --get", UsageExitStatus, {}};
+    return UsageRefusal("Error: --default needs --get");
   }
   // A default stands for one value: a listing has none to stand for.
   if (line.Default && (line.Format != TListFormat::Plain || line.OperandAt(2).empty())) {
-    return TRefusal{"Error: --default needs a key", UsageExitStatus, {}};
+    return UsageRefusal("Error: --default needs a key");
   }
   return std::nullopt;
 }
@@ -206,7 +206,7 @@ TCommandLine ReadCommandLine(std::vector<std::string> args) {
       continue;
     }
     if (!ReadOption(arg, line, given)) {
-      line.Refusal = TRefusal{"Error: Unknown option ", UsageExitStatus, arg};
+      line.Refusal = UsageRefusal("Error: Unknown option ", arg);
       continue;
     }
     if (line.Form == TCommandForm::Help || line.Form == TCommandForm::Version) return line;
@@ -222,7 +222,7 @@ TCommandLine ReadCommandLine(std::vector<std::string> args) {
   line.Operands = std::move(args);
   if (line.Refusal) return line;
   if (line.Operands.size() > MostOperands(line)) {
-    line.Refusal = TRefusal{"Error: Too many arguments", UsageExitStatus, {}};
+    line.Refusal = UsageRefusal("Error: Too many arguments");
   } else {
     line.Refusal = Conflict(line, given);
   }

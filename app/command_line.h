@@ -33,6 +33,11 @@ struct TRefusal {
   std::string Subject;  // the offending argument, when the message names one
 };
 
+// The refusal of a wrong use: message and subject, with the usage exit status.
+inline TRefusal UsageRefusal(std::string_view message, std::string_view subject = {}) {
+  return TRefusal{message, UsageExitStatus, std::string(subject)};
+}
+
 enum class TCommandForm {
   Edit,     // set KEY to VALUE in SECTION, or remove SECTION without a KEY
   Delete,   // --del: remove KEY from SECTION, or SECTION without a KEY

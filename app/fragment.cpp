@@ -15,9 +15,6 @@
 namespace iniedit {
 
 namespace {
-TRefusal Refused(std::string_view message, std::string_view subject = {}) {
-  return TRefusal{message, UsageExitStatus, std::string(subject)};
-}
 
 // Reads the lines of a fragment's text by the reading rules and calls header with
 // each section's name, a header line's or, for entries before the first header,
@@ -41,15 +38,16 @@ std::optional<TRefusal> WalkFragment(std::string_view text, std::string_view sec
         if (auto refusal = header(*current)) return refusal;
         break;
       case TIniLineKind::Bare:  // a line that no set could write
-        return Refused("Error: Line without \"=\" in the fragment: ", line.Text);
+        return UsageRefusal("Error: Line without \"=\" in the fragment: ", line.Text);
       case TIniLineKind::Entry:
         if (!current) {
-          if (section.empty()) return Refused("Error: Entry before the first section in the fragment");
+          if (section.empty())
+            return UsageRefusal("Error: Entry before the first section in the fragment");
           current = section;
           if (auto refusal = header(*current)) return refusal;
         }
         // A single set with an empty key removes the section: here it is an error.
-        if (line.Key.empty()) return Refused("Error: Key name is empty");
+        if (line.Key.empty()) return UsageRefusal("Error: Key name is empty");
         if (auto refusal = entry(*current, line.Key, line.Value)) return refusal;
         break;
     }
@@ -62,7 +60,7 @@ TFragment ReadFragment(TStream& input, std::string_view path, std::string_view s
                        TIniDialect dialect) {
   TFragment fragment{ReadRestOfStream(input), std::string(section), std::nullopt};
   if (fragment.Text.find('\0') != std::string::npos) {
-    fragment.Refusal = Refused("Error: The fragment holds a NUL byte");
+    fragment.Refusal = UsageRefusal("Error: The fragment holds a NUL byte");
     return fragment;
   }
   fragment.Refusal = WalkFragment(

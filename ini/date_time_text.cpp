@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "ini/float_text.h"
+#include "ini/hex_text.h"
 #include "iniedit/convert_error.h"
 
 namespace iniedit {
@@ -28,8 +29,6 @@ constexpr int64_t LastMillisecond = 253'402'300'799'999;
 constexpr std::string_view DateKind = "date";
 constexpr std::string_view TimeKind = "time";
 constexpr std::string_view DateTimeKind = "date and time";
-
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Takes exactly digits decimal digits from the front of rest.
 bool ReadField(std::string_view& rest, size_t digits, int& value) {

@@ -1,5 +1,6 @@
-// Hexadecimal texts: the value of one digit, and byte blocks written as pairs of
-// digits (two uppercase digits a byte, high half first).
+// Digits and hexadecimal texts: whether a byte is a decimal digit, the value of a
+// hexadecimal one, and byte blocks written as pairs of digits (two uppercase
+// digits a byte, high half first).
 #pragma once
 
 #include <span>
@@ -7,6 +8,9 @@
 #include <string_view>
 
 namespace iniedit {
+
+// Whether c is one of the ASCII digits 0 to 9, whatever the locale.
+constexpr bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The value of a hexadecimal digit of either case, or -1 for any other byte.
 constexpr int HexDigitValue(char c) {

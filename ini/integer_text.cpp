@@ -9,8 +9,6 @@ namespace iniedit {
 
 namespace {
 
-bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
-
 // The length of the hexadecimal prefix that text begins with, or 0. A lone "0" is
 // a decimal digit, not the start of "0x".
 size_t HexPrefixLength(std::string_view text) {

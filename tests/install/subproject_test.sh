@@ -13,10 +13,11 @@ fail() {
   exit 1
 }
 
-# Unoptimised, which compiles fastest: the test asks whether the tree builds and
-# links as a part of another project, not how fast the result runs.
+# Unoptimised and as a unity build, which compiles fastest (25 against 72 s of
+# CPU): the test asks whether the tree builds and links as a part of another
+# project, not how fast the result runs.
 cmake -S "$SUBPROJECT_DIR" -B "$work/build" -DINIEDIT_SOURCE_DIR="$SOURCE_DIR" \
-  -DCONSUMER_DIR="$CONSUMER_DIR" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE= \
+  -DCONSUMER_DIR="$CONSUMER_DIR" -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE= -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
   >"$work/configure.log" 2>&1 || fail "configure failed: $(cat "$work/configure.log")"
 # Only the consumer and what it links: the iniedit libraries, not its command.
