@@ -5,6 +5,7 @@
 // systemd dialect, whose reader merges repeated sections, for the document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/dialect.h"
+#include "iniedit/hashed_string_list.h"
 #include "iniedit/mem_ini_file.h"
 #include "iniedit/string_list.h"
 #include "tests/expect_failure.h"
@@ -124,6 +126,50 @@ TEST(DialectCoreTest, ARepeatedKeyIsSetAndRemovedEverywhere) {
   }
 }
 
+// A removed section takes the comment lines directly above its header, which lie
+// in the text before it. An entry removed from among them in the same document
+// bounds them no more than it would a later run, which no longer sees it; the
+// part of the text taken to be the loaded bytes ends before the first of them.
+TEST(DialectCoreTest, ARemovedSectionTakesTheCommentsAboveItsHeader) {
+  using TStep = std::function<void(TSectionStore&)>;
+  const TStep removeB = [](TSectionStore& s) { s.Remove(s.Find("b")); };
+  const TStep removeY = [](TSectionStore& s) { s.RemoveKey(s.Find("a"), "y"); };
+  const TStep setY = [](TSectionStore& s) { s.SetValue(s.Find("a"), "y", "3"); };
+  const TStep addK = [](TSectionStore& s) { s.SetValue(s.Find("a"), "k", "4"); };
+  const TStep listA = [](TSectionStore& s) { s.Entries(s.Find("a")).RemoveLineAt(1); };
+  const std::string file = "; intro\n[a]\nx=1\n;c1\ny=2\n;c2\n;c3\n[b]\nz=1\n\n[c]\n";
+  const struct {
+    const char* Name;
+    std::vector<TStep> Steps;
+    std::string Written;
+  } rows[] = {
+      {"the lines directly above the header", {removeB}, "; intro\n[a]\nx=1\n;c1\ny=2\n[c]\n"},
+      {"past an entry removed before", {removeY, removeB}, "; intro\n[a]\nx=1\n[c]\n"},
+      {"not past an entry set", {setY, removeB}, "; intro\n[a]\nx=1\n;c1\ny=3\n[c]\n"},
+      {"not past an entry added", {addK, removeB}, "; intro\n[a]\nx=1\n;c1\ny=2\nk=4\n[c]\n"},
+      {"past an entry that a handed-out list lost", {listA, removeB}, "; intro\n[a]\nx=1\n[c]\n"},
+      {"the first section takes them from the lines before it",
+       {[](TSectionStore& s) { s.Remove(s.Find("a")); }},
+       ";c2\n;c3\n[b]\nz=1\n\n[c]\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::unique_ptr<TSectionStore> store = ToyStore(file);
+    std::string runs = file;
+    for (const TStep& step : row.Steps) {
+      step(*store);
+      const std::unique_ptr<TSectionStore> run = ToyStore(runs);
+      step(*run);
+      runs = KeptText(*run);
+    }
+    EXPECT_EQ(KeptText(*store), row.Written);
+    EXPECT_EQ(runs, row.Written);
+    const auto same =
+        std::mismatch(file.begin(), file.end(), row.Written.begin(), row.Written.end());
+    EXPECT_LE(store->UnchangedSize(TIniLayout::Keep), same.first - file.begin());
+  }
+}
+
 TEST(DialectCoreTest, SectionNamesCompareWithoutCaseByScanAndByIndex) {
   std::string bytes;
   for (int i = 0; i < 50; ++i)
@@ -217,6 +263,9 @@ TEST_F(TMergedSectionsTest, EditsGoWhereTheReaderLooks) {
        "directly above the next header",
        [](TMemIniFile& d) { d.DropSection("Unit"); },
        "[Service]\nExecStart=/bin/x\n\n# the drop-in part\n[Service]\nRestart=always\n"},
+      {"--del of a section removes the comment lines directly above each occurrence's header",
+       [](TMemIniFile& d) { d.DropSection("Service"); },
+       "[Unit]\nDescription=first\nAfter=a\n\n[Unit]\nAfter=b\nWants=c\n\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);

@@ -269,6 +269,18 @@ class TSectionStore {
   // position start: after its last line that was neither blank nor a comment nor
   // removed when it was removed.
   size_t RemovedAnchorEnd(int32_t position) const;
+  // Where the bytes that the removal of the read section at position takes start
+  // in the kept layout: its header, or, for a grammar whose edits keep the form,
+  // the comment lines directly above it, which introduce it (CommentBlockStart
+  // over the lines before it, without the entries removed from there).
+  size_t RemovedFrom(int32_t position) const;
+  // Where the comment lines directly above end start, among the lines from from
+  // (where no entry continues) to end: end where there are none. A blank line
+  // ends them, and so does an entry that starts before keptUpTo, with its
+  // continuation lines and a comment line that continues it (one the reader takes
+  // into its value, or indented as its continuation lines would be); entries
+  // from keptUpTo on are removed, and go with the comments around them.
+  size_t CommentBlockStart(size_t from, size_t end, size_t keptUpTo) const;
   // Where the entries that changes adds to the read section at position go: where
   // they went when the first of them was added.
   TAnchor AddedAnchorOf(int32_t position, const TSectionChanges& changes) const;
