@@ -170,6 +170,60 @@ TEST(DialectCoreTest, ARemovedSectionTakesTheCommentsAboveItsHeader) {
   }
 }
 
+// The entry list handed out for a section holds values as the reader gives them:
+// a value read from the file, one set since, and one changed or placed through
+// the list read back as they stand, written as the dialect writes them; one the
+// dialect cannot hold is refused by the save, which writes nothing.
+TEST(DialectCoreTest, AHandedOutListHoldsValuesAsTheReaderReadsThem) {
+  const struct {
+    TIniDialect Dialect;
+    std::string File;   // of a section s whose key q holds "x;y" and k another value
+    std::string Value;  // that the dialect writes otherwise
+    std::string Unwritable;
+  } rows[] = {
+      {TIniDialect::Php, "[s]\nq = \"x;y\"\nk = 1\n", "a;b", "a\nb"},
+      {TIniDialect::Git, "[s]\n\tq = \"x;y\"\n\tk = 1\n", "a;b \"c\"", "a\rb"},
+      {TIniDialect::Mysql, "[s]\nq = \"x;y\"\nk = 1\n", "a#b", ""},
+      {TIniDialect::Glib, "[s]\nq=x;y\nk=1\n", " a\tb", "\xff"},
+  };
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(DialectName(row.Dialect));
+    WriteFileBytes(path, row.File);
+    {
+      TMemIniFile document(path, TIniAccess::Edit, TIniLayout::Keep, row.Dialect);
+      TStringList sections;
+      document.ListSections(sections);
+      auto& list = *static_cast<THashedStringList*>(sections.ObjectAt(0));
+      EXPECT_EQ(LinesOf(list), (std::vector<std::string>{"q=x;y", "k=1"}));
+      EXPECT_EQ(document.GetValue("s", "q", "-"), "x;y");
+      document.PutValue("s", "set", row.Value);
+      list.ReplaceLineAt(1, "k=" + row.Value);
+      list.AppendLine("new=" + row.Value);
+      for (const char* key : {"q", "k", "set", "new"}) {
+        EXPECT_EQ(document.GetValue("s", key, "-"), std::string(key) == "q" ? "x;y" : row.Value)
+            << key;
+      }
+      document.WriteBack();
+    }
+    const std::string written = ReadFileBytes(path);
+    TMemIniFile reread(path, TIniAccess::Read, TIniLayout::Keep, row.Dialect);
+    TStringList lines;
+    reread.ListSectionLines("s", lines);
+    EXPECT_EQ(LinesOf(lines), (std::vector<std::string>{"q=x;y", "k=" + row.Value,
+                                                        "set=" + row.Value, "new=" + row.Value}))
+        << written;
+    if (row.Unwritable.empty()) continue;
+    TMemIniFile document(path, TIniAccess::Edit, TIniLayout::Keep, row.Dialect);
+    TStringList sections;
+    document.ListSections(sections);
+    static_cast<THashedStringList*>(sections.ObjectAt(0))->ReplaceLineAt(1, "k=" + row.Unwritable);
+    EXPECT_THROW(document.WriteBack(), EUnwritableValue);
+    EXPECT_EQ(ReadFileBytes(path), written);
+  }
+}
+
 TEST(DialectCoreTest, SectionNamesCompareWithoutCaseByScanAndByIndex) {
   std::string bytes;
   for (int i = 0; i < 50; ++i)

@@ -50,6 +50,7 @@
 #include "ini/section_changes.h"
 #include "ini/section_store.h"
 #include "ini/trim.h"
+#include "iniedit/dialect.h"
 #include "iniedit/hashed_string_list.h"
 #include "lines/line_splitter.h"
 
@@ -160,7 +161,34 @@ class TSectionStore::TWriter {
   }
 
   void PutList(const THashedStringList& list, std::string_view lineBreak) {
-    for (int32_t i = 0; i < list.LineCount(); ++i) PutLine(list.LineAt(i), lineBreak);
+    for (int32_t i = 0; i < list.LineCount(); ++i) {
+      PutListLine(list.LineAt(i));
+      Put(lineBreak);
+    }
+  }
+
+  // A list's line as stored, its value, which the list holds as the reader gives
+  // it, written as the grammar writes values.
+  void PutListLine(std::string_view line) {
+    const TIniGrammar& grammar = Store.LineGrammar;
+    const std::optional<std::string_view> key =
+        grammar.WriteValue ? KeyOfLine(line) : std::optional<std::string_view>();
+    if (!key) {
+      Put(line);
+      return;
+    }
+    grammar.PutEntry(*key, WrittenValue(grammar.StoredValue(line, *key)),
+                     [&](std::string_view bytes) { Put(bytes); });
+  }
+
+  // value, as the reader gives it, as the grammar writes it: a view that lasts
+  // until the next call. Throws EUnwritableValue for a value that the grammar
+  // cannot hold, as a set refuses it.
+  std::string_view WrittenValue(std::string_view value) {
+    if (!Store.LineGrammar.WriteValue) return value;
+    const std::string_view reason = Store.LineGrammar.WriteValue(value, Written);
+    if (!reason.empty()) throw EUnwritableValue(reason);
+    return Written;
   }
 
   void PutHeader(std::string_view name, std::string_view lineBreak) {
@@ -426,7 +454,7 @@ class TSectionStore::TWriter {
           sameKey = true;
           const std::string_view value = grammar.StoredValue(text, read.Key);
           if (value != Store.EntryValue(position, at, read, joined)) {
-            PutLineChange(position, at, false, value);
+            PutLineChange(position, at, false, WrittenValue(value));
           }
         } else {
           PutWholeLine(position, at, text);
@@ -550,7 +578,10 @@ class TSectionStore::TWriter {
                   std::string_view lineBreak, size_t neighbour) {
     const TIniGrammar& grammar = Store.LineGrammar;
     if (!grammar.Faithful) {
-      for (int32_t i = from; i < to; ++i) PutLine(list.LineAt(i), lineBreak);
+      for (int32_t i = from; i < to; ++i) {
+        PutListLine(list.LineAt(i));
+        Put(lineBreak);
+      }
       return;
     }
     std::string_view indent = grammar.NewEntryIndent;
@@ -575,7 +606,7 @@ class TSectionStore::TWriter {
       if (key) {
         Put(*key);
         Put(separator);
-        Put(grammar.StoredValue(stored, *key));
+        Put(WrittenValue(grammar.StoredValue(stored, *key)));
       } else {
         // A bare line has no separator to copy.
         Put(stored);
@@ -611,6 +642,7 @@ class TSectionStore::TWriter {
   size_t RunEnd = 0;
   bool TrackEnd = false;   // End is wanted
   TTextEnd End;            // what the text so far ends with
+  std::string Written;     // a list's value as written (WrittenValue)
 };
 
 int64_t TSectionStore::TextSize(TIniLayout layout) const {
