@@ -273,7 +273,8 @@ class TSectionStore {
   // Where the bytes that the removal of the read section at position takes start
   // in the kept layout: its header, or, for a grammar whose edits keep the form,
   // the comment lines directly above it, which introduce it (CommentBlockStart
-  // over the lines before it, without the entries removed from there).
+  // over the lines before it, without the entries removed from there), below any
+  // directive among them (TIniGrammar::DirectiveMarker).
   size_t RemovedFrom(int32_t position) const;
   // Where the comment lines directly above end start, among the lines from from
   // (where no entry continues) to end: end where there are none. A blank line

@@ -692,12 +692,27 @@ int64_t TSectionStore::TextSize(TIniLayout layout) const {
 size_t TSectionStore::RemovedFrom(int32_t position) const {
   const size_t header = HeaderStart(position);
   if (!LineGrammar.Faithful) return header;
-  if (position == 0) return CommentBlockStart(MarkText.size(), header, header);
-  // The section before keeps its lines up to its last kept one; those after it
-  // that are neither comments nor blank are removed.
-  const TSectionChanges* changes = IsLive(position - 1) ? WrittenChanges(position - 1) : nullptr;
-  return CommentBlockStart(HeaderEnd(position - 1).End, header,
-                           changes ? KeptAnchorEnd(position - 1, *changes) : header);
+  // The lines before the first header, or the section before, which keeps its
+  // lines up to its last kept one: those after it that are neither comments nor
+  // blank are removed.
+  const size_t from = position > 0 ? HeaderEnd(position - 1).End : MarkText.size();
+  const TSectionChanges* changes =
+      position > 0 && IsLive(position - 1) ? WrittenChanges(position - 1) : nullptr;
+  size_t start =
+      CommentBlockStart(from, header, changes ? KeptAnchorEnd(position - 1, *changes) : header);
+  // A directive among those lines stays, and so do the lines above it.
+  if (LineGrammar.DirectiveMarker != 0) {
+    const std::string_view bytes = Bytes->View();
+    TLineSplitter lines(bytes.substr(start, header - start));
+    std::string_view line;
+    while (lines.Next(line)) {
+      if (TrimLeft(line).starts_with(LineGrammar.DirectiveMarker)) {
+        const size_t end = static_cast<size_t>(line.data() - bytes.data()) + line.size();
+        start = end + BreakSize(bytes, end);
+      }
+    }
+  }
+  return start;
 }
 
 size_t TSectionStore::CommentBlockStart(size_t from, size_t end, size_t keptUpTo) const {

@@ -727,6 +727,14 @@ const std::string MyCnf =
 
 TEST(DialectE2ETest, MysqlEditsAsMyPrintDefaultsReads) {
   ExpectRuns({
+      {"--del of a group given twice removes both with the comment above each header, not a "
+       "directive",
+       MyCnf + "!include /etc/mysql/extra.cnf\n# the server again\n[mysqld]\nport = 1\n",
+       {"--dialect=mysql", "--del", FileName, "MYSQLD"},
+       "[client]\nport = 3306\n\n!include /etc/mysql/extra.cnf\n",
+       "",
+       "",
+       0},
       {"a set keeps the inline comment",
        MyCnf,
        {"--dialect=mysql", FileName, "mysqld", "pid-file", "/run/m.pid"},
