@@ -646,7 +646,9 @@ class TSectionStore::TWriter {
 };
 
 int64_t TSectionStore::TextSize(TIniLayout layout) const {
-  if (layout == TIniLayout::Keep || !Bytes) {
+  // The lists hold values as the reader gives them: where the grammar writes them
+  // otherwise, only writing them tells their size.
+  if (layout == TIniLayout::Keep || !Bytes || LineGrammar.WriteValue) {
     TWriter writer(*this, nullptr, 0);
     writer.Write(layout);
     return writer.Size();
