@@ -729,7 +729,7 @@ size_t TSectionStore::CommentBlockStart(size_t from, size_t end, size_t keptUpTo
   // Lines continue entries from their start on, so they are read from there.
   size_t start = from;
   std::string_view kept;  // the first line of the last kept entry
-  bool keptOpen = false;  // only comments followed that entry's lines, of the kept
+  bool keptOpen = false;  // no blank line followed that entry's lines
   bool inKept = false;    // the entry that lines may continue now is kept
   TEntryTracker entries(LineGrammar);
   TLineSplitter lines(bytes.substr(from, end - from));
