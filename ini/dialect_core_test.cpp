@@ -221,6 +221,9 @@ TEST(DialectCoreTest, AHandedOutListHoldsValuesAsTheReaderReadsThem) {
     static_cast<THashedStringList*>(sections.ObjectAt(0))->ReplaceLineAt(1, "k=" + row.Unwritable);
     EXPECT_THROW(document.WriteBack(), EUnwritableValue);
     EXPECT_EQ(ReadFileBytes(path), written);
+    // Adding the first section writes the text before it, and so refuses too.
+    EXPECT_THROW(document.AppendSection("t"), EUnwritableValue);
+    EXPECT_FALSE(document.HasSection("t"));
   }
 }
 

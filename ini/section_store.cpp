@@ -593,6 +593,9 @@ int32_t TSectionStore::Append(std::string_view name) {
   // added so far, so that adding 200,000 sections took minutes.
   if (Added.size() == Added.capacity()) Added.reserve(std::max<size_t>(16, 2 * Added.capacity()));
   const int32_t position = Count();
+  // Placing it writes the text before it, which may refuse a value that a
+  // handed-out list holds.
+  if (Bytes) PlaceAfterText(*section);
   // The new section is the last of its name: an index takes it in.
   if (Indexed) {
     const std::string key = LineGrammar.HeaderName ? LineGrammar.SectionKey(name) : std::string();
@@ -602,7 +605,6 @@ int32_t TSectionStore::Append(std::string_view name) {
     });
   }
   section->PreviousLive = LastLive;
-  if (Bytes) PlaceAfterText(*section);
   section->AddedAt = ++Structure;
   Added.push_back(std::move(section));
   AllFresh = false;
