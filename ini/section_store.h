@@ -15,9 +15,10 @@
 // inside alike, holds an entry as key=value with the value as the grammar's
 // reader gives it: the text writes it as the grammar writes values
 // (TIniGrammar::WriteValue), refusing one that the grammar cannot hold, and only
-// the record of a changed line of the bytes holds its value as written. Setting, removing or
-// reading a key scans the section's bytes; an index of its keys, one record per entry, is built
-// only once the scans have cost more than building it would.
+// the record of a changed line of the bytes holds its value as written. Setting,
+// removing or reading a key scans the section's bytes; an index of its keys, one
+// record per entry, is built only once the scans have cost more than building it
+// would.
 //
 // The text is written in either layout (TIniLayout): the normal form, or the bytes
 // as loaded with the changed lines written anew.
