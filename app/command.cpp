@@ -136,14 +136,12 @@ std::optional<TRefusal> CheckArguments(std::string_view path, std::string_view s
   const TIniGrammar& grammar = GrammarOf(dialect);
   if (auto refusal = RefusalOf(ReadBackSection(section, grammar))) return refusal;
   if (key.empty()) return std::nullopt;
-  const TReadBackFault fault = ReadBackEntry(key, value, grammar);
-  if (fault == TReadBackFault::ValueUnwritable) {
+  const TEntryReadBack readBack = ReadBackEntry(key, value, grammar);
+  if (readBack.Fault == TReadBackFault::ValueUnwritable) {
     return TRefusal{"Error: Value cannot be written in the ", UsageExitStatus,
-                    std::string(DialectName(dialect))
-                        .append(" dialect: ")
-                        .append(UnwritableReason(value, grammar))};
+                    std::string(DialectName(dialect)).append(" dialect: ").append(readBack.Reason)};
   }
-  return RefusalOf(fault);
+  return RefusalOf(readBack.Fault);
 }
 
 void RunCommand() {

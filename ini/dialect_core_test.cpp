@@ -5,6 +5,7 @@
 // systemd dialect, whose reader merges repeated sections, for the document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/dialect.h"
+#include "iniedit/hashed_string_list.h"
 #include "iniedit/mem_ini_file.h"
 #include "iniedit/string_list.h"
 #include "tests/expect_failure.h"
@@ -124,6 +126,107 @@ TEST(DialectCoreTest, ARepeatedKeyIsSetAndRemovedEverywhere) {
   }
 }
 
+// A removed section takes the comment lines directly above its header, which lie
+// in the text before it. An entry removed from among them in the same document
+// bounds them no more than it would a later run, which no longer sees it; the
+// part of the text taken to be the loaded bytes ends before the first of them.
+TEST(DialectCoreTest, ARemovedSectionTakesTheCommentsAboveItsHeader) {
+  using TStep = std::function<void(TSectionStore&)>;
+  const TStep removeB = [](TSectionStore& s) { s.Remove(s.Find("b")); };
+  const TStep removeY = [](TSectionStore& s) { s.RemoveKey(s.Find("a"), "y"); };
+  const TStep setY = [](TSectionStore& s) { s.SetValue(s.Find("a"), "y", "3"); };
+  const TStep addK = [](TSectionStore& s) { s.SetValue(s.Find("a"), "k", "4"); };
+  const TStep listA = [](TSectionStore& s) { s.Entries(s.Find("a")).RemoveLineAt(1); };
+  const std::string file = "; intro\n[a]\nx=1\n;c1\ny=2\n;c2\n;c3\n[b]\nz=1\n\n[c]\n";
+  const struct {
+    const char* Name;
+    std::vector<TStep> Steps;
+    std::string Written;
+  } rows[] = {
+      {"the lines directly above the header", {removeB}, "; intro\n[a]\nx=1\n;c1\ny=2\n[c]\n"},
+      {"past an entry removed before", {removeY, removeB}, "; intro\n[a]\nx=1\n[c]\n"},
+      {"not past an entry set", {setY, removeB}, "; intro\n[a]\nx=1\n;c1\ny=3\n[c]\n"},
+      {"not past an entry added", {addK, removeB}, "; intro\n[a]\nx=1\n;c1\ny=2\nk=4\n[c]\n"},
+      {"past an entry that a handed-out list lost", {listA, removeB}, "; intro\n[a]\nx=1\n[c]\n"},
+      {"the first section takes them from the lines before it",
+       {[](TSectionStore& s) { s.Remove(s.Find("a")); }},
+       ";c2\n;c3\n[b]\nz=1\n\n[c]\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    const std::unique_ptr<TSectionStore> store = ToyStore(file);
+    std::string runs = file;
+    for (const TStep& step : row.Steps) {
+      step(*store);
+      const std::unique_ptr<TSectionStore> run = ToyStore(runs);
+      step(*run);
+      runs = KeptText(*run);
+    }
+    EXPECT_EQ(KeptText(*store), row.Written);
+    EXPECT_EQ(runs, row.Written);
+    const auto same =
+        std::mismatch(file.begin(), file.end(), row.Written.begin(), row.Written.end());
+    EXPECT_LE(store->UnchangedSize(TIniLayout::Keep), same.first - file.begin());
+  }
+}
+
+// The entry list handed out for a section holds values as the reader gives them:
+// a value read from the file, one set since, and one changed or placed through
+// the list read back as they stand, written as the dialect writes them; one the
+// dialect cannot hold is refused by the save, which writes nothing.
+TEST(DialectCoreTest, AHandedOutListHoldsValuesAsTheReaderReadsThem) {
+  const struct {
+    TIniDialect Dialect;
+    std::string File;   // of a section s whose key q holds "x;y" and k another value
+    std::string Value;  // that the dialect writes otherwise
+    std::string Unwritable;
+  } rows[] = {
+      {TIniDialect::Php, "[s]\nq = \"x;y\"\nk = 1\n", "a;b", "a\nb"},
+      {TIniDialect::Git, "[s]\n\tq = \"x;y\"\n\tk = 1\n", "a;b \"c\"", "a\rb"},
+      {TIniDialect::Mysql, "[s]\nq = \"x;y\"\nk = 1\n", "a#b", ""},
+      {TIniDialect::Glib, "[s]\nq=x;y\nk=1\n", " a\tb", "\xff"},
+  };
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.ini");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(DialectName(row.Dialect));
+    WriteFileBytes(path, row.File);
+    {
+      TMemIniFile document(path, TIniAccess::Edit, TIniLayout::Keep, row.Dialect);
+      TStringList sections;
+      document.ListSections(sections);
+      auto& list = *static_cast<THashedStringList*>(sections.ObjectAt(0));
+      EXPECT_EQ(LinesOf(list), (std::vector<std::string>{"q=x;y", "k=1"}));
+      EXPECT_EQ(document.GetValue("s", "q", "-"), "x;y");
+      document.PutValue("s", "set", row.Value);
+      list.ReplaceLineAt(1, "k=" + row.Value);
+      list.AppendLine("new=" + row.Value);
+      for (const char* key : {"q", "k", "set", "new"}) {
+        EXPECT_EQ(document.GetValue("s", key, "-"), std::string(key) == "q" ? "x;y" : row.Value)
+            << key;
+      }
+      document.WriteBack();
+    }
+    const std::string written = ReadFileBytes(path);
+    TMemIniFile reread(path, TIniAccess::Read, TIniLayout::Keep, row.Dialect);
+    TStringList lines;
+    reread.ListSectionLines("s", lines);
+    EXPECT_EQ(LinesOf(lines), (std::vector<std::string>{"q=x;y", "k=" + row.Value,
+                                                        "set=" + row.Value, "new=" + row.Value}))
+        << written;
+    if (row.Unwritable.empty()) continue;
+    TMemIniFile document(path, TIniAccess::Edit, TIniLayout::Keep, row.Dialect);
+    TStringList sections;
+    document.ListSections(sections);
+    static_cast<THashedStringList*>(sections.ObjectAt(0))->ReplaceLineAt(1, "k=" + row.Unwritable);
+    EXPECT_THROW(document.WriteBack(), EUnwritableValue);
+    EXPECT_EQ(ReadFileBytes(path), written);
+    // Adding the first section writes the text before it, and so refuses too.
+    EXPECT_THROW(document.AppendSection("t"), EUnwritableValue);
+    EXPECT_FALSE(document.HasSection("t"));
+  }
+}
+
 TEST(DialectCoreTest, SectionNamesCompareWithoutCaseByScanAndByIndex) {
   std::string bytes;
   for (int i = 0; i < 50; ++i)
@@ -217,6 +320,9 @@ TEST_F(TMergedSectionsTest, EditsGoWhereTheReaderLooks) {
        "directly above the next header",
        [](TMemIniFile& d) { d.DropSection("Unit"); },
        "[Service]\nExecStart=/bin/x\n\n# the drop-in part\n[Service]\nRestart=always\n"},
+      {"--del of a section removes the comment lines directly above each occurrence's header",
+       [](TMemIniFile& d) { d.DropSection("Service"); },
+       "[Unit]\nDescription=first\nAfter=a\n\n[Unit]\nAfter=b\nWants=c\n\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Name);

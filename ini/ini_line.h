@@ -174,6 +174,10 @@ struct TIniGrammar {
   std::string (*HeaderName)(std::string_view headerText) = nullptr;
   std::string (*SectionKey)(std::string_view name) = nullptr;
   std::string (*HeaderText)(std::string_view name) = nullptr;
+  // The first byte, after blanks, of a line that the reader skips but obeys: a
+  // directive (MySQL's "!include"), which belongs to no section and introduces
+  // none. None where every skipped line is blank or a comment.
+  char DirectiveMarker = 0;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.

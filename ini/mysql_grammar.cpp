@@ -161,6 +161,7 @@ const TIniGrammar& MysqlGrammar() {
       .Faithful = true,
       .NewEntrySeparator = " = ",
       .DefaultSection = {},
+      .DirectiveMarker = '!',
   };
   return grammar;
 }

@@ -29,41 +29,39 @@ TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar
   return TReadBackFault::None;
 }
 
-TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
+TEntryReadBack ReadBackEntry(std::string_view key, std::string_view value,
                              const TIniGrammar& grammar) {
-  if (HasLineBreak(key)) return TReadBackFault::KeyLineBreak;
-  if (HasSurroundingBlanks(key)) return TReadBackFault::KeyBlanks;
+  if (HasLineBreak(key)) return {TReadBackFault::KeyLineBreak};
+  if (HasSurroundingBlanks(key)) return {TReadBackFault::KeyBlanks};
   std::string written;
   std::string_view stored = value;
   if (grammar.WriteValue) {
-    if (!grammar.WriteValue(value, written).empty()) return TReadBackFault::ValueUnwritable;
+    const std::string_view reason = grammar.WriteValue(value, written);
+    if (!reason.empty()) return {TReadBackFault::ValueUnwritable, reason};
     stored = written;
   } else if (HasLineBreak(value)) {
-    return TReadBackFault::ValueLineBreak;
+    return {TReadBackFault::ValueLineBreak};
   }
   const std::string line = grammar.Entry(key, stored);
-  if (grammar.Fault && !grammar.Fault(line).empty()) return TReadBackFault::KeyRefused;
+  if (grammar.Fault && !grammar.Fault(line).empty()) return {TReadBackFault::KeyRefused};
   const TIniLine read = grammar.Read(line);
   if (read.Kind == TIniLineKind::Entry && read.Key == key) {
-    if (!grammar.Faithful) return TReadBackFault::None;
+    if (!grammar.Faithful) return {};
     // Read back without a copy where the line holds the value as it reads: the
     // check of a long value holds it twice already (the value and its line).
     const bool same =
         grammar.JoinValue ? grammar.JoinValue(grammar, line) == value : read.Value == value;
-    return same ? TReadBackFault::None : TReadBackFault::ValueBlanks;
+    return {same ? TReadBackFault::None : TReadBackFault::ValueBlanks};
   }
   // An entry is split at its first delimiter, so a key holding one would read
   // back as a shorter key, whatever it starts with.
-  if (key.find(grammar.Delimiter) != key.npos) return TReadBackFault::KeyHoldsEquals;
-  if (read.Kind == TIniLineKind::Entry) return TReadBackFault::KeyHoldsDelimiter;
-  if (read.Kind == TIniLineKind::Skipped) return TReadBackFault::KeyStartsComment;
-  if (grammar.Refusal && !grammar.Refusal(read, true).empty()) return TReadBackFault::KeyRefused;
-  return TReadBackFault::ReadsAsHeader;
-}
-
-std::string_view UnwritableReason(std::string_view value, const TIniGrammar& grammar) {
-  std::string written;
-  return grammar.WriteValue ? grammar.WriteValue(value, written) : std::string_view();
+  if (key.find(grammar.Delimiter) != key.npos) return {TReadBackFault::KeyHoldsEquals};
+  if (read.Kind == TIniLineKind::Entry) return {TReadBackFault::KeyHoldsDelimiter};
+  if (read.Kind == TIniLineKind::Skipped) return {TReadBackFault::KeyStartsComment};
+  if (grammar.Refusal && !grammar.Refusal(read, true).empty()) {
+    return {TReadBackFault::KeyRefused};
+  }
+  return {TReadBackFault::ReadsAsHeader};
 }
 
 }  // namespace iniedit

@@ -42,12 +42,15 @@ enum class TReadBackFault {
 // How the header of a section named name reads back by grammar.
 // Requires: name is not empty.
 TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar = IniGrammar());
+// How an entry line reads back: its first fault and, for ValueUnwritable, why the
+// grammar cannot hold the value (TIniGrammar::WriteValue's phrase), found once.
+struct TEntryReadBack {
+  TReadBackFault Fault = TReadBackFault::None;
+  std::string_view Reason;
+};
 // How the entry line key=value reads back by grammar.
 // Requires: key is not empty.
-TReadBackFault ReadBackEntry(std::string_view key, std::string_view value,
+TEntryReadBack ReadBackEntry(std::string_view key, std::string_view value,
                              const TIniGrammar& grammar = IniGrammar());
-
-// Why grammar cannot hold value (TIniGrammar::WriteValue), or the empty text.
-std::string_view UnwritableReason(std::string_view value, const TIniGrammar& grammar);
 
 }  // namespace iniedit

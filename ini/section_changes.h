@@ -110,7 +110,7 @@ class TEntryList final : public THashedStringList {
 // What became of one line of a read section.
 struct TLineChange {
   bool Removed = false;
-  std::string Value;  // the entry's new value, unless Removed
+  std::string Value;  // the entry's new value as written, unless Removed
   // The value was emptied since the load: a run after that finds the empty value
   // at the line's end, after the blanks that followed the old one, and puts the
   // next one there.

@@ -86,9 +86,19 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines, bool 
   // Every stored line is copied into one buffer, sized by a first pass, which the
   // sections' lists share: a line costs no allocation of its own.
   const int32_t count = lines.LineCount();
+  // A line as its reader reads it, the value of an entry as the lists hold it.
+  std::string joined;
+  const auto readAt = [&](int32_t i) {
+    TIniLine read = grammar.Read(lines.LineAt(i));
+    if (read.Kind == TIniLineKind::Entry && grammar.JoinValue) {
+      joined = grammar.JoinValue(grammar, lines.LineAt(i));
+      read.Value = joined;
+    }
+    return read;
+  };
   size_t storedBytes = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const TIniLine read = grammar.Read(lines.LineAt(i));
+    const TIniLine read = readAt(i);
     if (read.Kind == TIniLineKind::Bare || read.Kind == TIniLineKind::Entry) {
       storedBytes += grammar.StoredSize(read);
     }
@@ -104,7 +114,7 @@ std::unique_ptr<TSectionStore> TSectionStore::Parse(const TStrings& lines, bool 
     sectionLines.clear();
   };
   for (int32_t i = 0; i < count; ++i) {
-    const TIniLine read = grammar.Read(lines.LineAt(i));
+    const TIniLine read = readAt(i);
     if (read.Kind == TIniLineKind::Header) {
       endSection();
       // Append takes a name as a caller gives it.
@@ -202,10 +212,10 @@ std::string_view TSectionStore::EntryValue(int32_t position, size_t start, const
   return storage;
 }
 
-std::string_view TSectionStore::StoredEntryValue(std::string_view line, std::string_view key,
-                                                 std::string& storage) const {
-  if (!LineGrammar.JoinValue) return LineGrammar.StoredValue(line, key);
-  storage = LineGrammar.JoinValue(LineGrammar, line);
+std::string_view TSectionStore::ChangedValue(std::string_view key, std::string_view written,
+                                             std::string& storage) const {
+  if (!LineGrammar.JoinValue) return written;
+  storage = LineGrammar.JoinValue(LineGrammar, LineGrammar.Entry(key, written));
   return storage;
 }
 
@@ -300,24 +310,10 @@ void TSectionStore::DropKeyIndex() {
   ScannedBytes = 0;
 }
 
-std::string_view TSectionStore::ReadBackLine(std::string_view line, std::string& stored,
-                                            std::string& joined) const {
-  const std::optional<std::string_view> key = KeyOfLine(line);
-  if (!LineGrammar.JoinValue || !key) return line;
-  const std::string value(StoredEntryValue(line, *key, joined));
-  stored.clear();
-  LineGrammar.PutEntry(*key, value, [&](std::string_view bytes) { stored.append(bytes); });
-  return stored;
-}
-
 void TSectionStore::ForEachLine(int32_t position,
                                 const std::function<void(std::string_view)>& visit) const {
   if (const THashedStringList* list = ListOf(position)) {
-    std::string stored;
-    std::string joined;
-    for (int32_t i = 0; i < list->LineCount(); ++i) {
-      visit(ReadBackLine(list->LineAt(i), stored, joined));
-    }
+    for (int32_t i = 0; i < list->LineCount(); ++i) visit(list->LineAt(i));
     return;
   }
   ForEachStoredLine(position, [&](std::string_view line, uint32_t) { visit(line); });
@@ -338,11 +334,8 @@ void TSectionStore::ForEachStoredLine(int32_t position, TVisit visit) const {
       visit(read.Text, origin);
       return;
     }
-    if (change) {
-      visit(ReadBackLine(LineGrammar.Entry(read.Key, change->Value), stored, joined), origin);
-      return;
-    }
-    const std::string_view value = EntryValue(position, start, read, joined);
+    const std::string_view value = change ? ChangedValue(read.Key, change->Value, joined)
+                                          : EntryValue(position, start, read, joined);
     stored.clear();
     LineGrammar.PutEntry(read.Key, value, [&](std::string_view bytes) { stored.append(bytes); });
     visit(std::string_view(stored), origin);
@@ -350,7 +343,7 @@ void TSectionStore::ForEachStoredLine(int32_t position, TVisit visit) const {
   if (changes && changes->Added.LineCount() > 0) {
     const uint32_t placed = TEntryList::PlacedBit | AddedAfterLine(position, *changes);
     for (int32_t i = 0; i < changes->Added.LineCount(); ++i) {
-      visit(ReadBackLine(changes->Added.LineAt(i), stored, joined), placed);
+      visit(changes->Added.LineAt(i), placed);
     }
   }
 }
@@ -360,7 +353,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
   if (THashedStringList* list = ListOf(position)) {
     const int32_t at = IndexOfKeyIn(*list, key);
     if (at < 0) return std::nullopt;
-    return TFoundKey{list, at, 0, StoredEntryValue(list->LineAt(at), key, JoinedValue)};
+    return TFoundKey{list, at, 0, LineGrammar.StoredValue(list->LineAt(at), key)};
   }
   const auto record = Changes.find(position);
   TSectionChanges* changes = record == Changes.end() ? nullptr : record->second.get();
@@ -369,7 +362,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
     const int32_t at = IndexOfKeyIn(changes->Added, key);
     if (at >= 0) {
       return TFoundKey{&changes->Added, at, 0,
-                       StoredEntryValue(changes->Added.LineAt(at), key, JoinedValue)};
+                       LineGrammar.StoredValue(changes->Added.LineAt(at), key)};
     }
   }
   return FindKeyInBytes(position, key, changes);
@@ -386,11 +379,9 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   const size_t end = SectionEnd(position);
   const auto valueAt = [&](uint32_t start, const TIniLine& read) {
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
-    if (change && LineGrammar.JoinValue) {
-      const std::string line = LineGrammar.Entry(read.Key, change->Value);
-      return TFoundKey{nullptr, -1, start, StoredEntryValue(line, read.Key, JoinedValue)};
+    if (change) {
+      return TFoundKey{nullptr, -1, start, ChangedValue(read.Key, change->Value, JoinedValue)};
     }
-    if (change) return TFoundKey{nullptr, -1, start, change->Value};
     return TFoundKey{nullptr, -1, start, EntryValue(position, start, read, JoinedValue),
                      read.Value.data() == read.Key.data() + read.Key.size()};
   };
@@ -477,10 +468,11 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
   // alone: a value is held once beside the caller's. Built first and then copied,
   // a merge of one 256 MiB value peaked at 3 times its size (788,000 KB of
   // resident memory), 2 times (525,988 KB: the fragment, the value, 1.7 MB of
-  // its own) so.
-  const size_t size = LineGrammar.EntrySize(key, stored);
+  // its own) so. A list holds the value as the reader gives it, as the lists
+  // handed out do; a changed line of the bytes, as written.
+  const size_t size = LineGrammar.EntrySize(key, value);
   const auto build = [&](char* at) {
-    LineGrammar.PutEntry(key, stored, [&](std::string_view bytes) {
+    LineGrammar.PutEntry(key, value, [&](std::string_view bytes) {
       at = std::copy(bytes.begin(), bytes.end(), at);
     });
   };
@@ -601,6 +593,9 @@ int32_t TSectionStore::Append(std::string_view name) {
   // added so far, so that adding 200,000 sections took minutes.
   if (Added.size() == Added.capacity()) Added.reserve(std::max<size_t>(16, 2 * Added.capacity()));
   const int32_t position = Count();
+  // Placing it writes the text before it, which may refuse a value that a
+  // handed-out list holds.
+  if (Bytes) PlaceAfterText(*section);
   // The new section is the last of its name: an index takes it in.
   if (Indexed) {
     const std::string key = LineGrammar.HeaderName ? LineGrammar.SectionKey(name) : std::string();
@@ -610,7 +605,6 @@ int32_t TSectionStore::Append(std::string_view name) {
     });
   }
   section->PreviousLive = LastLive;
-  if (Bytes) PlaceAfterText(*section);
   section->AddedAt = ++Structure;
   Added.push_back(std::move(section));
   AllFresh = false;

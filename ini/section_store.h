@@ -11,9 +11,14 @@
 // its lines, only when a caller is handed the list (Entries); a section that had
 // not changed is still written as its bytes until the list changes, and each line
 // of the list knows the line of the bytes it stands for, so that the kept layout
-// writes only what the list changed. Setting, removing or reading
-// a key scans the section's bytes; an index of its keys, one record per entry, is
-// built only once the scans have cost more than building it would.
+// writes only what the list changed. Every list, those handed out and those kept
+// inside alike, holds an entry as key=value with the value as the grammar's
+// reader gives it: the text writes it as the grammar writes values
+// (TIniGrammar::WriteValue), refusing one that the grammar cannot hold, and only
+// the record of a changed line of the bytes holds its value as written. Setting,
+// removing or reading a key scans the section's bytes; an index of its keys, one
+// record per entry, is built only once the scans have cost more than building it
+// would.
 //
 // The text is written in either layout (TIniLayout): the normal form, or the bytes
 // as loaded with the changed lines written anew.
@@ -59,8 +64,9 @@ class TSectionStore {
   static std::unique_ptr<TSectionStore> Load(TByteBuffer bytes,
                                              const TIniGrammar& grammar = IniGrammar());
   // A store of the sections that lines hold by the reading rules, all added ones,
-  // with a byte-order mark in front of its text when asked. Its text is always
-  // written anew, in the normal form. Throws std::bad_alloc.
+  // with a byte-order mark in front of its text when asked; an entry's value is
+  // that of its line alone, as the reader gives it. Its text is always written
+  // anew, in the normal form. Throws std::bad_alloc.
   static std::unique_ptr<TSectionStore> Parse(const TStrings& lines, bool byteOrderMark,
                                               const TIniGrammar& grammar = IniGrammar());
 
@@ -136,10 +142,11 @@ class TSectionStore {
   const TIniGrammar& Grammar() const { return LineGrammar; }
   // Whether anything changed since the load; always true for a store of no bytes.
   bool Changed() const { return Modified || !Bytes; }
-  // The size of the text in layout.
+  // The size of the text in layout. Throws EUnwritableValue when a list holds a
+  // value that the grammar cannot hold (one put there by a caller).
   int64_t TextSize(TIniLayout layout) const;
   // Appends the text in layout from position from on to sink. Throws what the sink
-  // throws.
+  // throws, and as TextSize.
   void AppendText(TTextSink& sink, int64_t from, TIniLayout layout) const;
   // A number of first bytes of the text in layout that are those loaded: never
   // more than are, possibly fewer.
@@ -177,16 +184,11 @@ class TSectionStore {
   const TSectionChanges* WrittenChanges(int32_t position) const;
   // Calls visit(line, origin) with each stored line of the read section at
   // position whose lines are those of the bytes, as the normal form writes it,
-  // its value as the reader reads it (ReadBackLine);
+  // its value as the reader reads it;
   // origin is where the line starts in the bytes, or, for an added entry,
   // TEntryList::PlacedBit and where the line it follows starts (0: the header).
   template <typename TVisit>
   void ForEachStoredLine(int32_t position, TVisit visit) const;
-  // The stored line line with its value as the reader reads it, where the
-  // grammar writes values otherwise (JoinValue): line itself, or stored, which
-  // holds it; joined is the room that reading needs.
-  std::string_view ReadBackLine(std::string_view line, std::string& stored,
-                                std::string& joined) const;
   // The last live entry with key in the section at position.
   std::optional<TFoundKey> FindKey(int32_t position, std::string_view key);
   // Calls visit(line, start, breakSize) for each line after the header of the read
@@ -216,10 +218,10 @@ class TSectionStore {
   // position, its continuation lines joined; a view of read or of storage.
   std::string_view EntryValue(int32_t position, size_t start, const TIniLine& read,
                               std::string& storage) const;
-  // The value that the stored entry line, whose key is key, gives its reader; a
-  // view of line or of storage.
-  std::string_view StoredEntryValue(std::string_view line, std::string_view key,
-                                    std::string& storage) const;
+  // The value that a changed entry line of key, its value written as written
+  // (TLineChange), gives its reader; a view of written or of storage.
+  std::string_view ChangedValue(std::string_view key, std::string_view written,
+                                std::string& storage) const;
   // Removes the last live entry with key from the section at position; false
   // when there is none.
   bool RemoveLastKey(int32_t position, std::string_view key);
@@ -269,6 +271,19 @@ class TSectionStore {
   // position start: after its last line that was neither blank nor a comment nor
   // removed when it was removed.
   size_t RemovedAnchorEnd(int32_t position) const;
+  // Where the bytes that the removal of the read section at position takes start
+  // in the kept layout: its header, or, for a grammar whose edits keep the form,
+  // the comment lines directly above it, which introduce it (CommentBlockStart
+  // over the lines before it, without the entries removed from there), below any
+  // directive among them (TIniGrammar::DirectiveMarker).
+  size_t RemovedFrom(int32_t position) const;
+  // Where the comment lines directly above end start, among the lines from from
+  // (where no entry continues) to end: end where there are none. A blank line
+  // ends them, and so does an entry that starts before keptUpTo, with its
+  // continuation lines and a comment line that continues it (one the reader takes
+  // into its value, or indented as its continuation lines would be); entries
+  // from keptUpTo on are removed, and go with the comments around them.
+  size_t CommentBlockStart(size_t from, size_t end, size_t keptUpTo) const;
   // Where the entries that changes adds to the read section at position go: where
   // they went when the first of them was added.
   TAnchor AddedAnchorOf(int32_t position, const TSectionChanges& changes) const;

@@ -21,7 +21,10 @@
 //                       blank nor a comment go; the comments and blank lines after
 //                       it stay when a live section followed it then, else every
 //                       line after its header goes, those that sections removed
-//                       before had left included;
+//                       before had left included; in a grammar whose edits keep
+//                       the form, the comment lines directly above its header,
+//                       which introduce it, go too (not past a blank line, an
+//                       entry kept, or a commented line that continues one);
 //   a section whose list was handed out and changed since: as the changes that
 //                       the list's lines stand for, each line of the list knowing
 //                       the line of the bytes it was made from (a line of
@@ -47,6 +50,7 @@
 #include "ini/section_changes.h"
 #include "ini/section_store.h"
 #include "ini/trim.h"
+#include "iniedit/dialect.h"
 #include "iniedit/hashed_string_list.h"
 #include "lines/line_splitter.h"
 
@@ -157,7 +161,34 @@ class TSectionStore::TWriter {
   }
 
   void PutList(const THashedStringList& list, std::string_view lineBreak) {
-    for (int32_t i = 0; i < list.LineCount(); ++i) PutLine(list.LineAt(i), lineBreak);
+    for (int32_t i = 0; i < list.LineCount(); ++i) {
+      PutListLine(list.LineAt(i));
+      Put(lineBreak);
+    }
+  }
+
+  // A list's line as stored, its value, which the list holds as the reader gives
+  // it, written as the grammar writes values.
+  void PutListLine(std::string_view line) {
+    const TIniGrammar& grammar = Store.LineGrammar;
+    const std::optional<std::string_view> key =
+        grammar.WriteValue ? KeyOfLine(line) : std::optional<std::string_view>();
+    if (!key) {
+      Put(line);
+      return;
+    }
+    grammar.PutEntry(*key, WrittenValue(grammar.StoredValue(line, *key)),
+                     [&](std::string_view bytes) { Put(bytes); });
+  }
+
+  // value, as the reader gives it, as the grammar writes it: a view that lasts
+  // until the next call. Throws EUnwritableValue for a value that the grammar
+  // cannot hold, as a set refuses it.
+  std::string_view WrittenValue(std::string_view value) {
+    if (!Store.LineGrammar.WriteValue) return value;
+    const std::string_view reason = Store.LineGrammar.WriteValue(value, Written);
+    if (!reason.empty()) throw EUnwritableValue(reason);
+    return Written;
   }
 
   void PutHeader(std::string_view name, std::string_view lineBreak) {
@@ -251,10 +282,24 @@ class TSectionStore::TWriter {
     RunStart = RunEnd = 0;
   }
 
-  // Writes the loaded bytes up to to that are not written yet.
+  // Writes the loaded bytes up to to that are not written yet, those skipped left
+  // out.
   void PutBytesTo(size_t to) {
+    if (Cursor < Skipped.End && to > Skipped.Start) {
+      if (Skipped.Start > Cursor) Put(Bytes.substr(Cursor, Skipped.Start - Cursor));
+      Cursor = std::max(Cursor, std::min(to, Skipped.End));
+    }
     if (to > Cursor) Put(Bytes.substr(Cursor, to - Cursor));
     Cursor = std::max(Cursor, to);
+  }
+
+  // Where the read section at position is removed, in a grammar whose edits keep
+  // the form: the comment lines that introduce it are skipped, whichever change
+  // before its header writes the bytes around them (a removed entry above them
+  // writes those before it).
+  void SkipIntroOf(int32_t position) {
+    if (!Store.LineGrammar.Faithful || position >= ReadCount() || Store.IsLive(position)) return;
+    Skipped = {Store.RemovedFrom(position), Store.HeaderStart(position)};
   }
 
   void WriteKept() {
@@ -280,9 +325,11 @@ class TSectionStore::TWriter {
       const auto later = std::upper_bound(changed.begin(), changed.end(), i);
       return later == changed.end() ? ReadCount() : *later;
     };
+    SkipIntroOf(0);
     for (int32_t i = next(-1); i < ReadCount(); i = next(i)) {
       if (!Store.IsLive(i)) {
         PutBytesTo(Store.HeaderStart(i));
+        SkipIntroOf(i + 1);
         // The comments and blank lines before the next header are that section's.
         const bool followed = Store.FollowedWhenRemovedAt(i);
         if (followed && !cut) {
@@ -293,6 +340,7 @@ class TSectionStore::TWriter {
         cut = cut || !followed;
         continue;
       }
+      SkipIntroOf(i + 1);
       const TSectionChanges* changes = Store.WrittenChanges(i);
       if (!changes) continue;
       if (changes->List && changes->List->KnowsOrigins()) {
@@ -406,7 +454,7 @@ class TSectionStore::TWriter {
           sameKey = true;
           const std::string_view value = grammar.StoredValue(text, read.Key);
           if (value != Store.EntryValue(position, at, read, joined)) {
-            PutLineChange(position, at, false, value);
+            PutLineChange(position, at, false, WrittenValue(value));
           }
         } else {
           PutWholeLine(position, at, text);
@@ -477,7 +525,10 @@ class TSectionStore::TWriter {
     // A dialect's reader knows its comments: only the block of them directly above
     // the next header, which introduces that section, stays; the removed section's
     // own commented lines (journald.conf's "#Storage=auto") go with it.
-    if (Store.LineGrammar.Faithful) Cursor = std::max(Cursor, CommentBlockAbove(position));
+    if (Store.LineGrammar.Faithful) {
+      const size_t end = Store.SectionEnd(position);
+      Cursor = std::max(Cursor, Store.CommentBlockStart(Store.HeaderEnd(position).End, end, end));
+    }
     if (!Store.RemovedAnchors.contains(position)) return;
     const size_t end = Store.SectionEnd(position);
     TLineSplitter lines(Bytes.substr(Cursor, end - Cursor));
@@ -489,21 +540,6 @@ class TSectionStore::TWriter {
       const size_t entryEnd = Store.EntryEnd(position, at);
       Cursor = entryEnd + BreakSize(Bytes, entryEnd);
     }
-  }
-
-  // Where the comment lines directly above the header that ends the read section
-  // at position start, no blank line between: that header itself where there are
-  // none.
-  size_t CommentBlockAbove(int32_t position) const {
-    const size_t floor = Store.HeaderEnd(position).End;
-    size_t start = Store.SectionEnd(position);
-    while (start > floor) {
-      const TLineSpan line = LineBefore(Bytes, start, floor);
-      const std::string_view text = line.Text(Bytes);
-      if (AllBlank(text) || Store.LineGrammar.Read(text).Kind != TIniLineKind::Skipped) break;
-      start = line.Start;
-    }
-    return start;
   }
 
   // Whether read, an entry without a value written "key =", stands for "key =
@@ -542,7 +578,10 @@ class TSectionStore::TWriter {
                   std::string_view lineBreak, size_t neighbour) {
     const TIniGrammar& grammar = Store.LineGrammar;
     if (!grammar.Faithful) {
-      for (int32_t i = from; i < to; ++i) PutLine(list.LineAt(i), lineBreak);
+      for (int32_t i = from; i < to; ++i) {
+        PutListLine(list.LineAt(i));
+        Put(lineBreak);
+      }
       return;
     }
     std::string_view indent = grammar.NewEntryIndent;
@@ -567,7 +606,7 @@ class TSectionStore::TWriter {
       if (key) {
         Put(*key);
         Put(separator);
-        Put(grammar.StoredValue(stored, *key));
+        Put(WrittenValue(grammar.StoredValue(stored, *key)));
       } else {
         // A bare line has no separator to copy.
         Put(stored);
@@ -593,14 +632,23 @@ class TSectionStore::TWriter {
   std::string_view Bytes;  // as loaded
   int64_t At = 0;          // the size of the text so far
   size_t Cursor = 0;       // the kept layout: the loaded bytes before this are written or left out
+  // The kept layout: loaded bytes that are never written, the comment lines above
+  // the header of the next removed section.
+  struct {
+    size_t Start = std::string_view::npos;
+    size_t End = std::string_view::npos;
+  } Skipped;
   size_t RunStart = 0;     // the normal form: loaded bytes waiting to go out in one piece
   size_t RunEnd = 0;
   bool TrackEnd = false;   // End is wanted
   TTextEnd End;            // what the text so far ends with
+  std::string Written;     // a list's value as written (WrittenValue)
 };
 
 int64_t TSectionStore::TextSize(TIniLayout layout) const {
-  if (layout == TIniLayout::Keep || !Bytes) {
+  // The lists hold values as the reader gives them: where the grammar writes them
+  // otherwise, only writing them tells their size.
+  if (layout == TIniLayout::Keep || !Bytes || LineGrammar.WriteValue) {
     TWriter writer(*this, nullptr, 0);
     writer.Write(layout);
     return writer.Size();
@@ -643,6 +691,77 @@ int64_t TSectionStore::TextSize(TIniLayout layout) const {
   return size;
 }
 
+size_t TSectionStore::RemovedFrom(int32_t position) const {
+  const size_t header = HeaderStart(position);
+  if (!LineGrammar.Faithful) return header;
+  // The lines before the first header, or the section before, which keeps its
+  // lines up to its last kept one: those after it that are neither comments nor
+  // blank are removed.
+  const size_t from = position > 0 ? HeaderEnd(position - 1).End : MarkText.size();
+  const TSectionChanges* changes =
+      position > 0 && IsLive(position - 1) ? WrittenChanges(position - 1) : nullptr;
+  size_t start =
+      CommentBlockStart(from, header, changes ? KeptAnchorEnd(position - 1, *changes) : header);
+  // A directive among those lines stays, and so do the lines above it.
+  if (LineGrammar.DirectiveMarker != 0) {
+    const std::string_view bytes = Bytes->View();
+    TLineSplitter lines(bytes.substr(start, header - start));
+    std::string_view line;
+    while (lines.Next(line)) {
+      if (TrimLeft(line).starts_with(LineGrammar.DirectiveMarker)) {
+        const size_t end = static_cast<size_t>(line.data() - bytes.data()) + line.size();
+        start = end + BreakSize(bytes, end);
+      }
+    }
+  }
+  return start;
+}
+
+size_t TSectionStore::CommentBlockStart(size_t from, size_t end, size_t keptUpTo) const {
+  const std::string_view bytes = Bytes->View();
+  if (end <= from) return end;
+  // Most headers follow a blank line or a kept entry, and need no more.
+  const TLineSpan above = LineBefore(bytes, end, from);
+  if (AllBlank(above.Text(bytes)) ||
+      (IsContent(LineGrammar.Read(above.Text(bytes)).Kind) && above.Start < keptUpTo)) {
+    return end;
+  }
+  // Lines continue entries from their start on, so they are read from there.
+  size_t start = from;
+  std::string_view kept;  // the first line of the last kept entry
+  bool keptOpen = false;  // no blank line followed that entry's lines
+  bool inKept = false;    // the entry that lines may continue now is kept
+  TEntryTracker entries(LineGrammar);
+  TLineSplitter lines(bytes.substr(from, end - from));
+  std::string_view line;
+  while (lines.Next(line)) {
+    const size_t at = static_cast<size_t>(line.data() - bytes.data());
+    const size_t after = at + line.size() + BreakSize(bytes, at + line.size());
+    const TIniLineKind kind = LineGrammar.Read(line).Kind;
+    if (LineGrammar.MayContinue() && entries.Continues(line, kind)) {
+      if (inKept) {
+        start = after;
+        keptOpen = true;
+      }
+    } else if (IsContent(kind)) {
+      // A removed entry is no more to the lines after it than it will be once
+      // it is gone.
+      inKept = at < keptUpTo;
+      if (inKept) {
+        start = after;
+        kept = line;
+        keptOpen = true;
+      }
+    } else if (AllBlank(line)) {
+      start = after;
+      keptOpen = false;
+    } else if (keptOpen && LineGrammar.Continues && LineGrammar.Continues(kept, line)) {
+      start = after;
+    }
+  }
+  return start;
+}
+
 void TSectionStore::PlaceAfterText(TAddedSection& section) const {
   if (!Added.empty() && !Added.back()->Removed) {
     // The text ends with the lines of the section added before.
@@ -668,7 +787,9 @@ int64_t TSectionStore::UnchangedSize(TIniLayout layout) const {
   size_t first = Bytes->Size();
   for (int32_t i = 0; i < static_cast<int32_t>(Starts.size()) && first == Bytes->Size(); ++i) {
     const TSectionChanges* changes = WrittenChanges(i);
-    if (!IsLive(i) || (changes && changes->List)) {
+    if (!IsLive(i)) {
+      first = RemovedFrom(i);
+    } else if (changes && changes->List) {
       first = HeaderStart(i);
     } else if (changes) {
       if (!changes->Lines.empty()) first = changes->Lines.begin()->first;
@@ -676,6 +797,11 @@ int64_t TSectionStore::UnchangedSize(TIniLayout layout) const {
       if (changes->Added.LineCount() > 0 || changes->LastLineBroken) {
         first = std::min(first, AddedAnchorOf(i, *changes).End);
       }
+    }
+    // The removal of the next section may take comment lines of this one, above
+    // lines that this one's changes remove.
+    if (i + 1 < static_cast<int32_t>(Starts.size()) && !IsLive(i + 1)) {
+      first = std::min(first, RemovedFrom(i + 1));
     }
   }
   if (layout == TIniLayout::Keep) return static_cast<int64_t>(first);

@@ -85,6 +85,21 @@ TEST(DialectE2ETest, PythonEditsAsConfigparserReads) {
        "",
        "",
        0},
+      {"a removed section takes the comment directly above its header, not a value's indented "
+       "comment line, nor the file's opening comment",
+       "# for the linter\n\n[a]\nk = x\n    y\n    # z\n# about b\n# (the last)\n[b]\nk = 2\n",
+       {"--dialect=python", "--del", FileName, "b"},
+       "# for the linter\n\n[a]\nk = x\n    y\n    # z\n",
+       "",
+       "",
+       0},
+      {"a removed first section leaves the opening comment",
+       "# for the linter\n\n# about a\n[a]\nk = x\n",
+       {"--dialect=python", "--del", FileName, "a"},
+       "# for the linter\n\n",
+       "",
+       "",
+       0},
       {"an indented line that looks like a header continues a value",
        "[a]\nk = 1\n  [b]\n",
        {"--dialect=python", FileName, "b", "x", "2"},
@@ -281,11 +296,29 @@ TEST(DialectE2ETest, SystemdEditsAsSystemdReads) {
        "",
        "",
        0},
-      {"--del of a section given twice removes both with their commented lines, not the next "
-       "one's comment",
+      {"--del of a section given twice removes both with their commented lines and the comment "
+       "lines directly above each header, not the next one's comment",
        Journald + "[Journal]\nSyncIntervalSec=1m\n",
        {"--dialect=systemd", "--del", FileName, "Journal"},
-       "#  This file is part of systemd.\n\n# rate limits\n[Limits]\n#RateLimitBurst=10000\n",
+       "#  This file is part of systemd.\n\n# rate limits\n[Limits]\n",
+       "",
+       "",
+       0},
+      {"the last section removed takes the comment block above its header; a continued value "
+       "before it stays whole",
+       "[Unit]\nDescription=Backup\n\n# how it runs\n# and when\n[Service]\nExecStart=/bin/x \\\n"
+       "    # where to\n    --to /srv\n# the timer\n[Timer]\nOnCalendar=daily\n",
+       {"--dialect=systemd", "--del", FileName, "Timer"},
+       "[Unit]\nDescription=Backup\n\n# how it runs\n# and when\n[Service]\nExecStart=/bin/x \\\n"
+       "    # where to\n    --to /srv\n",
+       "",
+       "",
+       0},
+      {"--del of a section removes the comment block above its header",
+       "[Unit]\nDescription=Backup\n\n# how it runs\n# and when\n[Service]\nExecStart=/bin/x\n"
+       "\n[Install]\nWantedBy=multi-user.target\n",
+       {"--dialect=systemd", "--del", FileName, "Service"},
+       "[Unit]\nDescription=Backup\n\n[Install]\nWantedBy=multi-user.target\n",
        "",
        "",
        0},
@@ -387,6 +420,23 @@ const std::string GitConfig =
 
 TEST(DialectE2ETest, GitEditsAsGitConfigReads) {
   ExpectRuns({
+      {"a removed section takes the comment directly above its header",
+       "[core]\n\teditor = vim \\\n# for all\n[user]\n\tname = x\n# mail\n[sendemail]\n"
+       "\tsmtpserver = y\n",
+       {"--dialect=git", "--del", FileName, "sendemail"},
+       "[core]\n\teditor = vim \\\n# for all\n[user]\n\tname = x\n",
+       "",
+       "",
+       0},
+      {"a commented line above the removed header that continues a value stays, as does the "
+       "next one's comment",
+       "[core]\n\teditor = vim \\\n# for all\n[user]\n\tname = x\n# mail\n[sendemail]\n"
+       "\tsmtpserver = y\n",
+       {"--dialect=git", "--del", FileName, "user"},
+       "[core]\n\teditor = vim \\\n# for all\n# mail\n[sendemail]\n\tsmtpserver = y\n",
+       "",
+       "",
+       0},
       {"SECTION remote.origin is [remote \"origin\"]; the key's form and comment stay",
        GitConfig,
        {"--dialect=git", FileName, "remote.origin", "URL", "git@example.com:repo.git"},
@@ -604,11 +654,12 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
        "",
        "",
        0},
-      {"--del of a section removes every occurrence, not the next one's comment",
+      {"--del of a section removes every occurrence with the comment directly above its header, "
+       "not the next one's comment",
        PhpIni + "\n; last\n[x]\n",
        {"--dialect=php", "--del", FileName, "Session"},
        "[PHP]\n; how long a script may run\nmax_execution_time = 30 ; seconds\n"
-       "error_log = \"/var/log/php;errors\"\n\n; the session store\n; last\n[x]\n",
+       "error_log = \"/var/log/php;errors\"\n\n; last\n[x]\n",
        "",
        "",
        0},
@@ -676,6 +727,14 @@ const std::string MyCnf =
 
 TEST(DialectE2ETest, MysqlEditsAsMyPrintDefaultsReads) {
   ExpectRuns({
+      {"--del of a group given twice removes both with the comment above each header, not a "
+       "directive",
+       MyCnf + "!include /etc/mysql/extra.cnf\n# the server again\n[mysqld]\nport = 1\n",
+       {"--dialect=mysql", "--del", FileName, "MYSQLD"},
+       "[client]\nport = 3306\n\n!include /etc/mysql/extra.cnf\n",
+       "",
+       "",
+       0},
       {"a set keeps the inline comment",
        MyCnf,
        {"--dialect=mysql", FileName, "mysqld", "pid-file", "/run/m.pid"},

@@ -130,7 +130,12 @@ class TMemIniFile : public TCustomIniFile {
   // which the document owns and which stands for the section's lines. An entry
   // list handed out (here or by ListSections) lives until its section is removed
   // (DropSection, DropAll), the content is replaced (ApplyLines,
-  // LoadFromBackingFile) or the document is destroyed.
+  // LoadFromBackingFile) or the document is destroyed. Its entries are key=value
+  // with the value as the dialect's reader gives it, and are written as the
+  // dialect writes values (quoted or escaped where it must be); a value put there
+  // that the dialect cannot hold makes the next write or sizing of the text
+  // (WriteBack, WriteToStream, DiffersFromFile, or adding the first section
+  // after it) throw EUnwritableValue, the file untouched.
   THashedStringList* AppendSection(std::string_view name);
   // Removes every section; a byte-order mark stays, and in the kept layout so do
   // the lines before the first header.
