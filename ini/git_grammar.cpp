@@ -13,9 +13,14 @@
 // vanishes; "#" or ";" outside quotes starts a comment that runs to the line's
 // end; the escapes are \t \n \b \\ \", and a backslash that ends a line joins the
 // next. Anything else (another escape, a quote left open at the line's end, a
-// byte outside the name's alphabet) makes git refuse the file. git also reads an
-// entry after a header on the header's line ("[s] k = v"); a file with one is
-// refused here, as its entry could be neither found nor edited.
+// byte outside the name's alphabet) makes git refuse the file. An entry may
+// follow a header on its line ("[s] k = v"): it is the section's first entry.
+// Entries before the first header are read (git lists them without a section)
+// but cannot be named, by git or here; they stay as they are.
+//
+// Only a line feed, or CR LF, ends a line for git: a lone CR is a blank, and
+// inside quotes a byte of the value. So a value holding a CR is written quoted,
+// the CR as it is, and a line that follows a lone CR continues its entry.
 //
 // Names: the section before its first dot and the key compare without case, a
 // subsection exactly; SECTION "a.b.c" is [a "b.c"], and an old-style [a.B]
@@ -28,8 +33,7 @@
 namespace iniedit {
 
 namespace {
-// git's whitespace; a lone CR never reaches a line here, but ends a value's
-// line as a CR LF does.
+// git's whitespace.
 constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 constexpr bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool IsKeyChar(char c) { return IsAlpha(c) || (c >= '0' && c <= '9') || c == '-'; }
@@ -91,6 +95,13 @@ TKeySpan KeyOf(std::string_view line) {
   return {start, stop};
 }
 
+// Whether a line ends at at in text: at a line feed, or at a CR LF; a lone CR
+// ends nothing (one at the text's end ends the text's last line).
+bool EndsLine(std::string_view text, size_t at) {
+  return text[at] == '\n' ||
+         (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
+}
+
 // How an entry's text (its lines, from the key's) ends, as its value is read
 // from after the "=" to the first line break that ends it, or the text's end.
 struct TValueEnd {
@@ -131,7 +142,7 @@ TValueEnd ReadValue(std::string_view text, TPut put) {
   };
   for (++at; at < text.size(); ++at) {
     const char c = text[at];
-    if (c == '\n' || c == '\r') {
+    if (EndsLine(text, at)) {
       if (quoted && !comment) end.Fault = "a quote left open at the end of a line";
       return end;
     }
@@ -152,9 +163,9 @@ TValueEnd ReadValue(std::string_view text, TPut put) {
     } else if (++at == text.size()) {
       end.Open = true;  // the value goes on in the next line, if there is one
       return end;
-    } else if (text[at] == '\r' || text[at] == '\n') {
+    } else if (EndsLine(text, at)) {
       // The break, CR LF taken together, joins the next line.
-      if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+      if (text[at] == '\r') ++at;
     } else {
       switch (text[at]) {
         case 't':
@@ -189,6 +200,12 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
     read.Kind = TIniLineKind::Header;
     const size_t close = header.Close != line.npos ? header.Close : line.size();
     read.Text = line.substr(start + 1, close - start - 1);
+    if (header.Close != line.npos) {
+      const size_t after = SkipSpaces(line, close + 1);
+      if (after < line.size() && line[after] != '#' && line[after] != ';') {
+        read.EntryAfter = line.substr(after);
+      }
+    }
     return read;
   }
   const TKeySpan key = KeyOf(line);
@@ -234,7 +251,10 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   return read;
 }
 
-bool ContinuesAfter(std::string_view entryText, std::string_view) {
+bool ContinuesAfter(std::string_view entryText, std::string_view line) {
+  // The two are views of one text: what lies between them is the line break.
+  const char* end = entryText.data() + entryText.size();
+  if (line.data() == end + 1 && *end == '\r') return true;
   // Most entries hold no backslash at all.
   return entryText.find('\\') != entryText.npos && ReadValue(entryText, [](char) {}).Open;
 }
@@ -245,15 +265,12 @@ std::string JoinValue(const TIniGrammar&, std::string_view entryText) {
   return value;
 }
 
-std::string_view Fault(std::string_view text) {
-  const size_t start = SkipSpaces(text, 0);
-  if (start < text.size() && text[start] == '[') {
-    const THeader header = ReadHeader(text, start);
+std::string_view Refusal(const TIniLine& read, std::string_view text, bool) {
+  if (read.Kind == TIniLineKind::Header) {
+    const THeader header = ReadHeader(text, SkipSpaces(text, 0));
     if (!header.Fault.empty()) return header.Fault;
-    const size_t after = SkipSpaces(text, header.Close + 1);
-    if (after < text.size() && text[after] != '#' && text[after] != ';') {
-      return "an entry on its section's header line";
-    }
+    // The entry after it is asked about on its own.
+    if (read.EntryAfter.starts_with('[')) return "a second section header on a header line";
     return {};
   }
   const TKeySpan key = KeyOf(text);
@@ -319,10 +336,9 @@ std::string HeaderText(std::string_view name) {
 }
 
 std::string_view WriteValue(std::string_view value, std::string& written) {
-  // A lone CR would end the line here, where git reads it as a blank.
-  if (value.find('\r') != value.npos) return "a value cannot hold a carriage return";
-  const bool quoted =
-      value.starts_with(' ') || value.ends_with(' ') || value.find_first_of("#;") != value.npos;
+  // git has no escape for a CR, and reads one outside quotes as a blank.
+  const bool quoted = value.starts_with(' ') || value.ends_with(' ') ||
+                      value.find_first_of("#;\r") != value.npos;
   written.clear();
   if (quoted) written.push_back('"');
   for (const char c : value) {
@@ -358,6 +374,7 @@ const TIniGrammar& GitGrammar() {
       .JoinValue = JoinValue,
       .WriteValue = WriteValue,
       .ContinuesAfter = ContinuesAfter,
+      .Refusal = Refusal,
       .KeysIgnoreCase = true,
       .RepeatedSections = TRepeatedSections::Merged,
       .RepeatedKeys = true,
@@ -365,7 +382,7 @@ const TIniGrammar& GitGrammar() {
       .NewEntrySeparator = " = ",
       .DefaultSection = {},
       .NewEntryIndent = "\t",
-      .Fault = Fault,
+      .BlankBeforeNewSection = false,
       .HeaderName = HeaderName,
       .SectionKey = SectionKey,
       .HeaderText = HeaderText,

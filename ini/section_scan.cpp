@@ -69,13 +69,13 @@ class TSectionScan {
       return;
     }
     if (Grammar.Strict || Grammar.RefusesStrayLines) Check(read);
-    if (Grammar.Fault) CheckLine(line, read.Kind, start, stop);
     const bool inSection = !Result.Starts.empty();
-    if (Grammar.Refusal) {
-      const std::string_view reason = Grammar.Refusal(read, inSection);
-      if (!reason.empty()) Refuse(reason, LineNumber);
-    }
+    if (Grammar.Refusal) CheckLine(line, read, start, stop, inSection);
     if (read.Kind == TIniLineKind::Header) {
+      // An entry after the header on its line is the section's first.
+      if (!read.EntryAfter.empty() && Grammar.MayContinue()) {
+        Entries.Continues(read.EntryAfter, TIniLineKind::Entry);
+      }
       EndSection(start);
       Result.Starts.push_back(static_cast<uint32_t>(start));
       // The header, its line feed, and the empty line that ends the section.
@@ -118,23 +118,34 @@ class TSectionScan {
     }
   }
 
-  // Refuses what the grammar's reader refuses in a header line, or in the entry
-  // before line once line shows where it ends.
-  void CheckLine(std::string_view line, TIniLineKind kind, size_t start, size_t stop) {
+  // Refuses what the grammar's reader refuses: the entry or bare line before
+  // line, now that line shows where it ends; a header line at once. An entry or
+  // bare line, the one after a header on its line too, waits for its end.
+  void CheckLine(std::string_view line, const TIniLine& read, size_t start, size_t stop,
+                 bool inSection) {
     CheckEntry();
-    if (kind == TIniLineKind::Header) {
-      const std::string_view reason = Grammar.Fault(line);
+    if (read.Kind == TIniLineKind::Header) {
+      const std::string_view reason = Grammar.Refusal(read, line, inSection);
       if (!reason.empty()) Refuse(reason, LineNumber);
-    } else if (kind != TIniLineKind::Skipped) {
+      if (read.EntryAfter.empty()) return;
+      Pending = Grammar.Read(read.EntryAfter);
+      EntryStart = static_cast<size_t>(read.EntryAfter.data() - Bytes.data());
+      PendingInSection = true;
+    } else if (read.Kind != TIniLineKind::Skipped) {
+      Pending = read;
       EntryStart = start;
-      EntryStop = stop;
-      EntryLine = LineNumber;
+      PendingInSection = inSection;
+    } else {
+      return;
     }
+    EntryStop = stop;
+    EntryLine = LineNumber;
   }
 
   void CheckEntry() {
     if (EntryStart == std::string_view::npos) return;
-    const std::string_view reason = Grammar.Fault(Bytes.substr(EntryStart, EntryStop - EntryStart));
+    const std::string_view reason = Grammar.Refusal(
+        Pending, Bytes.substr(EntryStart, EntryStop - EntryStart), PendingInSection);
     if (!reason.empty()) Refuse(reason, EntryLine);
     EntryStart = std::string_view::npos;
   }
@@ -164,11 +175,14 @@ class TSectionScan {
   size_t SameUpTo = 0;
   TEntryTracker Entries{Grammar};  // the grammars whose entries continue
   size_t LineNumber = 0;
-  // The entry whose text the grammar's reader may refuse, once its end is known:
-  // where it starts and ends, and its first line's number; npos for none.
+  // The entry or bare line whose text the grammar's reader may refuse, once its
+  // end is known: how its first line reads, where its text starts and ends, its
+  // first line's number, and whether a header came before it; npos for none.
+  TIniLine Pending;
   size_t EntryStart = std::string_view::npos;
   size_t EntryStop = 0;
   size_t EntryLine = 0;
+  bool PendingInSection = false;
   // A strict grammar's sections so far, and the keys of the current one: views of
   // the bytes, which outlive the scan.
   std::unordered_set<std::string_view> Names;

@@ -136,9 +136,18 @@ size_t TSectionStore::SectionEnd(int32_t position) const {
 
 TSectionStore::TAnchor TSectionStore::HeaderEnd(int32_t position) const {
   const std::string_view bytes = Bytes->View();
-  const size_t stop = HeaderStart(position) + LineFrom(bytes, HeaderStart(position)).size();
+  const std::string_view line = LineFrom(bytes, HeaderStart(position));
+  // The section's lines start with the entry after the header, where there is one.
+  const std::string_view entry = LineGrammar.Read(line).EntryAfter;
+  if (!entry.empty()) return {static_cast<size_t>(entry.data() - bytes.data()), {}};
+  const size_t stop = HeaderStart(position) + line.size();
   const size_t breakSize = BreakSize(bytes, stop);
   return {stop + breakSize, bytes.substr(stop, breakSize)};
+}
+
+bool TSectionStore::OnHeaderLine(int32_t position, size_t start) const {
+  const TAnchor header = HeaderEnd(position);
+  return start == header.End && header.LineBreak.empty() && header.End < Bytes->Size();
 }
 
 std::string_view TSectionStore::NameAt(int32_t position) const {

@@ -155,7 +155,8 @@ class TSectionStore {
   size_t SectionEnd(int32_t position) const;
   // The end of the header line of the read section at position, where the lines
   // after it start, and its break (none where it is the file's last line without
-  // one).
+  // one). Where an entry follows the header on its line (TIniLine::EntryAfter),
+  // the section's lines start with that entry, and there is no break.
   struct TAnchor {
     size_t End;                  // after the line's break
     std::string_view LineBreak;  // none for the file's last line without one
@@ -164,6 +165,9 @@ class TSectionStore {
     size_t EntryStart = std::string_view::npos;
   };
   TAnchor HeaderEnd(int32_t position) const;
+  // Whether the entry that starts at start in the read section at position is
+  // the one after its header, on the header's line.
+  bool OnHeaderLine(int32_t position, size_t start) const;
   // Whether position is that of a read section (as against an added one).
   bool IsRead(int32_t position) const { return position < static_cast<int32_t>(Starts.size()); }
   // The entry list that stands for the section's lines, or none when its lines
