@@ -626,6 +626,25 @@ TEST(DialectE2ETest, GitGetReadsAsGitConfig) {
        "",
        0},
   });
+  // Names listed as git config --list gives them: sections and keys lower-cased,
+  // a subsection as written.
+  const std::string named = "[Core]\n\tFileMode = true\n[Remote \"Origin\"]\n\tURL = u\n";
+  ExpectRuns({
+      {"every entry", named, {"--dialect=git", "--get", "--format=lines", FileName}, named,
+       "[core] filemode = true\n[remote.Origin] url = u\n", "", 0},
+      {"a section's entries", named,
+       {"--dialect=git", "--get", "--format=lines", FileName, "REMOTE.Origin"}, named,
+       "[remote.Origin] url = u\n", "", 0},
+      {"a section as INI text", named,
+       {"--dialect=git", "--get", "--format=ini", FileName, "remote.Origin"}, named,
+       "[remote.Origin]\nurl=u\n\n", "", 0},
+      {"every section as INI text", named, {"--dialect=git", "--get", "--format=ini", FileName},
+       named, "[core]\nfilemode=true\n\n[remote.Origin]\nurl=u\n\n", "", 0},
+      {"a section's keys", named, {"--dialect=git", "--get", FileName, "core"}, named,
+       "filemode\n", "", 0},
+      {"the sections", named, {"--dialect=git", "--get", FileName}, named,
+       "core\nremote.Origin\n", "", 0},
+  });
   ExpectRuns({{"auto takes git for a .gitconfig",
                "[User]\n\tName = A U Thor\n",
                {"--dialect=auto", "--get", ".gitconfig", "user", "name"},
