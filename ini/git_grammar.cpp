@@ -26,6 +26,8 @@
 // subsection exactly; SECTION "a.b.c" is [a "b.c"], and an old-style [a.B]
 // reads as a.b. The reader's name of a section is that form: lower-cased
 // section, a dot, the subsection as written.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "ini/ini_line.h"
@@ -75,10 +77,33 @@ THeader ReadHeader(std::string_view line, size_t open) {
   return header;
 }
 
-// Whether text holds a quote or a backslash, which the reading of a value must
-// follow byte by byte.
-bool HasQuoteOrEscape(std::string_view text) {
-  return text.find('"') != text.npos || text.find('\\') != text.npos;
+// The bytes of a value that are not read as themselves: a quote, an escape, and
+// the comment marks.
+constexpr bool IsMark(char c) { return c == '"' || c == '\\' || c == '#' || c == ';'; }
+
+// Where the first mark at or after from in text is, or npos. Most values are
+// short, and are looked at byte by byte; the rest of a long one is searched by
+// the library, far faster there, each search no further than the first mark so
+// far.
+size_t FirstMark(std::string_view text, size_t from) {
+  const size_t near = std::min(text.size(), from + 32);
+  for (; from < near; ++from) {
+    if (IsMark(text[from])) return from;
+  }
+  size_t first = text.size();
+  for (const char mark : {'"', '\\', '#', ';'}) {
+    if (from >= first) break;
+    const void* hit = std::memchr(text.data() + from, mark, first - from);
+    if (hit != nullptr) first = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+  }
+  return first == text.size() ? text.npos : first;
+}
+
+// Whether a value's reading must follow it byte by byte from the mark at mark
+// (npos for none): a quote or an escape; a comment mark ends it, and the rest
+// of its line is the comment.
+bool NeedsByteByByte(std::string_view text, size_t mark) {
+  return mark != text.npos && (text[mark] == '"' || text[mark] == '\\');
 }
 
 // Where the key of an entry line starts, and where it ends (its bytes up to a
@@ -225,14 +250,12 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   // The value's bytes, up to a comment outside quotes, without the blanks around.
   at = SkipSpaces(line, at + 1);
   size_t stop = at;
-  if (!HasQuoteOrEscape(line.substr(at))) {
-    // Most values: the first comment mark ends it (searched for by the library,
-    // far faster than byte by byte).
-    const std::string_view rest =
-        line.substr(at, std::min(line.find('#', at), line.find(';', at)) - at);
-    size_t end = rest.size();
-    while (end > 0 && IsSpace(rest[end - 1])) --end;
-    read.Value = rest.substr(0, end);
+  const size_t mark = FirstMark(line, at);
+  if (!NeedsByteByByte(line, mark)) {
+    // Most values: a comment mark, if any, ends it.
+    stop = std::min(mark, line.size());
+    while (stop > at && IsSpace(line[stop - 1])) --stop;
+    read.Value = line.substr(at, stop - at);
     return read;
   }
   bool quoted = false;
@@ -280,9 +303,9 @@ std::string_view Refusal(const TIniLine& read, std::string_view text, bool) {
   for (size_t i = key.Start; i < key.Stop; ++i) {
     if (!IsKeyChar(text[i])) return "a key with a byte other than a letter, a digit or \"-\"";
   }
-  if (HasQuoteOrEscape(text)) return ReadValue(text, [](char) {}).Fault;
-  // Without either, only a key that is followed by neither "=" nor the line's
-  // end is wrong.
+  if (NeedsByteByByte(text, FirstMark(text, key.Stop))) return ReadValue(text, [](char) {}).Fault;
+  // Otherwise only a key that is followed by neither "=" nor the line's end is
+  // wrong.
   const size_t at = SkipSpaces(text, key.Stop);
   if (at < text.size() && text[at] != '=' && text[at] != '\n' && text[at] != '\r') {
     return "an entry without \"=\" after its key";
