@@ -131,9 +131,15 @@ struct TIniGrammar {
   // before it may make text), whatever the next line reads as; comments between
   // are inside the entry. None where lines continue by Continues or not at all.
   bool (*ContinuesAfter)(std::string_view entryText, std::string_view line) = nullptr;
+  // Whether some line of text, the lines of a section, may continue the entry
+  // before it, for a grammar whose lines may (MayContinue): where none may, a
+  // lookup searches for a key's bytes instead of reading every line. None: any
+  // line may.
+  bool (*MayContinueIn)(std::string_view text) = nullptr;
   // Why the reader refuses a whole file that holds a line read as read, a
-  // short lower-case phrase; the empty text where it reads it. text is the
-  // line's whole text: a header's line, or an entry's or a bare line's text
+  // short lower-case phrase; the empty text where it reads it. read is how the
+  // first line of text reads, its views pointing into text, which is the line's
+  // whole text: a header's line, or an entry's or a bare line's text
   // from its first line (from its key, for an entry after a header) to its last
   // continuation line, so that a reader whose values span lines is judged on the
   // whole value. inSection: the line comes after the first header. A load asks

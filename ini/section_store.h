@@ -254,6 +254,14 @@ class TSectionStore {
   void BuildIndex();
   // The key of the entry line that starts at start in the bytes.
   std::string_view KeyAt(uint32_t start) const;
+  // Calls visit(line, start) with each line after the header of the read section
+  // at position that may be an entry with key, in order, start being where it
+  // starts in the bytes: every line but continuation lines, or, where no line
+  // there continues another (TIniGrammar::MayContinueIn) and keys compare by
+  // their bytes, with or without ASCII case, only the lines where the key's bytes
+  // stand.
+  template <typename TVisit>
+  void ForEachLineWithKey(int32_t position, std::string_view key, TVisit visit) const;
   // The last line with key among the body lines of the read section at position,
   // read through the key index when it pays.
   std::optional<TFoundKey> FindKeyInBytes(int32_t position, std::string_view key,
