@@ -61,6 +61,18 @@ constexpr std::array<unsigned char, 256> ByteKinds = [] {
 constexpr bool Is(char c, unsigned char kinds) {
   return (ByteKinds[static_cast<unsigned char>(c)] & kinds) != 0;
 }
+// Whether some byte of text is of kind, and whether all are: every byte looked
+// at, without a branch on any, as keys of every length follow each other.
+bool AnyIs(std::string_view text, unsigned char kind) {
+  unsigned char kinds = 0;
+  for (const char c : text) kinds |= ByteKinds[static_cast<unsigned char>(c)];
+  return (kinds & kind) != 0;
+}
+bool AllAre(std::string_view text, unsigned char kind) {
+  unsigned char kinds = kind;
+  for (const char c : text) kinds &= ByteKinds[static_cast<unsigned char>(c)];
+  return kinds != 0;
+}
 constexpr bool IsSpace(char c) { return Is(c, Blank); }
 constexpr bool IsAlpha(char c) { return Is(c, Letter); }
 constexpr bool IsKeyChar(char c) { return Is(c, KeyByte); }
@@ -112,13 +124,23 @@ size_t FirstMark(std::string_view text, size_t from) {
   const __m128i escape = _mm_set1_epi8('\\');
   const __m128i hash = _mm_set1_epi8('#');
   const __m128i semicolon = _mm_set1_epi8(';');
-  for (; from + 16 <= text.size(); from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + from));
+  // The marks among the 16 bytes at at, a bit each.
+  const auto marksAt = [&](size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
     const __m128i marks =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, escape)),
                      _mm_or_si128(_mm_cmpeq_epi8(bytes, hash), _mm_cmpeq_epi8(bytes, semicolon)));
-    const int found = _mm_movemask_epi8(marks);
-    if (found != 0) return from + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+    return static_cast<unsigned>(_mm_movemask_epi8(marks));
+  };
+  if (from + 16 <= text.size()) {
+    for (; from + 16 <= text.size(); from += 16) {
+      if (const unsigned found = marksAt(from); found != 0) return from + __builtin_ctz(found);
+    }
+    // The last bytes, in the last 16, those looked at already left out.
+    if (from == text.size()) return text.npos;
+    const size_t last = text.size() - 16;
+    const unsigned found = marksAt(last) >> (from - last);
+    return found != 0 ? from + __builtin_ctz(found) : text.npos;
   }
 #endif
   for (; from < text.size(); ++from) {
@@ -143,6 +165,15 @@ struct TKeySpan {
 
 TKeySpan KeyOf(std::string_view line) {
   const size_t start = SkipSpaces(line, 0);
+  // Most lines are entries "key = value": the key is what lies before the "="
+  // (found by the library's search), blanks after it dropped, where it holds no
+  // blank.
+  const size_t equals = line.find('=', start);
+  if (equals != line.npos) {
+    size_t stop = equals;
+    while (stop > start && IsSpace(line[stop - 1])) --stop;
+    if (!AnyIs(line.substr(start, stop - start), Blank)) return {start, stop};
+  }
   size_t stop = start;
   while (stop < line.size() && !Is(line[stop], Blank | Equals)) ++stop;
   return {start, stop};
@@ -326,6 +357,13 @@ std::string JoinValue(const TIniGrammar&, std::string_view entryText) {
   return value;
 }
 
+// Why git refuses key, or the empty text.
+std::string_view KeyFault(std::string_view key) {
+  if (key.empty() || !IsAlpha(key.front())) return "a key that does not start with a letter";
+  if (!AllAre(key, KeyByte)) return "a key with a byte other than a letter, a digit or \"-\"";
+  return {};
+}
+
 std::string_view Refusal(const TIniLine& read, std::string_view text, bool) {
   if (read.Kind == TIniLineKind::Header) {
     const THeader header = ReadHeader(text, SkipSpaces(text, 0));
@@ -334,19 +372,18 @@ std::string_view Refusal(const TIniLine& read, std::string_view text, bool) {
     if (read.EntryAfter.starts_with('[')) return "a second section header on a header line";
     return {};
   }
-  const TKeySpan key = KeyOf(text);
-  if (key.Stop == key.Start || !IsAlpha(text[key.Start])) {
-    return "a key that does not start with a letter";
-  }
-  for (size_t i = key.Start; i < key.Stop; ++i) {
-    if (!IsKeyChar(text[i])) return "a key with a byte other than a letter, a digit or \"-\"";
-  }
   if (read.Kind == TIniLineKind::Entry) {
+    if (const std::string_view fault = KeyFault(read.Key); !fault.empty()) return fault;
     // Most entries are one line whose value, as read, holds no quote or escape:
     // nothing in them is refused.
     const bool oneLine = read.Text.data() + read.Text.size() == text.data() + text.size();
     if (oneLine && !NeedsByteByByte(read.Value, FirstMark(read.Value, 0))) return {};
     return ReadValue(text, [](char) {}).Fault;
+  }
+  const TKeySpan key = KeyOf(text);
+  if (const std::string_view fault = KeyFault(text.substr(key.Start, key.Stop - key.Start));
+      !fault.empty()) {
+    return fault;
   }
   if (NeedsByteByByte(text, FirstMark(text, key.Stop))) return ReadValue(text, [](char) {}).Fault;
   // Otherwise only a key that is followed by neither "=" nor the line's end is
