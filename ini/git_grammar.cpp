@@ -182,8 +182,7 @@ TKeySpan KeyOf(std::string_view line) {
 // Whether a line ends at at in text: at a line feed, or at a CR LF; a lone CR
 // ends nothing (one at the text's end ends the text's last line).
 bool EndsLine(std::string_view text, size_t at) {
-  return text[at] == '\n' ||
-         (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
+  return text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
 }
 
 // How an entry's text (its lines, from the key's) ends, as its value is read
@@ -442,8 +441,8 @@ std::string HeaderText(std::string_view name) {
 
 std::string_view WriteValue(std::string_view value, std::string& written) {
   // git has no escape for a CR, and reads one outside quotes as a blank.
-  const bool quoted = value.starts_with(' ') || value.ends_with(' ') ||
-                      value.find_first_of("#;\r") != value.npos;
+  const bool quoted =
+      value.starts_with(' ') || value.ends_with(' ') || value.find_first_of("#;\r") != value.npos;
   written.clear();
   if (quoted) written.push_back('"');
   for (const char c : value) {

@@ -15,8 +15,8 @@ TKeySearch::TKeySearch(std::string_view text, std::string_view key, bool ignoreC
       Upper(Lower >= 'a' && Lower <= 'z' ? static_cast<char>(Lower - 32) : Lower) {}
 
 size_t TKeySearch::NextByte(char c, size_t from, size_t& at) const {
-  const void* hit = from < Text.size() ? std::memchr(Text.data() + from, c, Text.size() - from)
-                                       : nullptr;
+  const void* hit =
+      from < Text.size() ? std::memchr(Text.data() + from, c, Text.size() - from) : nullptr;
   at = hit ? static_cast<size_t>(static_cast<const char*>(hit) - Text.data()) : Text.npos;
   return at;
 }

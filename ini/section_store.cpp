@@ -386,17 +386,16 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
 }
 
 template <typename TVisit>
-void TSectionStore::ForEachLineWithKey(int32_t position, std::string_view key,
-                                       TVisit visit) const {
+void TSectionStore::ForEachLineWithKey(int32_t position, std::string_view key, TVisit visit) const {
   const std::string_view bytes = Bytes->View();
   const size_t body = HeaderEnd(position).End;
   const size_t end = SectionEnd(position);
   // A search for the key's bytes finds no key told apart by another rule, nor
   // the entry of a continuation line.
-  const bool search = !key.empty() && !LineGrammar.KeysDashIsUnderscore &&
-                      (!LineGrammar.MayContinue() ||
-                       (LineGrammar.MayContinueIn &&
-                        !LineGrammar.MayContinueIn(bytes.substr(body, end - body))));
+  const bool search =
+      !key.empty() && !LineGrammar.KeysDashIsUnderscore &&
+      (!LineGrammar.MayContinue() ||
+       (LineGrammar.MayContinueIn && !LineGrammar.MayContinueIn(bytes.substr(body, end - body))));
   if (!search) {
     ForEachBodyLine(position,
                     [&](std::string_view line, size_t start, size_t) { visit(line, start); });
