@@ -61,13 +61,8 @@ constexpr std::array<unsigned char, 256> ByteKinds = [] {
 constexpr bool Is(char c, unsigned char kinds) {
   return (ByteKinds[static_cast<unsigned char>(c)] & kinds) != 0;
 }
-// Whether some byte of text is of kind, and whether all are: every byte looked
-// at, without a branch on any, as keys of every length follow each other.
-bool AnyIs(std::string_view text, unsigned char kind) {
-  unsigned char kinds = 0;
-  for (const char c : text) kinds |= ByteKinds[static_cast<unsigned char>(c)];
-  return (kinds & kind) != 0;
-}
+// Whether every byte of text is of kind: each looked at, without a branch on
+// any, as keys of every length follow each other.
 bool AllAre(std::string_view text, unsigned char kind) {
   unsigned char kinds = kind;
   for (const char c : text) kinds &= ByteKinds[static_cast<unsigned char>(c)];
@@ -114,39 +109,71 @@ THeader ReadHeader(std::string_view line, size_t open) {
   return header;
 }
 
-// Where the first mark at or after from in text is, or npos. Every value is
-// looked at so, once as it is read and once as it is judged: 16 bytes at a time
-// where the machine compares so (a 100 MB file of short entries took a third
-// of the time of a byte-by-byte look), the rest byte by byte.
-size_t FirstMark(std::string_view text, size_t from) {
+// Where the first byte at or after from in text that is one of Bytes lies, or
+// npos; kinds are theirs in ByteKinds. Every line's key and value are looked at
+// so: 16 bytes at a time where the machine compares so, the rest byte by byte.
+template <char... Bytes>
+size_t FirstOf(std::string_view text, size_t from, unsigned char kinds) {
 #if defined(__SSE2__)
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i escape = _mm_set1_epi8('\\');
-  const __m128i hash = _mm_set1_epi8('#');
-  const __m128i semicolon = _mm_set1_epi8(';');
-  // The marks among the 16 bytes at at, a bit each.
-  const auto marksAt = [&](size_t at) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    const __m128i marks =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, escape)),
-                     _mm_or_si128(_mm_cmpeq_epi8(bytes, hash), _mm_cmpeq_epi8(bytes, semicolon)));
-    return static_cast<unsigned>(_mm_movemask_epi8(marks));
+  // Those among the 16 bytes at at, a bit each.
+  const auto foundAt = [&](size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)) | ...)));
   };
   if (from + 16 <= text.size()) {
     for (; from + 16 <= text.size(); from += 16) {
-      if (const unsigned found = marksAt(from); found != 0) return from + __builtin_ctz(found);
+      if (const unsigned found = foundAt(from); found != 0) return from + __builtin_ctz(found);
     }
     // The last bytes, in the last 16, those looked at already left out.
     if (from == text.size()) return text.npos;
     const size_t last = text.size() - 16;
-    const unsigned found = marksAt(last) >> (from - last);
+    const unsigned found = foundAt(last) >> (from - last);
     return found != 0 ? from + __builtin_ctz(found) : text.npos;
   }
 #endif
   for (; from < text.size(); ++from) {
-    if (Is(text[from], Mark)) return from;
+    if (Is(text[from], kinds)) return from;
   }
   return text.npos;
+}
+
+// Where the first byte at or after from in text that may not stand in a key
+// (a letter, a digit or "-") lies, or npos; 16 bytes at a time as FirstOf.
+size_t FirstNonKeyByte(std::string_view text, size_t from) {
+#if defined(__SSE2__)
+  // Those among the 16 bytes at at, a bit each.
+  const auto foundAt = [&](size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    // Bytes from 128 on compare as negative, below every bound.
+    const __m128i lower = block | _mm_set1_epi8(0x20);
+    const __m128i keyBytes =
+        (_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)) &
+         _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), lower)) |
+        (_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)) &
+         _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), block)) |
+        _mm_cmpeq_epi8(block, _mm_set1_epi8('-'));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(keyBytes)) & 0xFFFFU;
+  };
+  if (from + 16 <= text.size()) {
+    for (; from + 16 <= text.size(); from += 16) {
+      if (const unsigned found = foundAt(from); found != 0) return from + __builtin_ctz(found);
+    }
+    if (from == text.size()) return text.npos;
+    const size_t last = text.size() - 16;
+    const unsigned found = foundAt(last) >> (from - last);
+    return found != 0 ? from + __builtin_ctz(found) : text.npos;
+  }
+#endif
+  for (; from < text.size(); ++from) {
+    if (!Is(text[from], KeyByte)) return from;
+  }
+  return text.npos;
+}
+
+// Where the first mark at or after from in text is, or npos.
+size_t FirstMark(std::string_view text, size_t from) {
+  return FirstOf<'"', '\\', '#', ';'>(text, from, Mark);
 }
 
 // Whether a value's reading must follow it byte by byte from the mark at mark
@@ -165,18 +192,8 @@ struct TKeySpan {
 
 TKeySpan KeyOf(std::string_view line) {
   const size_t start = SkipSpaces(line, 0);
-  // Most lines are entries "key = value": the key is what lies before the "="
-  // (found by the library's search), blanks after it dropped, where it holds no
-  // blank.
-  const size_t equals = line.find('=', start);
-  if (equals != line.npos) {
-    size_t stop = equals;
-    while (stop > start && IsSpace(line[stop - 1])) --stop;
-    if (!AnyIs(line.substr(start, stop - start), Blank)) return {start, stop};
-  }
-  size_t stop = start;
-  while (stop < line.size() && !Is(line[stop], Blank | Equals)) ++stop;
-  return {start, stop};
+  const size_t stop = FirstOf<' ', '\t', '\r', '\n', '='>(line, start, Blank | Equals);
+  return {start, std::min(stop, line.size())};
 }
 
 // Whether a line ends at at in text: at a line feed, or at a CR LF; a lone CR
@@ -291,9 +308,17 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
     }
     return read;
   }
-  const TKeySpan key = KeyOf(line);
-  size_t at = SkipSpaces(line, key.Stop);
   read.Text = line.substr(start);
+  // A key git refuses (TKeySpan's bytes, not all letters, digits and "-", or not
+  // starting with a letter) makes a bare line, which is refused as such: an
+  // entry's key needs no judging.
+  const size_t keyStop = std::min(FirstNonKeyByte(line, start), line.size());
+  if (!IsAlpha(line[start]) || (keyStop < line.size() && !Is(line[keyStop], Blank | Equals))) {
+    read.Kind = TIniLineKind::Bare;
+    return read;
+  }
+  const TKeySpan key{start, keyStop};
+  size_t at = SkipSpaces(line, key.Stop);
   read.Key = line.substr(key.Start, key.Stop - key.Start);
   read.Kind = TIniLineKind::Entry;
   if (at == line.size()) {
@@ -314,6 +339,7 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
     stop = std::min(mark, line.size());
     while (stop > at && IsSpace(line[stop - 1])) --stop;
     read.Value = line.substr(at, stop - at);
+    read.Literal = true;
     return read;
   }
   bool quoted = false;
@@ -372,11 +398,10 @@ std::string_view Refusal(const TIniLine& read, std::string_view text, bool) {
     return {};
   }
   if (read.Kind == TIniLineKind::Entry) {
-    if (const std::string_view fault = KeyFault(read.Key); !fault.empty()) return fault;
-    // Most entries are one line whose value, as read, holds no quote or escape:
-    // nothing in them is refused.
+    // Its key is one git takes (ReadLine). Most entries are one line whose
+    // value, as read, holds no quote or escape: nothing in them is refused.
     const bool oneLine = read.Text.data() + read.Text.size() == text.data() + text.size();
-    if (oneLine && !NeedsByteByByte(read.Value, FirstMark(read.Value, 0))) return {};
+    if (oneLine && read.Literal) return {};
     return ReadValue(text, [](char) {}).Fault;
   }
   const TKeySpan key = KeyOf(text);

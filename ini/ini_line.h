@@ -58,6 +58,11 @@ struct TIniLine {
   // value lies at the line's end.
   std::string_view Key;
   std::string_view Value;
+  // Entry: Value is what the reader reads, byte for byte, if no line continues
+  // the entry (nothing in it is quoted or escaped). Only a grammar that reads
+  // values otherwise (TIniGrammar::JoinValue) tells, so that judging the value
+  // may stop there; false says nothing.
+  bool Literal = false;
   // Header: an entry that follows the header on its line, from its key to the
   // line's end, for a reader that takes one there (git's "[s] k = v"); none
   // otherwise. The section's lines start with it: it is read, found, set and
@@ -131,10 +136,10 @@ struct TIniGrammar {
   // before it may make text), whatever the next line reads as; comments between
   // are inside the entry. None where lines continue by Continues or not at all.
   bool (*ContinuesAfter)(std::string_view entryText, std::string_view line) = nullptr;
-  // Whether some line of text, the lines of a section, may continue the entry
-  // before it, for a grammar whose lines may (MayContinue): where none may, a
-  // lookup searches for a key's bytes instead of reading every line. None: any
-  // line may.
+  // Whether some line of text (a file's, or a section's lines) may continue the
+  // entry before it, for a grammar whose lines may (MayContinue): where none
+  // may, a load does not follow entries line by line, and a lookup searches for
+  // a key's bytes instead of reading every line. None: any line may.
   bool (*MayContinueIn)(std::string_view text) = nullptr;
   // Why the reader refuses a whole file that holds a line read as read, a
   // short lower-case phrase; the empty text where it reads it. read is how the

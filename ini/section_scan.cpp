@@ -63,7 +63,7 @@ class TSectionScan {
     const TIniLine read = Grammar.Read(line);
     ++LineNumber;
     // A continuation line is part of its entry, whatever it looks like.
-    if (Grammar.MayContinue() && Entries.Continues(line, read.Kind)) {
+    if (Continuing && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
       EntryStop = stop;
       return;
@@ -73,7 +73,7 @@ class TSectionScan {
     if (Grammar.Refusal) CheckLine(line, read, start, stop, inSection);
     if (read.Kind == TIniLineKind::Header) {
       // An entry after the header on its line is the section's first.
-      if (!read.EntryAfter.empty() && Grammar.MayContinue()) {
+      if (!read.EntryAfter.empty() && Continuing) {
         Entries.Continues(read.EntryAfter, TIniLineKind::Entry);
       }
       EndSection(start);
@@ -174,6 +174,10 @@ class TSectionScan {
   bool Differs = false;    // the normal form differs from the bytes from SameUpTo on
   size_t SameUpTo = 0;
   TEntryTracker Entries{Grammar};  // the grammars whose entries continue
+  // Some line of the text may continue an entry: lines are followed through
+  // Entries (a text where none does is spared that, line by line).
+  bool Continuing = Grammar.MayContinue() &&
+                    (!Grammar.MayContinueIn || Grammar.MayContinueIn(Bytes.substr(Offset)));
   size_t LineNumber = 0;
   // The entry or bare line whose text the grammar's reader may refuse, once its
   // end is known: how its first line reads, where its text starts and ends, its
