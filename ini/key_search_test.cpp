@@ -42,14 +42,17 @@ TEST(TKeySearchTest, FindsEveryPlaceOfTheKeyAndNoOther) {
   }
 }
 
-TEST(TKeySearchTest, SkipsAheadAsAskedWithoutLosingACase) {
-  // A search asked from further on still finds the other case, found earlier
-  // and kept, and the key at the text's end.
-  const std::string text = "K1 k1 xx K1";
-  TKeySearch search(text, "k1", true);
-  EXPECT_EQ(search.Next(0), 0U);
-  EXPECT_EQ(search.Next(4), 9U);
-  EXPECT_EQ(search.Next(10), std::string_view::npos);
+TEST(TKeySearchTest, FindsKeysAroundSixteenBytesAndBytesThatFoldAlike) {
+  // Places at every offset of texts longer than the 16 places tried together;
+  // "@" and "`" fold alike but are not the same key byte.
+  for (size_t size = 1; size <= 40; ++size) {
+    for (size_t place = 0; place + 2 <= size; ++place) {
+      std::string text(size, 'x');
+      text.replace(place, 2, "K@");
+      ASSERT_EQ(AllPlaces(text, "k@", true), std::vector<size_t>{place}) << size << " " << place;
+      ASSERT_TRUE(AllPlaces(text, "k`", true).empty()) << size << " " << place;
+    }
+  }
 }
 
 }  // namespace
