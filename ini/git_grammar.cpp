@@ -111,7 +111,8 @@ THeader ReadHeader(std::string_view line, size_t open) {
 
 // Where the first byte at or after from in text that is one of Bytes lies, or
 // npos; kinds are theirs in ByteKinds. Every line's key and value are looked at
-// so: 16 bytes at a time where the machine compares so, the rest byte by byte.
+// so: 16 bytes at a time where the machine compares so, the last of them in the
+// text's last 16; a text shorter than that byte by byte.
 template <char... Bytes>
 size_t FirstOf(std::string_view text, size_t from, unsigned char kinds) {
 #if defined(__SSE2__)
@@ -121,12 +122,12 @@ size_t FirstOf(std::string_view text, size_t from, unsigned char kinds) {
     return static_cast<unsigned>(
         _mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)) | ...)));
   };
-  if (from + 16 <= text.size()) {
+  if (text.size() >= 16) {
     for (; from + 16 <= text.size(); from += 16) {
       if (const unsigned found = foundAt(from); found != 0) return from + __builtin_ctz(found);
     }
     // The last bytes, in the last 16, those looked at already left out.
-    if (from == text.size()) return text.npos;
+    if (from >= text.size()) return text.npos;
     const size_t last = text.size() - 16;
     const unsigned found = foundAt(last) >> (from - last);
     return found != 0 ? from + __builtin_ctz(found) : text.npos;
@@ -155,11 +156,11 @@ size_t FirstNonKeyByte(std::string_view text, size_t from) {
         _mm_cmpeq_epi8(block, _mm_set1_epi8('-'));
     return ~static_cast<unsigned>(_mm_movemask_epi8(keyBytes)) & 0xFFFFU;
   };
-  if (from + 16 <= text.size()) {
+  if (text.size() >= 16) {
     for (; from + 16 <= text.size(); from += 16) {
       if (const unsigned found = foundAt(from); found != 0) return from + __builtin_ctz(found);
     }
-    if (from == text.size()) return text.npos;
+    if (from >= text.size()) return text.npos;
     const size_t last = text.size() - 16;
     const unsigned found = foundAt(last) >> (from - last);
     return found != 0 ? from + __builtin_ctz(found) : text.npos;

@@ -128,18 +128,28 @@ class TSectionScan {
       const std::string_view reason = Grammar.Refusal(read, line, inSection);
       if (!reason.empty()) Refuse(reason, LineNumber);
       if (read.EntryAfter.empty()) return;
-      Pending = Grammar.Read(read.EntryAfter);
-      EntryStart = static_cast<size_t>(read.EntryAfter.data() - Bytes.data());
-      PendingInSection = true;
+      Pend(Grammar.Read(read.EntryAfter),
+           static_cast<size_t>(read.EntryAfter.data() - Bytes.data()), stop, true);
     } else if (read.Kind != TIniLineKind::Skipped) {
-      Pending = read;
-      EntryStart = start;
-      PendingInSection = inSection;
-    } else {
+      Pend(read, start, stop, inSection);
+    }
+  }
+
+  // Keeps the entry or bare line read, whose text starts at start, for the
+  // reader to judge once its end is known: where no line continues another,
+  // that is its line's end, stop, and it is judged at once.
+  void Pend(const TIniLine& read, size_t start, size_t stop, bool inSection) {
+    if (!Continuing) {
+      const std::string_view reason =
+          Grammar.Refusal(read, Bytes.substr(start, stop - start), inSection);
+      if (!reason.empty()) Refuse(reason, LineNumber);
       return;
     }
+    Pending = read;
+    EntryStart = start;
     EntryStop = stop;
     EntryLine = LineNumber;
+    PendingInSection = inSection;
   }
 
   void CheckEntry() {
