@@ -4,6 +4,7 @@
 // case, the subsection exactly, an old-style [a.B] as a.b).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/dialect.h"
+#include "iniedit/hashed_string_list.h"
 #include "tests/string_sink.h"
 
 namespace iniedit {
@@ -95,6 +97,30 @@ TEST(GitGrammarTest, AKeyIsFoundInAnyCaseButNeverOnAContinuationLine) {
     EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, row.Value) << row.File;
   }
   EXPECT_EQ(store->ValueOf(0, "a"), "x  key = fake");
+}
+
+TEST(GitGrammarTest, AnEntryOnItsHeadersLineIsTheFirstOfAHandedOutList) {
+  // Its line is the list's first; changed through the list, it stays on the
+  // header's line, and a line put before it goes on a line of its own.
+  const std::string bytes = "[s] k = v\n\tb = 2\n[t]\n";
+  const struct {
+    const char* Name;
+    std::function<void(THashedStringList&)> Change;
+    const char* Text;
+  } rows[] = {
+      {"set", [](THashedStringList& list) { list.ReplaceLineAt(0, "k=w"); },
+       "[s] k = w\n\tb = 2\n[t]\n"},
+      {"removed", [](THashedStringList& list) { list.RemoveLineAt(0); }, "[s] \n\tb = 2\n[t]\n"},
+      {"put before", [](THashedStringList& list) { list.InsertLineAt(0, "a=1", nullptr); },
+       "[s] \n\ta = 1\nk = v\n\tb = 2\n[t]\n"},
+  };
+  for (const auto& row : rows) {
+    const std::unique_ptr<TSectionStore> store = GitStore(bytes);
+    THashedStringList& list = store->Entries(0);
+    ASSERT_EQ(list.LineAt(0), "k=v");
+    row.Change(list);
+    EXPECT_EQ(GitKeptText(*store), row.Text) << row.Name;
+  }
 }
 
 }  // namespace
