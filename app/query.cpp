@@ -49,20 +49,23 @@ class TNameList : public THashedStringList {
   TNameList() { SetMatchCase(true); }
 };
 
-// Prints every entry of lines, the lines of section, as "[section] key = value".
-void EmitEntries(std::string_view section, const TStrings& lines) {
+// Prints every entry of lines, the lines of section, as "[section] key = value",
+// keys as the document's reader lists them.
+void EmitEntries(const TIniFile& document, std::string_view section, const TStrings& lines) {
   for (int32_t i = 0; i < lines.LineCount(); ++i) {
-    const std::optional<std::string_view> key = KeyOfLine(lines.LineAt(i));
+    const std::string line = document.ReaderLine(lines.LineAt(i));
+    const std::optional<std::string_view> key = KeyOfLine(line);
     if (!key) continue;
     EmitLine(std::string("[").append(section).append("] ").append(*key).append(" = ").append(
-        ValueAt(lines, i, *key)));
+        std::string_view(line).substr(key->size() + 1)));
   }
 }
 
-// Prints the section named section, of lines, as the normal form writes it.
-void EmitSection(std::string_view section, const TStrings& lines) {
+// Prints the section named section, of lines, as the normal form writes it, keys
+// as the document's reader lists them.
+void EmitSection(const TIniFile& document, std::string_view section, const TStrings& lines) {
   EmitLine(std::string("[").append(section).append("]"));
-  for (int32_t i = 0; i < lines.LineCount(); ++i) EmitLine(lines.LineAt(i));
+  for (int32_t i = 0; i < lines.LineCount(); ++i) EmitLine(document.ReaderLine(lines.LineAt(i)));
   EmitLine("");
 }
 
@@ -97,9 +100,9 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
       for (int32_t i = 0; i < sections.LineCount(); ++i) {
         const auto& lines = *static_cast<const TStrings*>(sections.ObjectAt(i));
         if (format == TListFormat::Lines) {
-          EmitEntries(sections.LineAt(i), lines);
+          EmitEntries(*document, sections.LineAt(i), lines);
         } else {
-          EmitSection(sections.LineAt(i), lines);
+          EmitSection(*document, sections.LineAt(i), lines);
         }
       }
     } else {
@@ -123,9 +126,9 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   if (format == TListFormat::Shell) {
     EmitAssignments(lines);
   } else if (format == TListFormat::Lines) {
-    EmitEntries(section, lines);
+    EmitEntries(*document, document->ReaderSectionName(section), lines);
   } else if (format == TListFormat::Ini) {
-    EmitSection(section, lines);
+    EmitSection(*document, document->ReaderSectionName(section), lines);
   } else if (key.empty()) {
     // A line without "=" has no key, and is not listed.
     for (const std::string_view name : DistinctNames(lines, KeyOfLine)) EmitLine(name);

@@ -13,26 +13,64 @@
 // vanishes; "#" or ";" outside quotes starts a comment that runs to the line's
 // end; the escapes are \t \n \b \\ \", and a backslash that ends a line joins the
 // next. Anything else (another escape, a quote left open at the line's end, a
-// byte outside the name's alphabet) makes git refuse the file. git also reads an
-// entry after a header on the header's line ("[s] k = v"); a file with one is
-// refused here, as its entry could be neither found nor edited.
+// byte outside the name's alphabet) makes git refuse the file. An entry may
+// follow a header on its line ("[s] k = v"): it is the section's first entry.
+// Entries before the first header are read (git lists them without a section)
+// but cannot be named, by git or here; they stay as they are.
+//
+// Only a line feed, or CR LF, ends a line for git: a lone CR is a blank, and
+// inside quotes a byte of the value. So a value holding a CR is written quoted,
+// the CR as it is, and a line that follows a lone CR continues its entry.
 //
 // Names: the section before its first dot and the key compare without case, a
 // subsection exactly; SECTION "a.b.c" is [a "b.c"], and an old-style [a.B]
 // reads as a.b. The reader's name of a section is that form: lower-cased
 // section, a dot, the subsection as written.
+#include <algorithm>
+#include <array>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ini/ini_line.h"
 
 namespace iniedit {
 
 namespace {
-// git's whitespace; a lone CR never reaches a line here, but ends a value's
-// line as a CR LF does.
-constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-constexpr bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool IsKeyChar(char c) { return IsAlpha(c) || (c >= '0' && c <= '9') || c == '-'; }
+// The kinds of bytes, looked up in one table, as the reading of every line asks
+// about most of its bytes: git's whitespace, the bytes of a value that are not
+// read as themselves (a quote, an escape, the comment marks), "=", and the bytes
+// of a key.
+enum : unsigned char { Blank = 1, Mark = 2, Equals = 4, Letter = 8, KeyByte = 16 };
+constexpr std::array<unsigned char, 256> ByteKinds = [] {
+  std::array<unsigned char, 256> kinds{};
+  const auto add = [&](unsigned char c, unsigned char kind) { kinds[c] |= kind; };
+  for (const char c : {' ', '\t', '\r', '\n'}) add(c, Blank);
+  for (const char c : {'"', '\\', '#', ';'}) add(c, Mark);
+  add('=', Equals);
+  for (int c = 'a'; c <= 'z'; ++c) {
+    add(static_cast<unsigned char>(c), Letter | KeyByte);
+    add(static_cast<unsigned char>(c - 32), Letter | KeyByte);
+  }
+  for (int c = '0'; c <= '9'; ++c) add(static_cast<unsigned char>(c), KeyByte);
+  add('-', KeyByte);
+  return kinds;
+}();
+constexpr bool Is(char c, unsigned char kinds) {
+  return (ByteKinds[static_cast<unsigned char>(c)] & kinds) != 0;
+}
+// Whether every byte of text is of kind: each looked at, without a branch on
+// any, as keys of every length follow each other.
+bool AllAre(std::string_view text, unsigned char kind) {
+  unsigned char kinds = kind;
+  for (const char c : text) kinds &= ByteKinds[static_cast<unsigned char>(c)];
+  return kinds != 0;
+}
+constexpr bool IsSpace(char c) { return Is(c, Blank); }
+constexpr bool IsAlpha(char c) { return Is(c, Letter); }
+constexpr bool IsKeyChar(char c) { return Is(c, KeyByte); }
 
 size_t SkipSpaces(std::string_view text, size_t at) {
   while (at < text.size() && IsSpace(text[at])) ++at;
@@ -71,10 +109,79 @@ THeader ReadHeader(std::string_view line, size_t open) {
   return header;
 }
 
-// Whether text holds a quote or a backslash, which the reading of a value must
-// follow byte by byte.
-bool HasQuoteOrEscape(std::string_view text) {
-  return text.find('"') != text.npos || text.find('\\') != text.npos;
+// Where the first byte at or after from in text that is one of Bytes lies, or
+// npos; kinds are theirs in ByteKinds. Every line's key and value are looked at
+// so: 16 bytes at a time where the machine compares so, the last of them in the
+// text's last 16; a text shorter than that byte by byte.
+template <char... Bytes>
+size_t FirstOf(std::string_view text, size_t from, unsigned char kinds) {
+#if defined(__SSE2__)
+  // Those among the 16 bytes at at, a bit each.
+  const auto foundAt = [&](size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)) | ...)));
+  };
+  if (text.size() >= 16) {
+    for (; from + 16 <= text.size(); from += 16) {
+      if (const unsigned found = foundAt(from); found != 0) return from + __builtin_ctz(found);
+    }
+    // The last bytes, in the last 16, those looked at already left out.
+    if (from >= text.size()) return text.npos;
+    const size_t last = text.size() - 16;
+    const unsigned found = foundAt(last) >> (from - last);
+    return found != 0 ? from + __builtin_ctz(found) : text.npos;
+  }
+#endif
+  for (; from < text.size(); ++from) {
+    if (Is(text[from], kinds)) return from;
+  }
+  return text.npos;
+}
+
+// Where the first byte at or after from in text that may not stand in a key
+// (a letter, a digit or "-") lies, or npos; 16 bytes at a time as FirstOf.
+size_t FirstNonKeyByte(std::string_view text, size_t from) {
+#if defined(__SSE2__)
+  // Those among the 16 bytes at at, a bit each.
+  const auto foundAt = [&](size_t at) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    // Bytes from 128 on compare as negative, below every bound.
+    const __m128i lower = block | _mm_set1_epi8(0x20);
+    const __m128i keyBytes =
+        (_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)) &
+         _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), lower)) |
+        (_mm_cmpgt_epi8(block, _mm_set1_epi8('0' - 1)) &
+         _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), block)) |
+        _mm_cmpeq_epi8(block, _mm_set1_epi8('-'));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(keyBytes)) & 0xFFFFU;
+  };
+  if (text.size() >= 16) {
+    for (; from + 16 <= text.size(); from += 16) {
+      if (const unsigned found = foundAt(from); found != 0) return from + __builtin_ctz(found);
+    }
+    if (from >= text.size()) return text.npos;
+    const size_t last = text.size() - 16;
+    const unsigned found = foundAt(last) >> (from - last);
+    return found != 0 ? from + __builtin_ctz(found) : text.npos;
+  }
+#endif
+  for (; from < text.size(); ++from) {
+    if (!Is(text[from], KeyByte)) return from;
+  }
+  return text.npos;
+}
+
+// Where the first mark at or after from in text is, or npos.
+size_t FirstMark(std::string_view text, size_t from) {
+  return FirstOf<'"', '\\', '#', ';'>(text, from, Mark);
+}
+
+// Whether a value's reading must follow it byte by byte from the mark at mark
+// (npos for none): a quote or an escape; a comment mark ends it, and the rest
+// of its line is the comment.
+bool NeedsByteByByte(std::string_view text, size_t mark) {
+  return mark != text.npos && (text[mark] == '"' || text[mark] == '\\');
 }
 
 // Where the key of an entry line starts, and where it ends (its bytes up to a
@@ -86,9 +193,14 @@ struct TKeySpan {
 
 TKeySpan KeyOf(std::string_view line) {
   const size_t start = SkipSpaces(line, 0);
-  size_t stop = start;
-  while (stop < line.size() && !IsSpace(line[stop]) && line[stop] != '=') ++stop;
-  return {start, stop};
+  const size_t stop = FirstOf<' ', '\t', '\r', '\n', '='>(line, start, Blank | Equals);
+  return {start, std::min(stop, line.size())};
+}
+
+// Whether a line ends at at in text: at a line feed, or at a CR LF; a lone CR
+// ends nothing (one at the text's end ends the text's last line).
+bool EndsLine(std::string_view text, size_t at) {
+  return text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
 }
 
 // How an entry's text (its lines, from the key's) ends, as its value is read
@@ -131,7 +243,7 @@ TValueEnd ReadValue(std::string_view text, TPut put) {
   };
   for (++at; at < text.size(); ++at) {
     const char c = text[at];
-    if (c == '\n' || c == '\r') {
+    if (EndsLine(text, at)) {
       if (quoted && !comment) end.Fault = "a quote left open at the end of a line";
       return end;
     }
@@ -152,9 +264,9 @@ TValueEnd ReadValue(std::string_view text, TPut put) {
     } else if (++at == text.size()) {
       end.Open = true;  // the value goes on in the next line, if there is one
       return end;
-    } else if (text[at] == '\r' || text[at] == '\n') {
+    } else if (EndsLine(text, at)) {
       // The break, CR LF taken together, joins the next line.
-      if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ++at;
+      if (text[at] == '\r') ++at;
     } else {
       switch (text[at]) {
         case 't':
@@ -189,11 +301,25 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
     read.Kind = TIniLineKind::Header;
     const size_t close = header.Close != line.npos ? header.Close : line.size();
     read.Text = line.substr(start + 1, close - start - 1);
+    if (header.Close != line.npos) {
+      const size_t after = SkipSpaces(line, close + 1);
+      if (after < line.size() && line[after] != '#' && line[after] != ';') {
+        read.EntryAfter = line.substr(after);
+      }
+    }
     return read;
   }
-  const TKeySpan key = KeyOf(line);
-  size_t at = SkipSpaces(line, key.Stop);
   read.Text = line.substr(start);
+  // A key git refuses (TKeySpan's bytes, not all letters, digits and "-", or not
+  // starting with a letter) makes a bare line, which is refused as such: an
+  // entry's key needs no judging.
+  const size_t keyStop = std::min(FirstNonKeyByte(line, start), line.size());
+  if (!IsAlpha(line[start]) || (keyStop < line.size() && !Is(line[keyStop], Blank | Equals))) {
+    read.Kind = TIniLineKind::Bare;
+    return read;
+  }
+  const TKeySpan key{start, keyStop};
+  size_t at = SkipSpaces(line, key.Stop);
   read.Key = line.substr(key.Start, key.Stop - key.Start);
   read.Kind = TIniLineKind::Entry;
   if (at == line.size()) {
@@ -208,14 +334,13 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   // The value's bytes, up to a comment outside quotes, without the blanks around.
   at = SkipSpaces(line, at + 1);
   size_t stop = at;
-  if (!HasQuoteOrEscape(line.substr(at))) {
-    // Most values: the first comment mark ends it (searched for by the library,
-    // far faster than byte by byte).
-    const std::string_view rest =
-        line.substr(at, std::min(line.find('#', at), line.find(';', at)) - at);
-    size_t end = rest.size();
-    while (end > 0 && IsSpace(rest[end - 1])) --end;
-    read.Value = rest.substr(0, end);
+  const size_t mark = FirstMark(line, at);
+  if (!NeedsByteByByte(line, mark)) {
+    // Most values: a comment mark, if any, ends it.
+    stop = std::min(mark, line.size());
+    while (stop > at && IsSpace(line[stop - 1])) --stop;
+    read.Value = line.substr(at, stop - at);
+    read.Literal = true;
     return read;
   }
   bool quoted = false;
@@ -234,9 +359,22 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   return read;
 }
 
-bool ContinuesAfter(std::string_view entryText, std::string_view) {
+bool ContinuesAfter(std::string_view entryText, std::string_view line) {
+  // The two are views of one text: what lies between them is the line break.
+  const char* end = entryText.data() + entryText.size();
+  if (line.data() == end + 1 && *end == '\r') return true;
   // Most entries hold no backslash at all.
   return entryText.find('\\') != entryText.npos && ReadValue(entryText, [](char) {}).Open;
+}
+
+bool MayContinueIn(std::string_view text) {
+  // Only after a backslash, or a lone CR (one at the text's end may be that of
+  // its last line, or one that the next header continues).
+  if (text.find('\\') != text.npos) return true;
+  for (size_t cr = text.find('\r'); cr != text.npos; cr = text.find('\r', cr + 2)) {
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') return true;
+  }
+  return false;
 }
 
 std::string JoinValue(const TIniGrammar&, std::string_view entryText) {
@@ -245,27 +383,36 @@ std::string JoinValue(const TIniGrammar&, std::string_view entryText) {
   return value;
 }
 
-std::string_view Fault(std::string_view text) {
-  const size_t start = SkipSpaces(text, 0);
-  if (start < text.size() && text[start] == '[') {
-    const THeader header = ReadHeader(text, start);
+// Why git refuses key, or the empty text.
+std::string_view KeyFault(std::string_view key) {
+  if (key.empty() || !IsAlpha(key.front())) return "a key that does not start with a letter";
+  if (!AllAre(key, KeyByte)) return "a key with a byte other than a letter, a digit or \"-\"";
+  return {};
+}
+
+std::string_view Refusal(const TIniLine& read, std::string_view text, bool) {
+  if (read.Kind == TIniLineKind::Header) {
+    const THeader header = ReadHeader(text, SkipSpaces(text, 0));
     if (!header.Fault.empty()) return header.Fault;
-    const size_t after = SkipSpaces(text, header.Close + 1);
-    if (after < text.size() && text[after] != '#' && text[after] != ';') {
-      return "an entry on its section's header line";
-    }
+    // The entry after it is asked about on its own.
+    if (read.EntryAfter.starts_with('[')) return "a second section header on a header line";
     return {};
   }
+  if (read.Kind == TIniLineKind::Entry) {
+    // Its key is one git takes (ReadLine). Most entries are one line whose
+    // value, as read, holds no quote or escape: nothing in them is refused.
+    const bool oneLine = read.Text.data() + read.Text.size() == text.data() + text.size();
+    if (oneLine && read.Literal) return {};
+    return ReadValue(text, [](char) {}).Fault;
+  }
   const TKeySpan key = KeyOf(text);
-  if (key.Stop == key.Start || !IsAlpha(text[key.Start])) {
-    return "a key that does not start with a letter";
+  if (const std::string_view fault = KeyFault(text.substr(key.Start, key.Stop - key.Start));
+      !fault.empty()) {
+    return fault;
   }
-  for (size_t i = key.Start; i < key.Stop; ++i) {
-    if (!IsKeyChar(text[i])) return "a key with a byte other than a letter, a digit or \"-\"";
-  }
-  if (HasQuoteOrEscape(text)) return ReadValue(text, [](char) {}).Fault;
-  // Without either, only a key that is followed by neither "=" nor the line's
-  // end is wrong.
+  if (NeedsByteByByte(text, FirstMark(text, key.Stop))) return ReadValue(text, [](char) {}).Fault;
+  // Otherwise only a key that is followed by neither "=" nor the line's end is
+  // wrong.
   const size_t at = SkipSpaces(text, key.Stop);
   if (at < text.size() && text[at] != '=' && text[at] != '\n' && text[at] != '\r') {
     return "an entry without \"=\" after its key";
@@ -319,10 +466,9 @@ std::string HeaderText(std::string_view name) {
 }
 
 std::string_view WriteValue(std::string_view value, std::string& written) {
-  // A lone CR would end the line here, where git reads it as a blank.
-  if (value.find('\r') != value.npos) return "a value cannot hold a carriage return";
+  // git has no escape for a CR, and reads one outside quotes as a blank.
   const bool quoted =
-      value.starts_with(' ') || value.ends_with(' ') || value.find_first_of("#;") != value.npos;
+      value.starts_with(' ') || value.ends_with(' ') || value.find_first_of("#;\r") != value.npos;
   written.clear();
   if (quoted) written.push_back('"');
   for (const char c : value) {
@@ -358,6 +504,8 @@ const TIniGrammar& GitGrammar() {
       .JoinValue = JoinValue,
       .WriteValue = WriteValue,
       .ContinuesAfter = ContinuesAfter,
+      .MayContinueIn = MayContinueIn,
+      .Refusal = Refusal,
       .KeysIgnoreCase = true,
       .RepeatedSections = TRepeatedSections::Merged,
       .RepeatedKeys = true,
@@ -365,7 +513,7 @@ const TIniGrammar& GitGrammar() {
       .NewEntrySeparator = " = ",
       .DefaultSection = {},
       .NewEntryIndent = "\t",
-      .Fault = Fault,
+      .BlankBeforeNewSection = false,
       .HeaderName = HeaderName,
       .SectionKey = SectionKey,
       .HeaderText = HeaderText,

@@ -4,12 +4,16 @@
 // case, the subsection exactly, an old-style [a.B] as a.b).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/dialect.h"
+#include "iniedit/hashed_string_list.h"
+#include "tests/string_sink.h"
 
 namespace iniedit {
 
@@ -41,6 +45,82 @@ TEST(GitGrammarTest, SectionNamesCompareAsGitsByScanAndByIndex) {
   EXPECT_EQ(store->NameAt(added), "New \"Sub.Dotted\"");
   EXPECT_EQ(store->ReaderNameAt(7), "remote.Sub7");
   EXPECT_EQ(store->ReaderNameAt(40), "old.name");
+}
+
+std::unique_ptr<TSectionStore> GitStore(std::string_view bytes) {
+  return TSectionStore::Load(TByteBuffer(bytes), GrammarOf(TIniDialect::Git));
+}
+
+std::string GitKeptText(const TSectionStore& store) {
+  TStringSink sink;
+  store.AppendText(sink, 0, TIniLayout::Keep);
+  sink.Finish();
+  return sink.Text;
+}
+
+TEST(GitGrammarTest, AValueEndsAtItsFirstCommentMarkWhereverItStands) {
+  // Values of every length around the 16 bytes that are looked at together,
+  // the mark at every place, and none.
+  const TIniGrammar& grammar = GrammarOf(TIniDialect::Git);
+  for (size_t size = 0; size <= 40; ++size) {
+    const std::string value(size, 'v');
+    EXPECT_EQ(grammar.Read("\tk = " + value).Value, value) << size;
+    for (size_t mark = 0; mark < size; ++mark) {
+      for (const char comment : {'#', ';'}) {
+        std::string line = "\tk = " + value;
+        line[line.size() - size + mark] = comment;
+        ASSERT_EQ(grammar.Read(line).Value, value.substr(0, mark)) << size << " " << mark;
+      }
+    }
+  }
+}
+
+TEST(GitGrammarTest, AKeyIsFoundInAnyCaseButNeverOnAContinuationLine) {
+  // Where no line continues another, lines are found by a search for the key.
+  std::unique_ptr<TSectionStore> store = GitStore("[s]\n\tKey = 1\n\tkEY = 2\n\tother = x\n");
+  EXPECT_EQ(store->ValueOf(0, "key"), "2");
+  EXPECT_TRUE(store->SetValue(0, "KEY", "3"));
+  EXPECT_EQ(GitKeptText(*store), "[s]\n\tkEY = 3\n\tother = x\n");
+  // A line after a backslash, or a lone CR, is the entry's, whatever it holds.
+  const struct {
+    const char* File;
+    std::optional<std::string> Value;
+  } rows[] = {
+      {"[s]\n\ta = x \\\n key = fake\n", std::nullopt},
+      {"[s]\n\ta = x \\\n key = fake\n\tkey = real\n", "real"},
+      {"[s]\n\ta = \"x\r key = fake\"\n", std::nullopt},
+      {"[s]\n\ta = x\r key = fake\n", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    store = GitStore(row.File);
+    const std::optional<std::string_view> found = store->ValueOf(0, "KEY");
+    EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, row.Value) << row.File;
+  }
+  EXPECT_EQ(store->ValueOf(0, "a"), "x  key = fake");
+}
+
+TEST(GitGrammarTest, AnEntryOnItsHeadersLineIsTheFirstOfAHandedOutList) {
+  // Its line is the list's first; changed through the list, it stays on the
+  // header's line, and a line put before it goes on a line of its own.
+  const std::string bytes = "[s] k = v\n\tb = 2\n[t]\n";
+  const struct {
+    const char* Name;
+    std::function<void(THashedStringList&)> Change;
+    const char* Text;
+  } rows[] = {
+      {"set", [](THashedStringList& list) { list.ReplaceLineAt(0, "k=w"); },
+       "[s] k = w\n\tb = 2\n[t]\n"},
+      {"removed", [](THashedStringList& list) { list.RemoveLineAt(0); }, "[s] \n\tb = 2\n[t]\n"},
+      {"put before", [](THashedStringList& list) { list.InsertLineAt(0, "a=1", nullptr); },
+       "[s] \n\ta = 1\nk = v\n\tb = 2\n[t]\n"},
+  };
+  for (const auto& row : rows) {
+    const std::unique_ptr<TSectionStore> store = GitStore(bytes);
+    THashedStringList& list = store->Entries(0);
+    ASSERT_EQ(list.LineAt(0), "k=v");
+    row.Change(list);
+    EXPECT_EQ(GitKeptText(*store), row.Text) << row.Name;
+  }
 }
 
 }  // namespace

@@ -58,6 +58,16 @@ struct TIniLine {
   // value lies at the line's end.
   std::string_view Key;
   std::string_view Value;
+  // Entry: Value is what the reader reads, byte for byte, if no line continues
+  // the entry (nothing in it is quoted or escaped). Only a grammar that reads
+  // values otherwise (TIniGrammar::JoinValue) tells, so that judging the value
+  // may stop there; false says nothing.
+  bool Literal = false;
+  // Header: an entry that follows the header on its line, from its key to the
+  // line's end, for a reader that takes one there (git's "[s] k = v"); none
+  // otherwise. The section's lines start with it: it is read, found, set and
+  // removed as the section's first entry.
+  std::string_view EntryAfter;
 
   // Whether an entry has a delimiter: one without (MySQL's bare option) has no
   // value, and its empty Value lies right after its key.
@@ -126,10 +136,24 @@ struct TIniGrammar {
   // before it may make text), whatever the next line reads as; comments between
   // are inside the entry. None where lines continue by Continues or not at all.
   bool (*ContinuesAfter)(std::string_view entryText, std::string_view line) = nullptr;
-  // Why the reader refuses a whole file that holds a line read as read (after
-  // the first header when inSection), a short lower-case phrase; the empty text
-  // where it reads the line. None: only Strict refuses lines.
-  std::string_view (*Refusal)(const TIniLine& read, bool inSection) = nullptr;
+  // Whether some line of text (a file's, or a section's lines) may continue the
+  // entry before it, for a grammar whose lines may (MayContinue): where none
+  // may, a load does not follow entries line by line, and a lookup searches for
+  // a key's bytes instead of reading every line. None: any line may.
+  bool (*MayContinueIn)(std::string_view text) = nullptr;
+  // Why the reader refuses a whole file that holds a line read as read, a
+  // short lower-case phrase; the empty text where it reads it. read is how the
+  // first line of text reads, its views pointing into text, which is the line's
+  // whole text: a header's line, or an entry's or a bare line's text
+  // from its first line (from its key, for an entry after a header) to its last
+  // continuation line, so that a reader whose values span lines is judged on the
+  // whole value. inSection: the line comes after the first header. A load asks
+  // once for each header, entry and bare line, once the line's end is known
+  // (never for blank lines and comments); a change asks for each line it would
+  // write, whatever it reads as. None: only Strict and RefusesStrayLines refuse
+  // lines.
+  std::string_view (*Refusal)(const TIniLine& read, std::string_view text,
+                              bool inSection) = nullptr;
   // Keys compare without regard to ASCII case.
   bool KeysIgnoreCase = false;
   // Keys compare with "-" and "_" alike (MySQL's option names).
@@ -159,10 +183,9 @@ struct TIniGrammar {
   bool RefusesStrayLines = false;
   // In front of the key of a new entry that has no neighbour to copy.
   std::string_view NewEntryIndent = {};
-  // Why the reader refuses a file that holds text, a header line or an entry's
-  // whole text (first line to last continuation line), or none; null where the
-  // reader refuses nothing of the kind.
-  std::string_view (*Fault)(std::string_view text) = nullptr;
+  // A new section is set off by a blank line from the text before it (git
+  // writes its new sections right after the last line).
+  bool BlankBeforeNewSection = true;
   // Section names where the reader does not take a section's name as the bytes
   // between its header's brackets, compared exactly (null for all three: it
   // does). HeaderName gives the name of the section that a header opens, from

@@ -95,6 +95,19 @@ TMemIniFile::~TMemIniFile() = default;
 
 bool TMemIniFile::MatchCase() const { return !Grammar.KeysIgnoreCase; }
 
+std::string TMemIniFile::ReaderLine(std::string_view line) const {
+  std::string listed(line);
+  if (Grammar.KeysIgnoreCase) {
+    const size_t keySize = KeyOfLine(line).value_or(std::string_view()).size();
+    for (size_t i = 0; i < keySize; ++i) listed[i] = AsciiLower(listed[i]);
+  }
+  return listed;
+}
+
+std::string TMemIniFile::ReaderSectionName(std::string_view section) const {
+  return Grammar.SectionKey ? Grammar.SectionKey(section) : std::string(section);
+}
+
 std::unique_ptr<TBackingFile> TMemIniFile::TakeBackingFile() const {
   return std::make_unique<TBackingFile>(BackingPath, TBackingFile::DefaultLockWait,
                                         Access == TIniAccess::Read ? TBackingFile::TAccess::Read
@@ -304,11 +317,8 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
   std::vector<std::string> lines;
   std::unordered_map<std::string, size_t> keys;  // where each key's line is
   const auto append = [&](std::string_view line, bool last) {
-    std::string stored(line);
+    std::string stored = ReaderLine(line);
     const size_t keySize = KeyOfLine(line).value_or(std::string_view()).size();
-    if (Grammar.KeysIgnoreCase) {
-      for (size_t i = 0; i < keySize; ++i) stored[i] = AsciiLower(stored[i]);
-    }
     // One line a key, keys told apart as the reader tells them.
     std::string key = stored.substr(0, keySize);
     for (char& c : key) c = Grammar.KeyByte(c);

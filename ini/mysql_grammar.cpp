@@ -88,7 +88,7 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   return read;
 }
 
-std::string_view Refusal(const TIniLine& read, bool inSection) {
+std::string_view Refusal(const TIniLine& read, std::string_view, bool inSection) {
   return read.Kind == TIniLineKind::Entry && !inSection ? "an option before the first group" : "";
 }
 

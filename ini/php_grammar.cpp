@@ -125,7 +125,7 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
 
 // Every line that is neither blank, comment, header, entry nor bare word is a
 // syntax error to the reader.
-std::string_view Refusal(const TIniLine& read, bool) {
+std::string_view Refusal(const TIniLine& read, std::string_view, bool) {
   return read.Kind == TIniLineKind::Bare ? "a syntax error" : "";
 }
 

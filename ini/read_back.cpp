@@ -14,6 +14,12 @@ namespace {
 bool HasLineBreak(std::string_view text) { return std::ranges::any_of(text, IsLineBreak); }
 
 bool HasSurroundingBlanks(std::string_view name) { return Trim(name).size() != name.size(); }
+
+// Whether the dialect's reader refuses a file that holds line, read as read, in
+// a section.
+bool Refused(const TIniGrammar& grammar, const TIniLine& read, std::string_view line) {
+  return grammar.Refusal && !grammar.Refusal(read, line, true).empty();
+}
 }  // namespace
 
 TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar) {
@@ -21,8 +27,8 @@ TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar
   std::string header;
   grammar.PutHeader(grammar.HeaderTextOf(name),
                     [&](std::string_view bytes) { header.append(bytes); });
-  if (grammar.Fault && !grammar.Fault(header).empty()) return TReadBackFault::SectionRefused;
   const TIniLine read = grammar.Read(header);
+  if (Refused(grammar, read, header)) return TReadBackFault::SectionRefused;
   if (read.Kind != TIniLineKind::Header || !grammar.SameSection(read.Text, name)) {
     return TReadBackFault::SectionBlanks;
   }
@@ -43,8 +49,8 @@ TEntryReadBack ReadBackEntry(std::string_view key, std::string_view value,
     return {TReadBackFault::ValueLineBreak};
   }
   const std::string line = grammar.Entry(key, stored);
-  if (grammar.Fault && !grammar.Fault(line).empty()) return {TReadBackFault::KeyRefused};
   const TIniLine read = grammar.Read(line);
+  if (Refused(grammar, read, line)) return {TReadBackFault::KeyRefused};
   if (read.Kind == TIniLineKind::Entry && read.Key == key) {
     if (!grammar.Faithful) return {};
     // Read back without a copy where the line holds the value as it reads: the
@@ -58,9 +64,6 @@ TEntryReadBack ReadBackEntry(std::string_view key, std::string_view value,
   if (key.find(grammar.Delimiter) != key.npos) return {TReadBackFault::KeyHoldsEquals};
   if (read.Kind == TIniLineKind::Entry) return {TReadBackFault::KeyHoldsDelimiter};
   if (read.Kind == TIniLineKind::Skipped) return {TReadBackFault::KeyStartsComment};
-  if (grammar.Refusal && !grammar.Refusal(read, true).empty()) {
-    return {TReadBackFault::KeyRefused};
-  }
   return {TReadBackFault::ReadsAsHeader};
 }
 

@@ -5,10 +5,10 @@
 // find another section or key, or none.
 //
 // The answer names the first fault, in this order: for a section, a line break,
-// a header that the dialect's reader refuses (TIniGrammar::Fault), then blanks at
+// a header that the dialect's reader refuses (TIniGrammar::Refusal), then blanks at
 // either end; for an entry, a line break in the key, blanks at either end of the
 // key, a line break in the value, a line that the dialect's reader refuses
-// (TIniGrammar::Fault, TIniGrammar::Refusal), then a line that reads as an entry
+// (TIniGrammar::Refusal), then a line that reads as an entry
 // of another key ("=" or another delimiter in the key), as a comment, or as a
 // section header; last, in a grammar whose values must read back exactly, a
 // value that would read back without its blanks at either end. A grammar that
@@ -46,7 +46,7 @@ TReadBackFault ReadBackSection(std::string_view name, const TIniGrammar& grammar
 // grammar cannot hold the value (TIniGrammar::WriteValue's phrase), found once.
 struct TEntryReadBack {
   TReadBackFault Fault = TReadBackFault::None;
-  std::string_view Reason;
+  std::string_view Reason = {};
 };
 // How the entry line key=value reads back by grammar.
 // Requires: key is not empty.

@@ -63,19 +63,19 @@ class TSectionScan {
     const TIniLine read = Grammar.Read(line);
     ++LineNumber;
     // A continuation line is part of its entry, whatever it looks like.
-    if (Grammar.MayContinue() && Entries.Continues(line, read.Kind)) {
+    if (Continuing && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
       EntryStop = stop;
       return;
     }
     if (Grammar.Strict || Grammar.RefusesStrayLines) Check(read);
-    if (Grammar.Fault) CheckLine(line, read.Kind, start, stop);
     const bool inSection = !Result.Starts.empty();
-    if (Grammar.Refusal) {
-      const std::string_view reason = Grammar.Refusal(read, inSection);
-      if (!reason.empty()) Refuse(reason, LineNumber);
-    }
+    if (Grammar.Refusal) CheckLine(line, read, start, stop, inSection);
     if (read.Kind == TIniLineKind::Header) {
+      // An entry after the header on its line is the section's first.
+      if (!read.EntryAfter.empty() && Continuing) {
+        Entries.Continues(read.EntryAfter, TIniLineKind::Entry);
+      }
       EndSection(start);
       Result.Starts.push_back(static_cast<uint32_t>(start));
       // The header, its line feed, and the empty line that ends the section.
@@ -118,23 +118,44 @@ class TSectionScan {
     }
   }
 
-  // Refuses what the grammar's reader refuses in a header line, or in the entry
-  // before line once line shows where it ends.
-  void CheckLine(std::string_view line, TIniLineKind kind, size_t start, size_t stop) {
+  // Refuses what the grammar's reader refuses: the entry or bare line before
+  // line, now that line shows where it ends; a header line at once. An entry or
+  // bare line, the one after a header on its line too, waits for its end.
+  void CheckLine(std::string_view line, const TIniLine& read, size_t start, size_t stop,
+                 bool inSection) {
     CheckEntry();
-    if (kind == TIniLineKind::Header) {
-      const std::string_view reason = Grammar.Fault(line);
+    if (read.Kind == TIniLineKind::Header) {
+      const std::string_view reason = Grammar.Refusal(read, line, inSection);
       if (!reason.empty()) Refuse(reason, LineNumber);
-    } else if (kind != TIniLineKind::Skipped) {
-      EntryStart = start;
-      EntryStop = stop;
-      EntryLine = LineNumber;
+      if (read.EntryAfter.empty()) return;
+      Pend(Grammar.Read(read.EntryAfter),
+           static_cast<size_t>(read.EntryAfter.data() - Bytes.data()), stop, true);
+    } else if (read.Kind != TIniLineKind::Skipped) {
+      Pend(read, start, stop, inSection);
     }
+  }
+
+  // Keeps the entry or bare line read, whose text starts at start, for the
+  // reader to judge once its end is known: where no line continues another,
+  // that is its line's end, stop, and it is judged at once.
+  void Pend(const TIniLine& read, size_t start, size_t stop, bool inSection) {
+    if (!Continuing) {
+      const std::string_view reason =
+          Grammar.Refusal(read, Bytes.substr(start, stop - start), inSection);
+      if (!reason.empty()) Refuse(reason, LineNumber);
+      return;
+    }
+    Pending = read;
+    EntryStart = start;
+    EntryStop = stop;
+    EntryLine = LineNumber;
+    PendingInSection = inSection;
   }
 
   void CheckEntry() {
     if (EntryStart == std::string_view::npos) return;
-    const std::string_view reason = Grammar.Fault(Bytes.substr(EntryStart, EntryStop - EntryStart));
+    const std::string_view reason = Grammar.Refusal(
+        Pending, Bytes.substr(EntryStart, EntryStop - EntryStart), PendingInSection);
     if (!reason.empty()) Refuse(reason, EntryLine);
     EntryStart = std::string_view::npos;
   }
@@ -163,12 +184,19 @@ class TSectionScan {
   bool Differs = false;    // the normal form differs from the bytes from SameUpTo on
   size_t SameUpTo = 0;
   TEntryTracker Entries{Grammar};  // the grammars whose entries continue
+  // Some line of the text may continue an entry: lines are followed through
+  // Entries (a text where none does is spared that, line by line).
+  bool Continuing = Grammar.MayContinue() &&
+                    (!Grammar.MayContinueIn || Grammar.MayContinueIn(Bytes.substr(Offset)));
   size_t LineNumber = 0;
-  // The entry whose text the grammar's reader may refuse, once its end is known:
-  // where it starts and ends, and its first line's number; npos for none.
+  // The entry or bare line whose text the grammar's reader may refuse, once its
+  // end is known: how its first line reads, where its text starts and ends, its
+  // first line's number, and whether a header came before it; npos for none.
+  TIniLine Pending;
   size_t EntryStart = std::string_view::npos;
   size_t EntryStop = 0;
   size_t EntryLine = 0;
+  bool PendingInSection = false;
   // A strict grammar's sections so far, and the keys of the current one: views of
   // the bytes, which outlive the scan.
   std::unordered_set<std::string_view> Names;

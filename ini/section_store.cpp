@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "ini/ini_line.h"
+#include "ini/key_search.h"
 #include "ini/section_changes.h"
 #include "ini/section_scan.h"
 #include "iniedit/dialect.h"
@@ -146,9 +147,18 @@ size_t TSectionStore::SectionEnd(int32_t position) const {
 
 TSectionStore::TAnchor TSectionStore::HeaderEnd(int32_t position) const {
   const std::string_view bytes = Bytes->View();
-  const size_t stop = HeaderStart(position) + LineFrom(bytes, HeaderStart(position)).size();
+  const std::string_view line = LineFrom(bytes, HeaderStart(position));
+  // The section's lines start with the entry after the header, where there is one.
+  const std::string_view entry = LineGrammar.Read(line).EntryAfter;
+  if (!entry.empty()) return {static_cast<size_t>(entry.data() - bytes.data()), {}};
+  const size_t stop = HeaderStart(position) + line.size();
   const size_t breakSize = BreakSize(bytes, stop);
   return {stop + breakSize, bytes.substr(stop, breakSize)};
+}
+
+bool TSectionStore::OnHeaderLine(int32_t position, size_t start) const {
+  const TAnchor header = HeaderEnd(position);
+  return start == header.End && header.LineBreak.empty() && header.End < Bytes->Size();
 }
 
 std::string_view TSectionStore::NameAt(int32_t position) const {
@@ -368,6 +378,33 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
   return FindKeyInBytes(position, key, changes);
 }
 
+template <typename TVisit>
+void TSectionStore::ForEachLineWithKey(int32_t position, std::string_view key, TVisit visit) const {
+  const std::string_view bytes = Bytes->View();
+  const size_t body = HeaderEnd(position).End;
+  const size_t end = SectionEnd(position);
+  // A search for the key's bytes finds no key told apart by another rule, nor
+  // the entry of a continuation line.
+  const bool search =
+      !key.empty() && !LineGrammar.KeysDashIsUnderscore &&
+      (!LineGrammar.MayContinue() ||
+       (LineGrammar.MayContinueIn && !LineGrammar.MayContinueIn(bytes.substr(body, end - body))));
+  if (!search) {
+    ForEachBodyLine(position,
+                    [&](std::string_view line, size_t start, size_t) { visit(line, start); });
+    return;
+  }
+  TKeySearch hits(bytes.substr(0, end), key, LineGrammar.KeysIgnoreCase);
+  for (size_t from = body; from < end;) {
+    const size_t hit = hits.Next(from);
+    if (hit == std::string_view::npos) break;
+    const size_t start = LineStartBefore(bytes, hit, from);
+    const std::string_view line = LineFrom(bytes, start);
+    visit(line, start);
+    from = start + line.size() + 1;
+  }
+}
+
 std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
     int32_t position, std::string_view key, const TSectionChanges* changes) {
   if (LastAsked != position) {
@@ -412,31 +449,12 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   }
   ScannedBytes += end - body;
   std::optional<TFoundKey> last;
-  const auto consider = [&](std::string_view line, size_t start) {
+  ForEachLineWithKey(position, key, [&](std::string_view line, size_t start) {
     const TIniLine read = LineGrammar.Read(line);
     if (read.Kind != TIniLineKind::Entry || !LineGrammar.SameKey(read.Key, key)) return;
     const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
     if (!(change && change->Removed)) last = valueAt(static_cast<uint32_t>(start), read);
-  };
-  // A search for the key's bytes finds neither a key in another case nor the
-  // entry of a continuation line: those grammars read every line.
-  if (key.empty() || LineGrammar.KeysIgnoreCase || LineGrammar.MayContinue()) {
-    ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
-      consider(line, start);
-    });
-    return last;
-  }
-  // Only a line that holds the key can be its entry: the search for the key's
-  // bytes runs far faster than reading every line.
-  for (size_t from = body; from < end;) {
-    const void* hit = memmem(bytes.data() + from, end - from, key.data(), key.size());
-    if (hit == nullptr) break;
-    const size_t start = LineStartBefore(
-        bytes, static_cast<size_t>(static_cast<const char*>(hit) - bytes.data()), from);
-    const std::string_view line = LineFrom(bytes, start);
-    consider(line, start);
-    from = start + line.size() + 1;
-  }
+  });
   return last;
 }
 
@@ -522,7 +540,7 @@ bool TSectionStore::RemoveOthers(int32_t position, std::string_view key, const T
     const TSectionChanges* changes = FindChanges(position);
     if (kept.List) removeFrom(*kept.List, kept.ListPosition);
     std::vector<uint32_t> starts;
-    ForEachBodyLine(position, [&](std::string_view line, size_t start, size_t) {
+    ForEachLineWithKey(position, key, [&](std::string_view line, size_t start) {
       const TIniLine read = LineGrammar.Read(line);
       const TLineChange* change = changes ? changes->LineAt(start) : nullptr;
       if (read.Kind == TIniLineKind::Entry && LineGrammar.SameKey(read.Key, key) &&

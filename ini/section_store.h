@@ -162,7 +162,8 @@ class TSectionStore {
   size_t SectionEnd(int32_t position) const;
   // The end of the header line of the read section at position, where the lines
   // after it start, and its break (none where it is the file's last line without
-  // one).
+  // one). Where an entry follows the header on its line (TIniLine::EntryAfter),
+  // the section's lines start with that entry, and there is no break.
   struct TAnchor {
     size_t End;                  // after the line's break
     std::string_view LineBreak;  // none for the file's last line without one
@@ -171,6 +172,9 @@ class TSectionStore {
     size_t EntryStart = std::string_view::npos;
   };
   TAnchor HeaderEnd(int32_t position) const;
+  // Whether the entry that starts at start in the read section at position is
+  // the one after its header, on the header's line.
+  bool OnHeaderLine(int32_t position, size_t start) const;
   // Whether position is that of a read section (as against an added one).
   bool IsRead(int32_t position) const { return position < static_cast<int32_t>(Starts.size()); }
   // The entry list that stands for the section's lines, or none when its lines
@@ -252,6 +256,14 @@ class TSectionStore {
   void BuildIndex();
   // The key of the entry line that starts at start in the bytes.
   std::string_view KeyAt(uint32_t start) const;
+  // Calls visit(line, start) with each line after the header of the read section
+  // at position that may be an entry with key, in order, start being where it
+  // starts in the bytes: every line but continuation lines, or, where no line
+  // there continues another (TIniGrammar::MayContinueIn) and keys compare by
+  // their bytes, with or without ASCII case, only the lines where the key's bytes
+  // stand.
+  template <typename TVisit>
+  void ForEachLineWithKey(int32_t position, std::string_view key, TVisit visit) const;
   // The last line with key among the body lines of the read section at position,
   // read through the key index when it pays.
   std::optional<TFoundKey> FindKeyInBytes(int32_t position, std::string_view key,

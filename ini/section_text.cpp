@@ -374,11 +374,11 @@ class TSectionStore::TWriter {
 
  public:
   // Sets off section, to be added after the text written, as a run on that text
-  // would: after a blank line unless the text is empty or ends with one, with the
-  // text's line break.
+  // would: after a blank line where the grammar sets new sections off so, unless
+  // the text is empty or ends with one, with the text's line break.
   void SetOff(TAddedSection& section) const {
     const bool lastLineBlank = End.EndsWithBreak ? End.LastLineBlank : End.OpenLineBlank;
-    section.AfterBlank = !End.Empty && !lastLineBlank;
+    section.AfterBlank = !End.Empty && !lastLineBlank && Store.LineGrammar.BlankBeforeNewSection;
     section.LineBreak = FileLineBreak();
   }
 
@@ -487,7 +487,9 @@ class TSectionStore::TWriter {
     const size_t end = Store.EntryEnd(position, start);
     PutBytesTo(start);
     if (removed) {
-      Cursor = end + BreakSize(Bytes, end);
+      // An entry after its header, on the header's line, leaves the line's
+      // break to the header.
+      Cursor = Store.OnHeaderLine(position, start) ? end : end + BreakSize(Bytes, end);
       return;
     }
     const TIniLine read = Store.LineGrammar.Read(line);
@@ -591,7 +593,8 @@ class TSectionStore::TWriter {
       const TIniLine read = grammar.Read(line);
       // Without a delimiter, the neighbour has no form of one to copy.
       const size_t keyStart = static_cast<size_t>(read.Key.data() - line.data());
-      indent = line.substr(0, keyStart);
+      // One after its header, on the header's line, has no indentation to copy.
+      if (neighbour == 0 || IsLineBreak(Bytes[neighbour - 1])) indent = line.substr(0, keyStart);
       if (read.HasDelimiter()) {
         const size_t valueStart = static_cast<size_t>(read.Value.data() - line.data());
         separator =
@@ -765,7 +768,7 @@ size_t TSectionStore::CommentBlockStart(size_t from, size_t end, size_t keptUpTo
 void TSectionStore::PlaceAfterText(TAddedSection& section) const {
   if (!Added.empty() && !Added.back()->Removed) {
     // The text ends with the lines of the section added before.
-    section.AfterBlank = true;
+    section.AfterBlank = LineGrammar.BlankBeforeNewSection;
     section.LineBreak = Added.back()->LineBreak;
     return;
   }

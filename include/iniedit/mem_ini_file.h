@@ -170,6 +170,13 @@ class TMemIniFile : public TCustomIniFile {
   // Whether keys compare exactly, as they do but in dialects whose readers ignore
   // their case; section names always do.
   bool MatchCase() const;
+  // line, a stored line of this document, with its key as the dialect's reader
+  // lists it: lower-cased where keys compare without case.
+  std::string ReaderLine(std::string_view line) const;
+  // The name by which the dialect's reader lists the section that a caller
+  // names section: section itself, or the reader's own form of it (git's
+  // "core.Sub" for "Core.Sub").
+  std::string ReaderSectionName(std::string_view section) const;
   // Whether the text is written after a UTF-8 byte-order mark: the loaded file
   // began with one (kept by ApplyLines and DropAll).
   bool HasByteOrderMark() const;

@@ -80,6 +80,8 @@ KEYS = ["k", "Key", "port", "skip_x", "v2"]
 VALUES = ["1", "", "two words", " padded ", "a;b", "a#b", "a = b", "q\"uote", "back\\slash", "tab\there",
           "'single'", "\"double\"", "x ; c", "ends\\", "ünï"]
 SPACES = ["", " ", "  ", "\t"]
+# Values that only some dialects can hold.
+EDIT_VALUES = {"git": VALUES + ["x\ry", "\r", " cr\r\n"]}
 # Value texts that the reader unquotes or decodes, as a file holds them.
 QUOTED = {
     "php": ['"a;b"', '"x" "y"', '""', '"q"uote"', 'a"b', '" pad "'],
@@ -147,9 +149,17 @@ def random_file(rng, dialect):
     lines = []
     if rng.random() < 0.3:
         lines.append(comment(rng, dialect))
+    if dialect == "git" and rng.random() < 0.15:
+        # Entries before the first header, which git reads without a section.
+        lines += entry(rng, dialect)
     for _ in range(rng.randint(0, 4)):
         _, text = header(rng, dialect)
-        lines.append(text)
+        if dialect == "git" and rng.random() < 0.2:
+            # An entry on the header's line, its continuation lines after it.
+            first, *rest = entry(rng, dialect)
+            lines += [text + rng.choice(SPACES) + first.lstrip(" \t")] + rest
+        else:
+            lines.append(text)
         for _ in range(rng.randint(0, 4)):
             roll = rng.random()
             if roll < 0.15:
@@ -170,10 +180,10 @@ def random_edit(rng, dialect, table):
     roll = rng.random()
     if known and roll < 0.4:
         section, key = rng.choice(known)
-        return ["set", section, key, rng.choice(VALUES)]
+        return ["set", section, key, rng.choice(EDIT_VALUES.get(dialect, VALUES))]
     if roll < 0.6:
         section = rng.choice(list(table) or NAMES) if rng.random() < 0.7 else rng.choice(NAMES)
-        return ["set", section, rng.choice(KEYS + ["new"]), rng.choice(VALUES)]
+        return ["set", section, rng.choice(KEYS + ["new"]), rng.choice(EDIT_VALUES.get(dialect, VALUES))]
     if known and roll < 0.8:
         section, key = rng.choice(known)
         return ["del", section, key]
@@ -234,6 +244,8 @@ def trial(iniedit, dialect, rng, path):
         return report
     table = values(dialect, after)
     for section, keys in table.items():
+        if dialect == "git" and not section:
+            continue  # keys before the first header, which no one can name
         if dialect == "python":
             # Every section reads what it lacks from DEFAULT.
             keys = dict(table.get("DEFAULT", {}), **keys)
