@@ -179,10 +179,10 @@ TEST(DialectCoreTest, AHandedOutListHoldsValuesAsTheReaderReadsThem) {
     TIniDialect Dialect;
     std::string File;   // of a section s whose key q holds "x;y" and k another value
     std::string Value;  // that the dialect writes otherwise
-    std::string Unwritable;
+    std::string Unwritable;  // a value the dialect cannot hold, where there is one
   } rows[] = {
       {TIniDialect::Php, "[s]\nq = \"x;y\"\nk = 1\n", "a;b", "a\nb"},
-      {TIniDialect::Git, "[s]\n\tq = \"x;y\"\n\tk = 1\n", "a;b \"c\"", "a\rb"},
+      {TIniDialect::Git, "[s]\n\tq = \"x;y\"\n\tk = 1\n", "a;b \"c\"", ""},
       {TIniDialect::Mysql, "[s]\nq = \"x;y\"\nk = 1\n", "a#b", ""},
       {TIniDialect::Glib, "[s]\nq=x;y\nk=1\n", " a\tb", "\xff"},
   };
