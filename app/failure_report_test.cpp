@@ -98,7 +98,7 @@ void ExhaustHeap() {
 }
 
 TEST(FailureReportTest, ReportsAndEndsWithStatus1WhenTheHeapIsExhausted) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(INIEDIT_SANITIZED)
   GTEST_SKIP() << "the address sanitizer needs address space of its own to run at all";
 #endif
   EXPECT_EXIT(

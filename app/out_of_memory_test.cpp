@@ -9,7 +9,7 @@ namespace iniedit {
 namespace {
 
 TEST(EOutOfMemoryTest, AnExhaustedHeapRaisesIt) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(INIEDIT_SANITIZED)
   GTEST_SKIP() << "the address sanitizer's allocator ends the process instead of failing";
 #endif
   PrepareOutOfMemory();

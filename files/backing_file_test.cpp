@@ -539,7 +539,7 @@ TEST_F(TBackingFileTest, ReadOnlyFileLoadsButRefusesTheSave) {
 // bytes; one byte more is refused before anything is read. Sparse, so that the
 // test needs the memory but not the disk; the last byte shows the end arrived.
 TEST_F(TBackingFileTest, LargestFileLoadsAndALargerOneIsRefused) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(INIEDIT_SANITIZED)
   // Its two gigabytes took a quarter of a minute there, and the loop it tests
   // does the same under the sanitizers as in the optimised build, which runs it.
   GTEST_SKIP() << "reads 2 GB: run by the optimised build";

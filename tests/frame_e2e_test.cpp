@@ -345,7 +345,7 @@ void RefuseSystemCall(int number) {
 // opened in place of a closed standard descriptor (which the file would otherwise
 // take).
 TEST(FrameE2ETest, AStartUpFailureEndsAsRunTimeError230) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(INIEDIT_SANITIZED)
   GTEST_SKIP() << "the address sanitizer cannot start without sigaction and open";
 #endif
   const struct {

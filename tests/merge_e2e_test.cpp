@@ -159,7 +159,7 @@ TEST(MergeE2ETest, AnInterruptWhileTheFragmentIsReadChangesNothing) {
 // it was held three times, which an address space of 2.5 times the value plus
 // room for the program (a run needs about 4 MB of its own) does not hold.
 TEST(MergeE2ETest, HoldsALongValueTwice) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(INIEDIT_SANITIZED)
   GTEST_SKIP() << "the address sanitizer needs address space of its own";
 #endif
   TTempDir dir;

@@ -6,7 +6,7 @@
 #pragma once
 
 constexpr int StressTrials(int trials) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(INIEDIT_SANITIZED)
   return trials >= 4 ? trials / 4 : 1;
 #else
   return trials;
