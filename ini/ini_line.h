@@ -134,6 +134,9 @@ struct TIniGrammar {
   bool KeysIgnoreCase = false;
   // Keys compare with "-" and "_" alike (MySQL's option names).
   bool KeysDashIsUnderscore = false;
+  // Keys that compare without regard to case list as their last entry writes
+  // them, where the reader prints names as written; else lower-cased.
+  bool KeysListedAsWritten = false;
   // Section names compare without regard to ASCII case.
   bool SectionsIgnoreCase = false;
   // What a section name given again in the file means to the reader.
@@ -174,6 +177,10 @@ struct TIniGrammar {
   std::string (*HeaderName)(std::string_view headerText) = nullptr;
   std::string (*SectionKey)(std::string_view name) = nullptr;
   std::string (*HeaderText)(std::string_view name) = nullptr;
+  // Whether line, which reads as Skipped, is a directive that makes the reader
+  // read another file (MySQL's !include): it holds no entry of its section, and
+  // no edit removes it, not even the removal of that section. None: no line is.
+  bool (*Directive)(std::string_view line) = nullptr;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.

@@ -306,7 +306,7 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
   const auto append = [&](std::string_view line, bool last) {
     std::string stored(line);
     const size_t keySize = KeyOfLine(line).value_or(std::string_view()).size();
-    if (Grammar.KeysIgnoreCase) {
+    if (Grammar.KeysIgnoreCase && !Grammar.KeysListedAsWritten) {
       for (size_t i = 0; i < keySize; ++i) stored[i] = AsciiLower(stored[i]);
     }
     // One line a key, keys told apart as the reader tells them.

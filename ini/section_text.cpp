@@ -18,7 +18,8 @@
 //                       where that line is the file's last and has none, and then
 //                       gets one, which stays with it);
 //   a removed section   its header and its lines up to the last one then neither
-//                       blank nor a comment go; the comments and blank lines after
+//                       blank nor a comment go, but for the reader's directives
+//                       (MySQL's !include), which stay; the comments and blank lines after
 //                       it stay when a live section followed it then, else every
 //                       line after its header goes, those that sections removed
 //                       before had left included;
@@ -282,14 +283,14 @@ class TSectionStore::TWriter {
     };
     for (int32_t i = next(-1); i < ReadCount(); i = next(i)) {
       if (!Store.IsLive(i)) {
-        PutBytesTo(Store.HeaderStart(i));
+        const size_t start = Store.HeaderStart(i);
+        PutBytesTo(start);
         // The comments and blank lines before the next header are that section's.
         const bool followed = Store.FollowedWhenRemovedAt(i);
-        if (followed && !cut) {
-          PutRemovedEnd(i);
-        } else {
-          Cursor = Store.SectionEnd(i);
-        }
+        const size_t end = followed && !cut ? RemovedEndStart(i) : Store.SectionEnd(i);
+        PutDirectives(start, end);
+        Cursor = end;
+        if (followed && !cut) PutRemovedEnd(i);
         cut = cut || !followed;
         continue;
       }
@@ -469,15 +470,35 @@ class TSectionStore::TWriter {
     Cursor = Store.EntryEnd(position, start);
   }
 
-  // Of the removed read section at position, which a live section followed then,
-  // the comments and blank lines that ended it: those after its last line that
-  // was kept then. The lines among them that are neither had been removed before.
-  void PutRemovedEnd(int32_t position) {
-    Cursor = Store.RemovedAnchorEnd(position);
+  // Where the comments and blank lines that end the removed read section at
+  // position start, which a live section followed then: after its last line that
+  // was kept then.
+  size_t RemovedEndStart(int32_t position) const {
+    const size_t start = Store.RemovedAnchorEnd(position);
     // A dialect's reader knows its comments: only the block of them directly above
     // the next header, which introduces that section, stays; the removed section's
     // own commented lines (journald.conf's "#Storage=auto") go with it.
-    if (Store.LineGrammar.Faithful) Cursor = std::max(Cursor, CommentBlockAbove(position));
+    return Store.LineGrammar.Faithful ? std::max(start, CommentBlockAbove(position)) : start;
+  }
+
+  // Writes the lines from from to to that are the reader's directives
+  // (TIniGrammar::Directive), each with its break: a removal never takes one.
+  void PutDirectives(size_t from, size_t to) {
+    if (!Store.LineGrammar.Directive) return;
+    TLineSplitter lines(Bytes.substr(from, to - from));
+    std::string_view line;
+    while (lines.Next(line)) {
+      if (!Store.LineGrammar.Directive(line)) continue;
+      const size_t end = static_cast<size_t>(line.data() - Bytes.data()) + line.size();
+      Put(Bytes.substr(end - line.size(), line.size() + BreakSize(Bytes, end)));
+    }
+  }
+
+  // Of the removed read section at position, which a live section followed then,
+  // the comments and blank lines that ended it, from the cursor on
+  // (RemovedEndStart). The lines among them that are neither had been removed
+  // before.
+  void PutRemovedEnd(int32_t position) {
     if (!Store.RemovedAnchors.contains(position)) return;
     const size_t end = Store.SectionEnd(position);
     TLineSplitter lines(Bytes.substr(Cursor, end - Cursor));

@@ -10,7 +10,8 @@ and makes one random edit with `iniedit --dialect=DIALECT`. Then:
 - an edit refused as a value the dialect cannot hold (exit 2) leaves the file;
 - otherwise the reader's reading after the edit must be its reading before with
   exactly the intended change, and `--get` must print, for every key, the value
-  the reader gives.
+  the reader gives, and for a section, where the dialect is in LISTED, its keys
+  as the reader lists them.
 Prints the first failing trial's file, edit and readings, and exits 1; else
 prints "N passed, 0 failed".
 """
@@ -54,6 +55,10 @@ def unnameable(dialect, edit):
         section = edit[1].partition(".")[0]
         return not GIT_SECTION.fullmatch(section) or (len(edit) > 2 and not GIT_KEY.fullmatch(edit[2]))
     return False
+
+
+# The dialects whose key lists are checked against the reader's.
+LISTED = ("glib", "mysql", "php")
 
 
 def judge(dialect, path):
@@ -143,7 +148,13 @@ def comment(rng, dialect):
     return rng.choice(marks) + rng.choice([" note", " [a]", " k = v", ""])
 
 
-def random_file(rng, dialect):
+# MySQL's files may include others; the group of the included one is read by
+# the reader but never edited or looked up here (iniedit does not follow the
+# directive): an edit that lost the directive would lose that group's options.
+INCLUDED_GROUP = "included"
+
+
+def random_file(rng, dialect, include):
     lines = []
     if rng.random() < 0.3:
         lines.append(comment(rng, dialect))
@@ -156,6 +167,8 @@ def random_file(rng, dialect):
                 lines.append(comment(rng, dialect))
             elif roll < 0.25:
                 lines.append("")
+            elif dialect == "mysql" and roll < 0.32:
+                lines.append(rng.choice(SPACES) + "!include " + include)
             else:
                 lines += entry(rng, dialect)
     end = "\r\n" if rng.random() < 0.2 else "\n"
@@ -166,6 +179,7 @@ def random_file(rng, dialect):
 
 
 def random_edit(rng, dialect, table):
+    table = {s: keys for s, keys in table.items() if s != INCLUDED_GROUP}
     known = [(s, k) for s in table for k in table[s]]
     roll = rng.random()
     if known and roll < 0.4:
@@ -199,8 +213,21 @@ def command(iniedit, dialect, path, edit):
     return args + [path] + edit[1:]
 
 
+def listed_keys(dialect, reading, section):
+    """The keys of section as the reader lists them, each once, where it first
+    appears, spelled as its last entry spells it."""
+    names = {}
+    for name, key, _ in reading["entries"]:
+        if section_name(dialect, name) == section:
+            names.setdefault(key_name(dialect, key), []).append(key)
+    return [spellings[-1] for spellings in names.values()]
+
+
 def trial(iniedit, dialect, rng, path):
-    text = random_file(rng, dialect)
+    include = os.path.join(os.path.dirname(path), "included.cnf")
+    with open(include, "w") as f:
+        f.write("[%s]\nfrom-include = 1\n" % INCLUDED_GROUP)
+    text = random_file(rng, dialect, include)
     with open(path, "w", newline="") as f:
         f.write(text)
     before = judge(dialect, path)
@@ -234,6 +261,15 @@ def trial(iniedit, dialect, rng, path):
         return report
     table = values(dialect, after)
     for section, keys in table.items():
+        if section == INCLUDED_GROUP and dialect == "mysql":
+            continue
+        if dialect in LISTED:
+            got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section],
+                                 capture_output=True)
+            listed = "".join(key + "\n" for key in listed_keys(dialect, after, section))
+            if got.returncode != 0 or got.stdout != listed.encode(errors="surrogateescape"):
+                report["list"] = [section, got.returncode, got.stdout.decode(errors="replace")]
+                return report
         if dialect == "python":
             # Every section reads what it lacks from DEFAULT.
             keys = dict(table.get("DEFAULT", {}), **keys)
