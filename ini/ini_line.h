@@ -181,6 +181,16 @@ struct TIniGrammar {
   // read another file (MySQL's !include): it holds no entry of its section, and
   // no edit removes it, not even the removal of that section. None: no line is.
   bool (*Directive)(std::string_view line) = nullptr;
+  // Whether the reader, as it runs here, leaves out the entries with key when it
+  // reads the file (GLib keeps only the translations, such as Name[de], into
+  // the languages of its environment): edits reach them, but lookups and key
+  // lists pass them by. None: it leaves out none.
+  bool (*LeftOut)(std::string_view key) = nullptr;
+  // Why the reader refuses to give the value of the entry whose whole text is
+  // entryText, though it reads the file (GLib's value with an escape it does not
+  // know), a short lower-case phrase; the empty text where it gives the value
+  // (JoinValue). None: it always does.
+  std::string_view (*Unreadable)(std::string_view entryText) = nullptr;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.

@@ -206,19 +206,24 @@ std::string TMemIniFile::GetValue(std::string_view section, std::string_view key
 std::optional<std::string> TMemIniFile::FindValue(std::string_view section,
                                                   std::string_view key) {
   const std::vector<int32_t> positions = Occurrences(section);
-  if (positions.empty()) return std::nullopt;
+  if (positions.empty() || (Grammar.LeftOut && Grammar.LeftOut(key))) return std::nullopt;
   // The last occurrence that holds the key has its last value.
   std::optional<std::string_view> value;
+  int32_t holder = -1;
   for (auto at = positions.rbegin(); at != positions.rend() && !value; ++at) {
     value = Sections->ValueOf(*at, key);
+    holder = *at;
   }
   // The reader's sections inherit what they lack.
   if (!value && !Grammar.DefaultSection.empty()) {
-    const int32_t defaults = Sections->Find(Grammar.DefaultSection);
-    if (defaults >= 0) value = Sections->ValueOf(defaults, key);
+    holder = Sections->Find(Grammar.DefaultSection);
+    if (holder >= 0) value = Sections->ValueOf(holder, key);
   }
   if (!value) return std::nullopt;
-  return std::string(*value);
+  std::string found(*value);
+  const std::string_view reason = Sections->UnreadableReason(holder, key);
+  if (!reason.empty()) throw EUnreadableValue(reason);
+  return found;
 }
 
 void TMemIniFile::PutValue(std::string_view section, std::string_view key,
@@ -251,7 +256,8 @@ void TMemIniFile::ListKeys(std::string_view section, TStrings& target) {
   for (const int32_t position : Occurrences(section)) {
     Sections->ForEachLine(position, [&](std::string_view line) {
       // A bare line has no key: it lists as the empty text.
-      target.AppendLine(KeyOfLine(line).value_or(std::string_view()));
+      const std::string_view key = KeyOfLine(line).value_or(std::string_view());
+      if (!Grammar.LeftOut || !Grammar.LeftOut(key)) target.AppendLine(key);
     });
   }
 }
@@ -304,15 +310,17 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
   std::vector<std::string> lines;
   std::unordered_map<std::string, size_t> keys;  // where each key's line is
   const auto append = [&](std::string_view line, bool last) {
+    const std::string_view key = KeyOfLine(line).value_or(std::string_view());
+    if (Grammar.LeftOut && Grammar.LeftOut(key)) return;
     std::string stored(line);
-    const size_t keySize = KeyOfLine(line).value_or(std::string_view()).size();
+    const size_t keySize = key.size();
     if (Grammar.KeysIgnoreCase && !Grammar.KeysListedAsWritten) {
       for (size_t i = 0; i < keySize; ++i) stored[i] = AsciiLower(stored[i]);
     }
     // One line a key, keys told apart as the reader tells them.
-    std::string key = stored.substr(0, keySize);
-    for (char& c : key) c = Grammar.KeyByte(c);
-    const auto [at, added] = keys.try_emplace(std::move(key), lines.size());
+    std::string compared = stored.substr(0, keySize);
+    for (char& c : compared) c = Grammar.KeyByte(c);
+    const auto [at, added] = keys.try_emplace(std::move(compared), lines.size());
     if (added) {
       lines.push_back(std::move(stored));
     } else if (last) {

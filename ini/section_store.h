@@ -100,6 +100,10 @@ class TSectionStore {
   // entry, lets the index go. The view lasts until the next change. Throws
   // std::bad_alloc.
   std::optional<std::string_view> ValueOf(int32_t position, std::string_view key);
+  // Why the grammar's reader refuses to give the value of the last entry with
+  // key in the section at position (TIniGrammar::Unreadable), or the empty text.
+  // A value set by the store reads back as written. Throws std::bad_alloc.
+  std::string_view UnreadableReason(int32_t position, std::string_view key);
   // Sets the last entry with key in the section at position to value, written as
   // the grammar writes it (TIniGrammar::WriteValue), or adds the entry after the
   // section's lines; where keys repeat, the other entries with key go. Returns

@@ -5,9 +5,35 @@
 // wrong for such files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "tests/run_table.h"
 
 namespace {
+
+// Sets an environment variable, which the runs inherit, for its lifetime.
+class TEnvironmentVariable {
+ public:
+  TEnvironmentVariable(const char* name, const char* value) : Name(name) {
+    if (const char* old = std::getenv(name)) Old = old;
+    setenv(name, value, 1);
+  }
+  ~TEnvironmentVariable() {
+    if (Old) {
+      setenv(Name, Old->c_str(), 1);
+    } else {
+      unsetenv(Name);
+    }
+  }
+  TEnvironmentVariable(const TEnvironmentVariable&) = delete;
+  TEnvironmentVariable& operator=(const TEnvironmentVariable&) = delete;
+
+ private:
+  const char* Name;
+  std::optional<std::string> Old;
+};
 
 // A pylintrc-like file: DEFAULT, a multi-line value with a comment inside, a
 // header with text after it, and a comment that introduces the next section.
@@ -216,7 +242,50 @@ TEST(DialectE2ETest, GlibEditsAsGKeyFileReads) {
        "Error: Value cannot be written in the glib dialect: a value must be UTF-8 text\n",
        "",
        2},
+      {"a value the reader refuses is rewritten, even when it is set to the text it holds",
+       "[main]\nk=a\\qb\n",
+       {"--dialect=glib", FileName, "main", "k", "a\\qb"},
+       "[main]\nk=a\\\\qb\n",
+       "",
+       "",
+       0},
   });
+  ExpectRuns({
+      {"a value with an escape the reader does not know is refused, not guessed at",
+       "[main]\nk=a\\qb\n", {"--dialect=glib", "--get", FileName, "main", "k"},
+       "[main]\nk=a\\qb\n", "",
+       "Error: Value is refused by the reader: an escape that GLib does not know in the value\n",
+       1},
+      {"so is one that ends with a backslash, whatever the default",
+       "[main]\nk=a\\\n", {"--dialect=glib", "--get", "--default=d", FileName, "main", "k"},
+       "[main]\nk=a\\\n", "",
+       "Error: Value is refused by the reader: a backslash at the end of the value\n", 1},
+      {"and one that is not UTF-8 text",
+       "[main]\nk=\xff\n", {"--dialect=glib", "--get", FileName, "main", "k"},
+       "[main]\nk=\xff\n", "",
+       "Error: Value is refused by the reader: a value that is not UTF-8 text\n", 1},
+  });
+  {
+    // The reader keeps the translations into its environment's languages only:
+    // here French, its variants and "C".
+    const TEnvironmentVariable language("LANGUAGE", "fr_FR.UTF-8");
+    const std::string desktop =
+        "[Desktop Entry]\nName=App\nName[de]=Anw\nName[fr_FR]=Appli\nName[c]=C\nName[]=e\n";
+    ExpectRuns({
+        {"translations into other languages are not listed", desktop,
+         {"--dialect=glib", "--get", FileName, "Desktop Entry"}, desktop,
+         "Name\nName[fr_FR]\nName[c]\nName[]\n", "", 0},
+        {"nor found", desktop, {"--dialect=glib", "--get", FileName, "Desktop Entry", "Name[de]"},
+         desktop, "", "Error: Missing Key Name[de]\n", 1},
+        {"but one into a language of the environment is", desktop,
+         {"--dialect=glib", "--get", FileName, "Desktop Entry", "Name[fr_FR]"}, desktop,
+         "Appli\n", "", 0},
+        {"and every translation is edited", desktop,
+         {"--dialect=glib", FileName, "Desktop Entry", "Name[de]", "Programm"},
+         "[Desktop Entry]\nName=App\nName[de]=Programm\nName[fr_FR]=Appli\nName[c]=C\nName[]=e\n",
+         "", "", 0},
+    });
+  }
   ExpectRuns({
       {"escapes are read, trailing blanks kept, \";\" starts nothing",
        "[Desktop Entry]\nName = \\sMy\\tApp  \n; Comment=x\n",

@@ -118,9 +118,13 @@ def entry(rng, dialect):
     if dialect == "python" and rng.random() < 0.2:
         indent = " "
     if dialect == "glib" and rng.random() < 0.3:
-        # Escapes, trailing blanks the reader keeps, and ";", which starts nothing.
-        value = rng.choice(["\\sled", "a\\tb", "x\\\\y", "two\\nlines", "trail  ", "a;b", "#x"])
-        key = rng.choice([key, "; semi"])
+        # Escapes, trailing blanks the reader keeps, ";", which starts nothing, and
+        # values whose escapes the reader refuses to read; translations, which it
+        # keeps only into the languages of its environment, and "Name[]", which
+        # is none.
+        value = rng.choice(["\\sled", "a\\tb", "x\\\\y", "two\\nlines", "trail  ", "a;b", "#x",
+                            "back\\slash", "a\\;b", "ends\\"])
+        key = rng.choice([key, "; semi", "Name[de]", "Name[C]", "Name[c.UTF-8]", "Name[]"])
     line = indent + key + rng.choice(SPACES) + delimiter + rng.choice(SPACES) + value
     extra = []
     if dialect in ("git", "php", "mysql") and rng.random() < 0.2:
@@ -276,7 +280,12 @@ def trial(iniedit, dialect, rng, path):
         for key, kept in keys.items():
             got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section, key],
                                  capture_output=True)
-            if got.returncode != 0 or got.stdout != ((kept[-1] or "") + "\n").encode(errors="surrogateescape"):
+            if isinstance(kept[-1], dict):
+                # A value the reader refuses to give is refused, not guessed at.
+                if got.returncode != 1 or got.stdout or not got.stderr.startswith(b"Error: Value is refused"):
+                    report["get"] = [section, key, got.returncode, got.stdout.decode(errors="replace")]
+                    return report
+            elif got.returncode != 0 or got.stdout != ((kept[-1] or "") + "\n").encode(errors="surrogateescape"):
                 report["get"] = [section, key, got.returncode, got.stdout.decode(errors="replace")]
                 return report
     return None
