@@ -3,7 +3,10 @@
 // (spaces and tabs) at both ends, then
 //   empty, or first byte ";"   blank or a comment ("#" is text, even as a key)
 //   "[" name "]" ...           a section header: name runs to the first "]",
-//                              blanks inside kept; the rest of the line is ignored
+//                              blanks inside kept; the rest of the line reads as
+//                              a line of its own, where a comment or a bare word
+//                              is nothing, but an entry or a header, which the
+//                              reader reads, is refused here
 //   key "=" value              an entry, split at the first "="; the key stripped
 //   anything else              a bare word, which the reader ignores
 // The reader refuses the whole file for a header indented or without its "]",
@@ -95,6 +98,16 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
       read.Kind = TIniLineKind::Bare;
       return read;
     }
+    // The reader reads what follows the "]" as a line of its own; an entry or a
+    // header there could be neither found nor edited here, so the file is
+    // refused (a bare line that the Key of what follows marks).
+    const TIniLine rest =
+        ReadLine(GrammarOf(TIniDialect::Php), StripLeft(stripped.substr(close + 1)));
+    if (rest.Kind != TIniLineKind::Skipped) {
+      read.Kind = TIniLineKind::Bare;
+      if (rest.Kind != TIniLineKind::Bare) read.Key = rest.Text;
+      return read;
+    }
     read.Kind = TIniLineKind::Header;
     read.Text = stripped.substr(1, close - 1);
     return read;
@@ -103,12 +116,13 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   if (equals == stripped.npos || stripped.substr(0, equals).find(';') != stripped.npos) {
     return TIniLine{};
   }
-  read.Key = StripRight(stripped.substr(0, equals));
-  if (!IsKey(read.Key)) {
+  const std::string_view key = StripRight(stripped.substr(0, equals));
+  if (!IsKey(key)) {
     read.Kind = TIniLineKind::Bare;
     return read;
   }
   read.Kind = TIniLineKind::Entry;
+  read.Key = key;
   // The value from the whole line, so that an empty one lies at its end.
   const size_t afterEquals = static_cast<size_t>(stripped.data() - line.data()) + equals + 1;
   const std::string_view rest = line.substr(afterEquals);
@@ -126,7 +140,8 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
 // Every line that is neither blank, comment, header, entry nor bare word is a
 // syntax error to the reader.
 std::string_view Refusal(const TIniLine& read, bool) {
-  return read.Kind == TIniLineKind::Bare ? "a syntax error" : "";
+  if (read.Kind != TIniLineKind::Bare) return "";
+  return read.Key.empty() ? "a syntax error" : "an entry or a header on a section's header line";
 }
 
 std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {

@@ -101,6 +101,9 @@ def header(rng, dialect):
                                  "[%s] # note" % name])
     if dialect == "mysql" and rng.random() < 0.2:
         name = name.upper()
+    if dialect == "php" and rng.random() < 0.15:
+        # PHP reads the rest of a header line as a line of its own.
+        return name, rng.choice(["[%s] ; note", "[%s] junk", "[%s] k = 1", "[%s]k=v ; c"]) % name
     return name, "[%s]" % name
 
 
@@ -253,7 +256,10 @@ def trial(iniedit, dialect, rng, path):
     # iniedit refuses a repeated DEFAULT, which configparser merges: an edit of
     # the last one could repeat a key of an earlier one.
     repeated_default = dialect == "python" and text.count("[DEFAULT]") > 1
-    if run.returncode == 1 and repeated_default:
+    # iniedit refuses an entry on a header line, which PHP reads: it could be
+    # neither found nor edited.
+    entry_on_header = dialect == "php" and re.search(r"^\[[^\]\n]*\][^;\n]*=", text, re.M)
+    if run.returncode == 1 and (repeated_default or entry_on_header):
         return None if after_text == text else report
     if run.returncode == 2 and edit[0] == "set":
         return None if after_text == text else report
