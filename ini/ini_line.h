@@ -191,6 +191,10 @@ struct TIniGrammar {
   // know), a short lower-case phrase; the empty text where it gives the value
   // (JoinValue). None: it always does.
   std::string_view (*Unreadable)(std::string_view entryText) = nullptr;
+  // For a reader whose keys may name an array's element (PHP's "a[x]"): the
+  // name of the array whose element key names, or the empty text for a key that
+  // names none (ini/array_entries.h). None: no key does.
+  std::string_view (*ArrayOf)(std::string_view key) = nullptr;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.

@@ -23,6 +23,7 @@
 #include "files/backing_file.h"
 #include "files/comparing_sink.h"
 #include "files/text_sink.h"
+#include "ini/array_entries.h"
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/hashed_string_list.h"
@@ -78,6 +79,20 @@ std::unique_ptr<TSectionStore> MergedInto(std::unique_ptr<TSectionStore> into,
     });
   }
   return into;
+}
+// Calls visit with each stored line of the section at position in store that
+// the reader keeps (ini/array_entries.h), in order.
+template <typename TVisit>
+void ForEachKeptLine(const TSectionStore& store, int32_t position, TVisit visit) {
+  if (!store.Grammar().ArrayOf) {
+    store.ForEachLine(position, visit);
+    return;
+  }
+  const std::vector<std::string> lines = StoredLines(store, position);
+  const std::vector<bool> kept = KeptLines(lines, store.Grammar());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (kept[i]) visit(lines[i]);
+  }
 }
 }  // namespace
 
@@ -207,6 +222,11 @@ std::optional<std::string> TMemIniFile::FindValue(std::string_view section,
                                                   std::string_view key) {
   const std::vector<int32_t> positions = Occurrences(section);
   if (positions.empty() || (Grammar.LeftOut && Grammar.LeftOut(key))) return std::nullopt;
+  if (Grammar.ArrayOf) {
+    const TArrayReading reading = ReadingOf(*Sections, positions.back(), key);
+    if (reading == TArrayReading::Gone) return std::nullopt;
+    if (reading == TArrayReading::Array) throw EUnreadableValue("the key names an array");
+  }
   // The last occurrence that holds the key has its last value.
   std::optional<std::string_view> value;
   int32_t holder = -1;
@@ -247,6 +267,7 @@ void TMemIniFile::PutValue(std::string_view section, std::string_view key,
   }
   int32_t position = Sections->Find(section);
   if (position < 0) position = Sections->Append(section);
+  if (Grammar.ArrayOf) MakeWayFor(*Sections, position, key);
   Sections->SetValue(position, key, value);
 }
 
@@ -254,7 +275,7 @@ void TMemIniFile::ListKeys(std::string_view section, TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
   for (const int32_t position : Occurrences(section)) {
-    Sections->ForEachLine(position, [&](std::string_view line) {
+    ForEachKeptLine(*Sections, position, [&](std::string_view line) {
       // A bare line has no key: it lists as the empty text.
       const std::string_view key = KeyOfLine(line).value_or(std::string_view());
       if (!Grammar.LeftOut || !Grammar.LeftOut(key)) target.AppendLine(key);
@@ -328,7 +349,7 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
     }
   };
   for (const int32_t position : positions) {
-    Sections->ForEachLine(position, [&](std::string_view line) { append(line, true); });
+    ForEachKeptLine(*Sections, position, [&](std::string_view line) { append(line, true); });
   }
   const int32_t position = positions.back();
   if (!Grammar.DefaultSection.empty() && Sections->NameAt(position) != Grammar.DefaultSection) {
@@ -354,6 +375,10 @@ void TMemIniFile::DropSection(std::string_view section) {
 
 void TMemIniFile::DropKey(std::string_view section, std::string_view key) {
   const std::vector<int32_t> positions = Occurrences(section);
+  // A name goes with every element of it.
+  if (Grammar.ArrayOf && Grammar.ArrayOf(key).empty()) {
+    for (const int32_t position : positions) MakeWayFor(*Sections, position, key);
+  }
   // The last entry the reader finds, or every one of a key that repeats.
   for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
     if (Sections->RemoveKey(*at, key) && !Grammar.RepeatedKeys) return;

@@ -8,7 +8,8 @@
 //                              is nothing, but an entry or a header, which the
 //                              reader reads, is refused here
 //   key "=" value              an entry, split at the first "="; the key stripped
-//   anything else              a bare word, which the reader ignores
+//   anything else              a bare word, which the reader ignores, unless it
+//                              holds a "[" (an element without its "=")
 // The reader refuses the whole file for a header indented or without its "]",
 // and for an entry whose key is empty, holds one of & | ~ ^ $ { } ( ) ! ", is a
 // word it takes for a constant (true, on, yes, false, off, no, none, null, in
@@ -86,6 +87,13 @@ bool IsKey(std::string_view key) {
          (open > 0 && key.back() == ']' && key.find_first_of("[]", open + 1) == key.size() - 1);
 }
 
+// The name of the array whose element key names: the text before its "[",
+// without trailing blanks ("a [x]" sets an element of a); none for a plain key.
+std::string_view ArrayOf(std::string_view key) {
+  const size_t open = key.find('[');
+  return open == key.npos ? std::string_view() : StripRight(key.substr(0, open));
+}
+
 TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   TIniLine read;
   const std::string_view stripped = StripRight(StripLeft(line));
@@ -114,6 +122,12 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   }
   const size_t equals = stripped.find('=');
   if (equals == stripped.npos || stripped.substr(0, equals).find(';') != stripped.npos) {
+    // A bare word, but one holding a "[" begins an array's element that lacks
+    // its "=".
+    if (stripped.substr(0, stripped.find(';')).find('[') != stripped.npos) {
+      read.Kind = TIniLineKind::Bare;
+      return read;
+    }
     return TIniLine{};
   }
   const std::string_view key = StripRight(stripped.substr(0, equals));
@@ -185,6 +199,7 @@ const TIniGrammar& PhpGrammar() {
       .Faithful = true,
       .NewEntrySeparator = " = ",
       .DefaultSection = {},
+      .ArrayOf = ArrayOf,
   };
   return grammar;
 }

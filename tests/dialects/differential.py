@@ -49,6 +49,13 @@ GIT_SECTION = re.compile(r"[A-Za-z0-9.-]+")
 GIT_KEY = re.compile(r"[A-Za-z][A-Za-z0-9-]*")
 
 
+def array_of(dialect, key):
+    """The array whose element key names (PHP's "a[x]"), or None."""
+    if dialect == "php" and "[" in key:
+        return key[:key.index("[")].rstrip()
+    return None
+
+
 def unnameable(dialect, edit):
     """Whether the edit names a section or key that the reader cannot hold."""
     if dialect == "git":
@@ -85,6 +92,8 @@ KEYS = ["k", "Key", "port", "skip_x", "v2"]
 VALUES = ["1", "", "two words", " padded ", "a;b", "a#b", "a = b", "q\"uote", "back\\slash", "tab\there",
           "'single'", "\"double\"", "x ; c", "ends\\", "ünï"]
 SPACES = ["", " ", "  ", "\t"]
+# PHP's arrays: a name given a value and elements.
+ARRAY_KEYS = ["arr", "arr[x]", "arr[y]"]
 # Value texts that the reader unquotes or decodes, as a file holds them.
 QUOTED = {
     "php": ['"a;b"', '"x" "y"', '""', '"q"uote"', 'a"b', '" pad "'],
@@ -116,6 +125,8 @@ def entry(rng, dialect):
                             '\\"q\\"', '""', 'a  b', '"" x', 'v\\q'])
     elif dialect in QUOTED and rng.random() < 0.25:
         value = rng.choice(QUOTED[dialect])
+    if dialect == "php" and rng.random() < 0.2:
+        key = rng.choice(ARRAY_KEYS)
     delimiter = ":" if dialect == "python" and rng.random() < 0.2 else "="
     indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
     if dialect == "python" and rng.random() < 0.2:
@@ -194,7 +205,8 @@ def random_edit(rng, dialect, table):
         return ["set", section, key, rng.choice(VALUES)]
     if roll < 0.6:
         section = rng.choice(list(table) or NAMES) if rng.random() < 0.7 else rng.choice(NAMES)
-        return ["set", section, rng.choice(KEYS + ["new"]), rng.choice(VALUES)]
+        keys = KEYS + ["new"] + (ARRAY_KEYS if dialect == "php" else [])
+        return ["set", section, rng.choice(keys), rng.choice(VALUES)]
     if known and roll < 0.8:
         section, key = rng.choice(known)
         return ["del", section, key]
@@ -204,6 +216,14 @@ def random_edit(rng, dialect, table):
 def expected(dialect, table, edit):
     table = json.loads(json.dumps(table))
     section = section_name(dialect, edit[1])
+    if len(edit) > 2 and section in table:
+        # A value replaces the array of its name and an element the value, and
+        # a name goes with its elements.
+        keys, array = table[section], array_of(dialect, edit[2])
+        for key in list(keys):
+            if (array is None and array_of(dialect, key) == edit[2] and (edit[0] == "set" or len(edit) == 3)) \
+                    or (edit[0] == "set" and array is not None and key == array):
+                del keys[key]
     if edit[0] == "set":
         table.setdefault(section, {})[key_name(dialect, edit[2])] = [edit[3]]
     elif len(edit) == 3:
@@ -276,9 +296,21 @@ def trial(iniedit, dialect, rng, path):
         if dialect in LISTED:
             got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section],
                                  capture_output=True)
-            listed = "".join(key + "\n" for key in listed_keys(dialect, after, section))
-            if got.returncode != 0 or got.stdout != listed.encode(errors="surrogateescape"):
+            listed = listed_keys(dialect, after, section)
+            shown = got.stdout.decode(errors="surrogateescape").split("\n")[:-1]
+            if dialect == "php":
+                # An array stands where its name first came, its elements where
+                # they were set.
+                listed, shown = sorted(listed), sorted(shown)
+            if got.returncode != 0 or shown != listed:
                 report["list"] = [section, got.returncode, got.stdout.decode(errors="replace")]
+                return report
+        for array in {array_of(dialect, key) for key in keys} - {None}:
+            # An array has no one value.
+            got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section, array],
+                                 capture_output=True)
+            if got.returncode != 1 or got.stdout:
+                report["get"] = [section, array, got.returncode, got.stdout.decode(errors="replace")]
                 return report
         if dialect == "python":
             # Every section reads what it lacks from DEFAULT.

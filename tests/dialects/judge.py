@@ -79,7 +79,12 @@ def php_reading(path):
     entries = []
     for name, body in json.loads(run.stdout, object_pairs_hook=list):
         if isinstance(body, list):
-            entries += [[name, key, value] for key, value in body]
+            for key, value in body:
+                if isinstance(value, list):
+                    # An array: each element as the key that sets it, "key[offset]".
+                    entries += [[name, "%s[%s]" % (key, offset), element] for offset, element in value]
+                else:
+                    entries.append([name, key, value])
         else:
             entries.append(["", name, body])  # before the first section
     return entries
