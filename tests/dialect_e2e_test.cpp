@@ -720,6 +720,47 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
   });
 }
 
+// A php-fpm pool: arrays set element by element, and a name given an array and
+// then a value, which replaces it.
+const std::string Pool =
+    "[www]\n"
+    "env[PATH] = /usr/bin\n"
+    "env[TMP] = /tmp\n"
+    "php_value[memory_limit] = 64M\n"
+    "php_value = none\n"
+    "pm = dynamic\n";
+
+TEST(DialectE2ETest, PhpArraysAsParseIniFileReads) {
+  ExpectRuns({
+      {"the elements are listed, not those a later value replaced", Pool,
+       {"--dialect=php", "--get", FileName, "www"}, Pool,
+       "env[PATH]\nenv[TMP]\nphp_value\npm\n", "", 0},
+      {"an element is read", Pool, {"--dialect=php", "--get", FileName, "www", "env[TMP]"}, Pool,
+       "/tmp\n", "", 0},
+      {"an element that a later value replaced is gone", Pool,
+       {"--dialect=php", "--get", FileName, "www", "php_value[memory_limit]"}, Pool, "",
+       "Error: Missing Key php_value[memory_limit]\n", 1},
+      {"an array has no one value", Pool, {"--dialect=php", "--get", FileName, "www", "env"},
+       Pool, "", "Error: Value is refused by the reader: the key names an array\n", 1},
+      {"a value replaces the array of its name", Pool,
+       {"--dialect=php", FileName, "www", "env", "x"},
+       "[www]\nphp_value[memory_limit] = 64M\nphp_value = none\npm = dynamic\nenv = x\n", "",
+       "", 0},
+      {"an element replaces the value of its name, and the elements that value had "
+       "replaced stay gone",
+       Pool, {"--dialect=php", FileName, "www", "php_value[error_log]", "/var/log/fpm"},
+       "[www]\nenv[PATH] = /usr/bin\nenv[TMP] = /tmp\npm = dynamic\n"
+       "php_value[error_log] = /var/log/fpm\n",
+       "", "", 0},
+      {"--del of a name removes its elements", Pool, {"--dialect=php", "--del", FileName, "www", "env"},
+       "[www]\nphp_value[memory_limit] = 64M\nphp_value = none\npm = dynamic\n", "", "", 0},
+      {"--del of an element removes it alone", Pool,
+       {"--dialect=php", "--del", FileName, "www", "env[PATH]"},
+       "[www]\nenv[TMP] = /tmp\nphp_value[memory_limit] = 64M\nphp_value = none\npm = dynamic\n",
+       "", "", 0},
+  });
+}
+
 TEST(DialectE2ETest, PhpGetReadsAsParseIniFile) {
   ExpectRuns({
       {"a value without its inline comment", PhpIni,
