@@ -141,13 +141,6 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   const size_t afterEquals = static_cast<size_t>(stripped.data() - line.data()) + equals + 1;
   const std::string_view rest = line.substr(afterEquals);
   read.Value = ValueText(rest);
-  // An inline comment that holds a double quote would end no value written in
-  // quotes before it (the quote takes back its ";"): it goes with the value
-  // that a set replaces. The value read is ValueText's all the same.
-  const size_t valueEnd = static_cast<size_t>(read.Value.data() - rest.data()) + read.Value.size();
-  if (rest.find('"', valueEnd) != rest.npos) {
-    read.Value = StripRight(rest.substr(valueEnd - read.Value.size()));
-  }
   return read;
 }
 

@@ -454,12 +454,27 @@ class TSectionStore::TWriter {
       Put(value);
       return;
     }
-    if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
-    // A bare key gets its delimiter.
-    if (!read.HasDelimiter()) Put(Store.LineGrammar.NewEntrySeparator);
+    const std::string_view before =
+        Store.LineGrammar.Faithful && AwaitsBlank(read) ? std::string_view(" ")
+        // A bare key gets its delimiter.
+        : !read.HasDelimiter() ? Store.LineGrammar.NewEntrySeparator
+                               : std::string_view();
+    Put(before);
     Put(value);
     // The value's continuation lines go with it; a line's trailing blanks stay.
     Cursor = end > lineEnd ? end : valueStart + read.Value.size();
+    // So does what follows the value on its line (an inline comment) where the
+    // value as written would read it in: a quote in a comment after PHP's quoted
+    // value takes back the ";" that starts the comment.
+    if (Cursor < lineEnd && Store.LineGrammar.JoinValue) {
+      std::string changed(line.substr(0, valueStart - start));
+      changed.append(before).append(value).append(line.substr(Cursor - start));
+      const TIniGrammar& grammar = Store.LineGrammar;
+      if (grammar.JoinValue(grammar, changed) !=
+          grammar.JoinValue(grammar, grammar.Entry(read.Key, value))) {
+        Cursor = lineEnd;
+      }
+    }
   }
 
   // The entry or bare line of the read section at position that starts at start

@@ -647,6 +647,13 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
        "",
        "",
        0},
+      {"an inline comment holding a double quote stays after a value written unquoted",
+       "[PHP]\nuser_agent = x ; say \"hi\"\n",
+       {"--dialect=php", FileName, "PHP", "user_agent", "y"},
+       "[PHP]\nuser_agent = y ; say \"hi\"\n",
+       "",
+       "",
+       0},
       {"an inline comment holding a double quote, which the quoted value would take in, goes "
        "with the value",
        "[PHP]\nuser_agent = x ; say \"hi\"\n",

@@ -142,7 +142,7 @@ def entry(rng, dialect):
     line = indent + key + rng.choice(SPACES) + delimiter + rng.choice(SPACES) + value
     extra = []
     if dialect in ("git", "php", "mysql") and rng.random() < 0.2:
-        line += rng.choice([" ; note", " # note"])
+        line += rng.choice([" ; note", " # note", ' ; say "hi"'])
     if dialect == "python" and rng.random() < 0.3:
         # Continuations: a comment or blank line inside, lines that would read
         # as a header or an entry alone, and one no deeper than the key.
