@@ -49,8 +49,8 @@ std::vector<bool> KeptLines(const std::vector<std::string>& lines, const TIniGra
     const std::optional<std::string_view> key = KeyOfLine(lines[i]);
     if (!key) continue;
     const TLastLines& of = last.at(std::string(NameOf(*key, grammar)));
-    kept[i] = grammar.ArrayOf(*key).empty() ? of.Element < of.Value
-                                             : static_cast<int64_t>(i) > of.Value;
+    kept[i] =
+        grammar.ArrayOf(*key).empty() ? of.Element < of.Value : static_cast<int64_t>(i) > of.Value;
   }
   return kept;
 }
@@ -68,8 +68,7 @@ TArrayReading ReadingOf(const TSectionStore& store, int32_t position, std::strin
   for (size_t i = lines.size(); i-- > 0;) {
     const std::optional<std::string_view> other = KeyOfLine(lines[i]);
     if (other && grammar.SameKey(*other, key)) {
-      return static_cast<int64_t>(i) > of->second.Value ? TArrayReading::Kept
-                                                        : TArrayReading::Gone;
+      return static_cast<int64_t>(i) > of->second.Value ? TArrayReading::Kept : TArrayReading::Gone;
     }
   }
   return TArrayReading::Kept;

@@ -23,10 +23,10 @@
 //
 // A value reads with its escapes decoded: "\s" a space, "\n", "\t", "\r" and
 // "\\"; the reader refuses to give one with another escape, a backslash at its
-// end or bytes that are not UTF-8 text. One is written with those escapes wherever the reader would not give
-// back the byte itself (a leading space, a line break, a tab, a backslash); a
-// value that is not UTF-8 text, or that starts with whitespace that has no
-// escape, is refused.
+// end or bytes that are not UTF-8 text. One is written with those escapes
+// wherever the reader would not give back the byte itself (a leading space, a
+// line break, a tab, a backslash); a value that is not UTF-8 text, or that
+// starts with whitespace that has no escape, is refused.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -172,8 +172,9 @@ std::string_view Unreadable(std::string_view entryText) {
 void AppendVariants(std::string_view locale, std::vector<std::string>& names) {
   const size_t territory = locale.find('_');
   const size_t codeset = locale.find('.', territory == locale.npos ? 0 : territory);
-  const size_t modifier =
-      locale.find('@', codeset != locale.npos ? codeset : territory == locale.npos ? 0 : territory);
+  const size_t modifier = locale.find('@', codeset != locale.npos     ? codeset
+                                           : territory == locale.npos ? 0
+                                                                      : territory);
   const size_t ends[] = {codeset, modifier, locale.size()};
   // The parts in order, each up to the start of the next one present.
   const auto part = [&](size_t start, int after) {

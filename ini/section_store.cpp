@@ -476,8 +476,8 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
   std::optional<TFoundKey> found = FindKey(position, key);
   // A value that the reader refuses to give is never the one set, even written
   // alike.
-  const bool same = found && !found->Bare && found->Value == value &&
-                    UnreadableReason(position, key).empty();
+  const bool same =
+      found && !found->Bare && found->Value == value && UnreadableReason(position, key).empty();
   // The other entries of a repeated key go even where the last holds value; in a
   // handed-out list, the last then stands elsewhere.
   if (found && LineGrammar.RepeatedKeys && RemoveOthers(position, key, *found)) {

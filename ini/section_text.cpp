@@ -41,6 +41,7 @@
 // last has none, or a line feed in a text without any.
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "files/text_sink.h"
@@ -454,11 +455,10 @@ class TSectionStore::TWriter {
       Put(value);
       return;
     }
-    const std::string_view before =
-        Store.LineGrammar.Faithful && AwaitsBlank(read) ? std::string_view(" ")
-        // A bare key gets its delimiter.
-        : !read.HasDelimiter() ? Store.LineGrammar.NewEntrySeparator
-                               : std::string_view();
+    std::string before;
+    if (Store.LineGrammar.Faithful && AwaitsBlank(read)) before = " ";
+    // A bare key gets its delimiter.
+    if (!read.HasDelimiter()) before.append(Store.LineGrammar.NewEntrySeparator);
     Put(before);
     Put(value);
     // The value's continuation lines go with it; a line's trailing blanks stay.
