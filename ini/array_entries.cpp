@@ -1,5 +1,6 @@
 #include "ini/array_entries.h"
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
@@ -34,12 +35,59 @@ std::unordered_map<std::string, TLastLines> LastLinesOf(const std::vector<std::s
   }
   return last;
 }
+// Whether the section at position may hold an element of the array name: a
+// scan of every line costs a whole read of the section, so it is left out
+// where the bytes as loaded, in a store that has not changed, hold no name
+// followed by blanks and "[".
+bool MayHoldElementOf(const TSectionStore& store, std::string_view name) {
+  if (store.Changed()) return true;
+  const std::string_view bytes = store.LoadedBytes();
+  for (size_t at = bytes.find(name); at != bytes.npos; at = bytes.find(name, at + 1)) {
+    const size_t next = bytes.find_first_not_of(" \t", at + name.size());
+    if (next != bytes.npos && bytes[next] == '[') return true;
+  }
+  return false;
+}
+
+// Whether any section may hold an element: the bytes as loaded, in a store
+// that has not changed, hold a "[" after some other text on its line.
+bool MayHoldElements(const TSectionStore& store) {
+  if (store.Changed()) return true;
+  const std::string_view bytes = store.LoadedBytes();
+  for (size_t at = bytes.find('['); at != bytes.npos; at = bytes.find('[', at + 1)) {
+    const size_t lineStart = bytes.find_last_of("\r\n", at);
+    const size_t first = bytes.find_first_not_of(" \t", lineStart == bytes.npos ? 0 : lineStart + 1);
+    if (first != at) return true;
+  }
+  return false;
+}
+
+// Whether what a line of key gives can depend on other lines of its name: for a
+// value, where an element may follow; for an element, where a value line is.
+bool MayDependOnOthers(TSectionStore& store, int32_t position, std::string_view key) {
+  const std::string_view array = store.Grammar().ArrayOf(key);
+  if (array.empty()) return MayHoldElementOf(store, key);
+  return store.ValueOf(position, array).has_value();
+}
 }  // namespace
 
 std::vector<std::string> StoredLines(const TSectionStore& store, int32_t position) {
   std::vector<std::string> lines;
   store.ForEachLine(position, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
+}
+
+void ForEachKeptLine(const TSectionStore& store, int32_t position,
+                     const std::function<void(std::string_view)>& visit) {
+  if (!store.Grammar().ArrayOf || !MayHoldElements(store)) {
+    store.ForEachLine(position, visit);
+    return;
+  }
+  const std::vector<std::string> lines = StoredLines(store, position);
+  const std::vector<bool> kept = KeptLines(lines, store.Grammar());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (kept[i]) visit(lines[i]);
+  }
 }
 
 std::vector<bool> KeptLines(const std::vector<std::string>& lines, const TIniGrammar& grammar) {
@@ -55,7 +103,8 @@ std::vector<bool> KeptLines(const std::vector<std::string>& lines, const TIniGra
   return kept;
 }
 
-TArrayReading ReadingOf(const TSectionStore& store, int32_t position, std::string_view key) {
+TArrayReading ReadingOf(TSectionStore& store, int32_t position, std::string_view key) {
+  if (!MayDependOnOthers(store, position, key)) return TArrayReading::Kept;
   const TIniGrammar& grammar = store.Grammar();
   const std::vector<std::string> lines = StoredLines(store, position);
   const std::unordered_map<std::string, TLastLines> last = LastLinesOf(lines, grammar);
@@ -75,6 +124,7 @@ TArrayReading ReadingOf(const TSectionStore& store, int32_t position, std::strin
 }
 
 void MakeWayFor(TSectionStore& store, int32_t position, std::string_view key) {
+  if (!MayDependOnOthers(store, position, key)) return;
   const TIniGrammar& grammar = store.Grammar();
   const std::string name(NameOf(key, grammar));
   const bool element = !grammar.ArrayOf(key).empty();

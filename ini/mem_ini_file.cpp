@@ -80,20 +80,6 @@ std::unique_ptr<TSectionStore> MergedInto(std::unique_ptr<TSectionStore> into,
   }
   return into;
 }
-// Calls visit with each stored line of the section at position in store that
-// the reader keeps (ini/array_entries.h), in order.
-template <typename TVisit>
-void ForEachKeptLine(const TSectionStore& store, int32_t position, TVisit visit) {
-  if (!store.Grammar().ArrayOf) {
-    store.ForEachLine(position, visit);
-    return;
-  }
-  const std::vector<std::string> lines = StoredLines(store, position);
-  const std::vector<bool> kept = KeptLines(lines, store.Grammar());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (kept[i]) visit(lines[i]);
-  }
-}
 }  // namespace
 
 TMemIniFile::TMemIniFile(std::string path, TIniAccess access, TIniLayout layout,
