@@ -56,7 +56,8 @@ bool MayHoldElements(const TSectionStore& store) {
   const std::string_view bytes = store.LoadedBytes();
   for (size_t at = bytes.find('['); at != bytes.npos; at = bytes.find('[', at + 1)) {
     const size_t lineStart = bytes.find_last_of("\r\n", at);
-    const size_t first = bytes.find_first_not_of(" \t", lineStart == bytes.npos ? 0 : lineStart + 1);
+    const size_t first =
+        bytes.find_first_not_of(" \t", lineStart == bytes.npos ? 0 : lineStart + 1);
     if (first != at) return true;
   }
   return false;
