@@ -205,7 +205,8 @@ void AppendVariants(std::string_view locale, std::vector<std::string>& names) {
 // The locales whose translations GLib keeps, as g_get_language_names gives
 // them: the ":"-separated names of the first of LANGUAGE, LC_ALL, LC_MESSAGES
 // and LANG that is set and not empty ("C" where none is), each with its
-// variants, then "C". Names that /usr/share/locale/locale.alias would turn into
+// variants, then "C", taken from the environment once, when first needed, as
+// GLib takes them. Names that /usr/share/locale/locale.alias would turn into
 // others are taken as they stand.
 const std::vector<std::string>& LanguageNames() {
   static const std::vector<std::string> names = [] {

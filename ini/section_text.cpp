@@ -10,7 +10,9 @@
 // The kept layout: the bytes as loaded, except for what the changes concern, each
 // written as a run of its own would write it on the text the changes before it
 // left, so that several changes in one document write what successive runs write:
-//   a changed value     replaces the value as the reading rules trim it, in its line;
+//   a changed value     replaces the value as the reading rules trim it, in its line
+//                       (with what follows it there, where the dialect's reader
+//                       would read that into the value as written);
 //   a removed entry     its line goes, with its break;
 //   added entries       go right after the section's last line that was neither
 //                       blank nor a comment nor removed when the first of them was
@@ -19,10 +21,10 @@
 //                       gets one, which stays with it);
 //   a removed section   its header and its lines up to the last one then neither
 //                       blank nor a comment go, but for the reader's directives
-//                       (MySQL's !include), which stay; the comments and blank lines after
-//                       it stay when a live section followed it then, else every
-//                       line after its header goes, those that sections removed
-//                       before had left included;
+//                       (MySQL's !include), which stay; the comments and blank
+//                       lines after it stay when a live section followed it
+//                       then, else every line after its header goes, those that
+//                       sections removed before had left included;
 //   a section whose list was handed out and changed since: as the changes that
 //                       the list's lines stand for, each line of the list knowing
 //                       the line of the bytes it was made from (a line of

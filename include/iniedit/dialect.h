@@ -70,7 +70,8 @@ class EUnreadableValue : public Exception {
   explicit EUnreadableValue(std::string_view reason)
       : Exception("Value is refused by the reader: " + std::string(reason)), Reason(reason) {}
   INIEDIT_FAILURE_CLASS_NAME(EUnreadableValue)
-  // Why, a short lower-case phrase of the dialect's.
+  // Why, a short lower-case phrase of the dialect's, which lasts as long as the
+  // program.
   std::string_view Reason;
 };
 
