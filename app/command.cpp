@@ -70,6 +70,8 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
       return Refused("Error: Key name starts a comment");
     case TReadBackFault::KeyRefused:
       return Refused("Error: Key name is refused by the reader");
+    case TReadBackFault::KeyAppends:
+      return Refused("Error: Key name appends to an array");
     case TReadBackFault::ReadsAsHeader:
       return Refused("Error: Key and value read as a section header");
     case TReadBackFault::KeyHoldsDelimiter:

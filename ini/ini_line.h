@@ -191,7 +191,8 @@ struct TIniGrammar {
   // know), a short lower-case phrase; the empty text where it gives the value
   // (JoinValue). None: it always does.
   std::string_view (*Unreadable)(std::string_view entryText) = nullptr;
-  // For a reader whose keys may name an array's element (PHP's "a[x]"): the
+  // For a reader whose keys may name an array's element (PHP's "a[x]", the
+  // name, "[", an offset, "]", where an offset of blanks only appends): the
   // name of the array whose element key names, or the empty text for a key that
   // names none (ini/array_entries.h). None: no key does.
   std::string_view (*ArrayOf)(std::string_view key) = nullptr;
