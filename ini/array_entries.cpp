@@ -35,10 +35,11 @@ std::unordered_map<std::string, TLastLines> LastLinesOf(const std::vector<std::s
   }
   return last;
 }
-// Whether the section at position may hold an element of the array name: a
-// scan of every line costs a whole read of the section, so it is left out
-// where the bytes as loaded, in a store that has not changed, hold no name
-// followed by blanks and "[".
+
+// Whether store may hold an element of the array name: a scan of a section's
+// every line costs a whole read of it, so it is left out where the bytes as
+// loaded, in a store that has not changed, hold no name followed by blanks and
+// "[".
 bool MayHoldElementOf(const TSectionStore& store, std::string_view name) {
   if (store.Changed()) return true;
   const std::string_view bytes = store.LoadedBytes();
