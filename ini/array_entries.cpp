@@ -165,4 +165,13 @@ void MakeWayFor(TSectionStore& store, int32_t position, std::string_view key) {
   if (element && lastValue >= 0) store.RemoveKey(position, name);
 }
 
+void MakeWayForRemoval(TSectionStore& store, int32_t position, std::string_view key) {
+  // An element the reader does not keep, or that is not there, hides nothing.
+  if (!store.Grammar().ArrayOf(key).empty() &&
+      (!store.ValueOf(position, key) || ReadingOf(store, position, key) != TArrayReading::Kept)) {
+    return;
+  }
+  MakeWayFor(store, position, key);
+}
+
 }  // namespace iniedit

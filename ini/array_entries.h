@@ -52,4 +52,10 @@ void ForEachKeptLine(const TSectionStore& store, int32_t position,
 // again (never, for values read from the section).
 void MakeWayFor(TSectionStore& store, int32_t position, std::string_view key);
 
+// Removes from the section at position what a removal of key would otherwise
+// leave or bring back: for a value, every element of its name; for an element
+// the reader keeps, the value lines of its name and the elements they had
+// replaced, which come back once no element follows them (as MakeWayFor).
+void MakeWayForRemoval(TSectionStore& store, int32_t position, std::string_view key);
+
 }  // namespace iniedit

@@ -361,9 +361,10 @@ void TMemIniFile::DropSection(std::string_view section) {
 
 void TMemIniFile::DropKey(std::string_view section, std::string_view key) {
   const std::vector<int32_t> positions = Occurrences(section);
-  // A name goes with every element of it.
-  if (Grammar.ArrayOf && Grammar.ArrayOf(key).empty()) {
-    for (const int32_t position : positions) MakeWayFor(*Sections, position, key);
+  // A name goes with every element of it, and an element does not bring back
+  // the value it replaced.
+  if (Grammar.ArrayOf) {
+    for (const int32_t position : positions) MakeWayForRemoval(*Sections, position, key);
   }
   // The last entry the reader finds, or every one of a key that repeats.
   for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
