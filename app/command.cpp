@@ -68,6 +68,8 @@ std::optional<TRefusal> RefusalOf(TReadBackFault fault) {
       return UsageRefusal("Error: Key name starts a comment");
     case TReadBackFault::KeyRefused:
       return UsageRefusal("Error: Key name is refused by the reader");
+    case TReadBackFault::KeyAppends:
+      return UsageRefusal("Error: Key name appends to an array");
     case TReadBackFault::ReadsAsHeader:
       return UsageRefusal("Error: Key and value read as a section header");
     case TReadBackFault::KeyHoldsDelimiter:

@@ -134,7 +134,14 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
     for (const std::string_view name : DistinctNames(lines, KeyOfLine)) EmitLine(name);
   } else {
     // Found as the dialect finds keys, which a list of lines cannot tell.
-    const std::optional<std::string> value = document->FindValue(section, key);
+    std::optional<std::string> value;
+    try {
+      value = document->FindValue(section, key);
+    } catch (const EUnreadableValue& unreadable) {
+      // No guess at what the reader would not give.
+      EmitMessage(ErrorChannel, "Error: Value is refused by the reader: ", MissingExitStatus,
+                  unreadable.Reason);
+    }
     if (!value) Missing(TMissing::Key, key, defaultValue);
     EmitLine(*value);
   }

@@ -33,7 +33,9 @@ namespace iniedit {
 // In the INI format, for a section: "[section]", its lines as the normal form
 // writes them, bare ones included, and an empty line; for none, every section so,
 // the repeated ones too. Ends the process: with status 0, with MissingExitStatus
-// after the message of what is missing (ReportMissing, on standard error), or
+// after the message of what is missing (ReportMissing, on standard error) or of
+// a value that the dialect's reader refuses to give ("Error: Value is refused by
+// the reader: " and why, on standard error, whatever the default value), or
 // with the message of a failed load (command_steps.h); with a default value, a
 // missing file, section or key prints that value instead, with status 0. A
 // failure to write the output is not caught.

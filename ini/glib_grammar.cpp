@@ -16,12 +16,21 @@
 // another. Names compare exactly. A group given again goes on where it left
 // off; of a key given more than once the last counts.
 //
+// A translation, a key with a locale suffix, is left out when the file is read
+// unless its locale is one of the languages of the environment (LANGUAGE, LC_ALL,
+// LC_MESSAGES or LANG, and "C"): edits reach it, but lookups and key lists do
+// not see it, as GLib's do not.
+//
 // A value reads with its escapes decoded: "\s" a space, "\n", "\t", "\r" and
-// "\\". One is written with those escapes wherever the reader would not give
-// back the byte itself (a leading space, a line break, a tab, a backslash); a
-// value that is not UTF-8 text, or that starts with whitespace that has no
-// escape, is refused.
+// "\\"; the reader refuses to give one with another escape, a backslash at its
+// end or bytes that are not UTF-8 text. One is written with those escapes
+// wherever the reader would not give back the byte itself (a leading space, a
+// line break, a tab, a backslash); a value that is not UTF-8 text, or that
+// starts with whitespace that has no escape, is refused.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "ini/ini_line.h"
 #include "ini/strip.h"
@@ -107,7 +116,8 @@ std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
                          : next == 'r'  ? '\r'
                          : next == '\\' ? '\\'
                                         : '\0';
-    // Another escape makes the reader refuse the value; it is given as written.
+    // Another escape makes the reader refuse the value (Unreadable); such an
+    // entry's value stands as written where entries are listed with theirs.
     if (c == '\\' && decoded != '\0') {
       value.push_back(decoded);
       ++i;
@@ -138,6 +148,98 @@ bool IsUtf8(std::string_view text) {
       return false;
     }
     i += size;
+  }
+  return true;
+}
+
+// Why GLib's g_key_file_get_string refuses the value of the entry entryText:
+// its text is checked as UTF-8 first, then its escapes.
+std::string_view Unreadable(std::string_view entryText) {
+  const std::string_view written = GrammarOf(TIniDialect::Glib).Read(entryText).Value;
+  if (!IsUtf8(written)) return "a value that is not UTF-8 text";
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (written[i] != '\\') continue;
+    if (++i == written.size()) return "a backslash at the end of the value";
+    if (std::string_view("sntr\\").find(written[i]) == std::string_view::npos) {
+      return "an escape that GLib does not know in the value";
+    }
+  }
+  return {};
+}
+
+// Every variant of locale, a name such as "de_DE.UTF-8@euro", that leaves out
+// some of its territory, codeset and modifier, appended to names.
+void AppendVariants(std::string_view locale, std::vector<std::string>& names) {
+  const size_t territory = locale.find('_');
+  const size_t codeset = locale.find('.', territory == locale.npos ? 0 : territory);
+  const size_t modifier = locale.find('@', codeset != locale.npos     ? codeset
+                                           : territory == locale.npos ? 0
+                                                                      : territory);
+  const size_t ends[] = {codeset, modifier, locale.size()};
+  // The parts in order, each up to the start of the next one present.
+  const auto part = [&](size_t start, int after) {
+    if (start == locale.npos) return std::string_view();
+    size_t end = locale.size();
+    for (int k = after; k < 3; ++k) {
+      if (ends[k] != locale.npos) {
+        end = ends[k];
+        break;
+      }
+    }
+    return locale.substr(start, end - start);
+  };
+  const std::string_view parts[] = {part(territory, 0), part(codeset, 1), part(modifier, 2)};
+  const size_t language = std::min({territory, codeset, modifier, locale.size()});
+  for (unsigned mask = 0; mask < 8; ++mask) {
+    std::string name(locale.substr(0, language));
+    bool present = true;
+    for (unsigned k = 0; k < 3; ++k) {
+      if ((mask & (1U << k)) == 0) continue;
+      present = present && !parts[k].empty();
+      name.append(parts[k]);
+    }
+    if (present) names.push_back(std::move(name));
+  }
+}
+
+// The locales whose translations GLib keeps, as g_get_language_names gives
+// them: the ":"-separated names of the first of LANGUAGE, LC_ALL, LC_MESSAGES
+// and LANG that is set and not empty ("C" where none is), each with its
+// variants, then "C", taken from the environment once, when first needed, as
+// GLib takes them. Names that /usr/share/locale/locale.alias would turn into
+// others are taken as they stand.
+const std::vector<std::string>& LanguageNames() {
+  static const std::vector<std::string> names = [] {
+    std::string_view chosen = "C";
+    for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+      const char* value = std::getenv(variable);
+      if (value != nullptr && *value != '\0') {
+        chosen = value;
+        break;
+      }
+    }
+    std::vector<std::string> all;
+    for (size_t start = 0; start <= chosen.size();) {
+      const size_t end = std::min(chosen.find(':', start), chosen.size());
+      AppendVariants(chosen.substr(start, end - start), all);
+      start = end + 1;
+    }
+    all.emplace_back("C");
+    return all;
+  }();
+  return names;
+}
+
+// Whether GLib leaves out key when it loads the file: a translation ("Name[de]",
+// the locale between the last "[" and the end) into a locale of none of the
+// languages of its environment, compared without ASCII case. "Name[]" is no
+// translation.
+bool LeftOut(std::string_view key) {
+  const size_t open = key.rfind('[');
+  if (open == key.npos || key.size() - open <= 2) return false;
+  const std::string_view locale = key.substr(open + 1, key.size() - open - 2);
+  for (const std::string& name : LanguageNames()) {
+    if (SameIgnoringCase(name, locale)) return false;
   }
   return true;
 }
@@ -188,6 +290,8 @@ const TIniGrammar& GlibGrammar() {
       .NewEntrySeparator = "=",
       .DefaultSection = {},
       .RefusesStrayLines = true,
+      .LeftOut = LeftOut,
+      .Unreadable = Unreadable,
   };
   return grammar;
 }

@@ -158,6 +158,9 @@ struct TIniGrammar {
   bool KeysIgnoreCase = false;
   // Keys compare with "-" and "_" alike (MySQL's option names).
   bool KeysDashIsUnderscore = false;
+  // Keys that compare without regard to case list as their last entry writes
+  // them, where the reader prints names as written; else lower-cased.
+  bool KeysListedAsWritten = false;
   // Section names compare without regard to ASCII case.
   bool SectionsIgnoreCase = false;
   // What a section name given again in the file means to the reader.
@@ -197,10 +200,25 @@ struct TIniGrammar {
   std::string (*HeaderName)(std::string_view headerText) = nullptr;
   std::string (*SectionKey)(std::string_view name) = nullptr;
   std::string (*HeaderText)(std::string_view name) = nullptr;
-  // The first byte, after blanks, of a line that the reader skips but obeys: a
-  // directive (MySQL's "!include"), which belongs to no section and introduces
-  // none. None where every skipped line is blank or a comment.
-  char DirectiveMarker = 0;
+  // Whether line, which reads as Skipped, is a directive that makes the reader
+  // read another file (MySQL's !include): it holds no entry of its section, and
+  // no edit removes it, not even the removal of that section. None: no line is.
+  bool (*Directive)(std::string_view line) = nullptr;
+  // Whether the reader, as it runs here, leaves out the entries with key when it
+  // reads the file (GLib keeps only the translations, such as Name[de], into
+  // the languages of its environment): edits reach them, but lookups and key
+  // lists pass them by. None: it leaves out none.
+  bool (*LeftOut)(std::string_view key) = nullptr;
+  // Why the reader refuses to give the value of the entry whose whole text is
+  // entryText, though it reads the file (GLib's value with an escape it does not
+  // know), a short lower-case phrase; the empty text where it gives the value
+  // (JoinValue). None: it always does.
+  std::string_view (*Unreadable)(std::string_view entryText) = nullptr;
+  // For a reader whose keys may name an array's element (PHP's "a[x]", the
+  // name, "[", an offset, "]", where an offset of blanks only appends): the
+  // name of the array whose element key names, or the empty text for a key that
+  // names none (ini/array_entries.h). None: no key does.
+  std::string_view (*ArrayOf)(std::string_view key) = nullptr;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.

@@ -23,6 +23,7 @@
 #include "files/backing_file.h"
 #include "files/comparing_sink.h"
 #include "files/text_sink.h"
+#include "ini/array_entries.h"
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/hashed_string_list.h"
@@ -97,7 +98,7 @@ bool TMemIniFile::MatchCase() const { return !Grammar.KeysIgnoreCase; }
 
 std::string TMemIniFile::ReaderLine(std::string_view line) const {
   std::string listed(line);
-  if (Grammar.KeysIgnoreCase) {
+  if (Grammar.KeysIgnoreCase && !Grammar.KeysListedAsWritten) {
     const size_t keySize = KeyOfLine(line).value_or(std::string_view()).size();
     for (size_t i = 0; i < keySize; ++i) listed[i] = AsciiLower(listed[i]);
   }
@@ -219,19 +220,29 @@ std::string TMemIniFile::GetValue(std::string_view section, std::string_view key
 std::optional<std::string> TMemIniFile::FindValue(std::string_view section,
                                                   std::string_view key) {
   const std::vector<int32_t> positions = Occurrences(section);
-  if (positions.empty()) return std::nullopt;
+  if (positions.empty() || (Grammar.LeftOut && Grammar.LeftOut(key))) return std::nullopt;
+  if (Grammar.ArrayOf) {
+    const TArrayReading reading = ReadingOf(*Sections, positions.back(), key);
+    if (reading == TArrayReading::Gone) return std::nullopt;
+    if (reading == TArrayReading::Array) throw EUnreadableValue("the key names an array");
+  }
   // The last occurrence that holds the key has its last value.
   std::optional<std::string_view> value;
+  int32_t holder = -1;
   for (auto at = positions.rbegin(); at != positions.rend() && !value; ++at) {
     value = Sections->ValueOf(*at, key);
+    holder = *at;
   }
   // The reader's sections inherit what they lack.
   if (!value && !Grammar.DefaultSection.empty()) {
-    const int32_t defaults = Sections->Find(Grammar.DefaultSection);
-    if (defaults >= 0) value = Sections->ValueOf(defaults, key);
+    holder = Sections->Find(Grammar.DefaultSection);
+    if (holder >= 0) value = Sections->ValueOf(holder, key);
   }
   if (!value) return std::nullopt;
-  return std::string(*value);
+  std::string found(*value);
+  const std::string_view reason = Sections->UnreadableReason(holder, key);
+  if (!reason.empty()) throw EUnreadableValue(reason);
+  return found;
 }
 
 void TMemIniFile::PutValue(std::string_view section, std::string_view key,
@@ -255,6 +266,7 @@ void TMemIniFile::PutValue(std::string_view section, std::string_view key,
   }
   int32_t position = Sections->Find(section);
   if (position < 0) position = Sections->Append(section);
+  if (Grammar.ArrayOf) MakeWayFor(*Sections, position, key);
   Sections->SetValue(position, key, value);
 }
 
@@ -262,9 +274,10 @@ void TMemIniFile::ListKeys(std::string_view section, TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
   for (const int32_t position : Occurrences(section)) {
-    Sections->ForEachLine(position, [&](std::string_view line) {
+    ForEachKeptLine(*Sections, position, [&](std::string_view line) {
       // A bare line has no key: it lists as the empty text.
-      target.AppendLine(KeyOfLine(line).value_or(std::string_view()));
+      const std::string_view key = KeyOfLine(line).value_or(std::string_view());
+      if (!Grammar.LeftOut || !Grammar.LeftOut(key)) target.AppendLine(key);
     });
   }
 }
@@ -317,12 +330,14 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
   std::vector<std::string> lines;
   std::unordered_map<std::string, size_t> keys;  // where each key's line is
   const auto append = [&](std::string_view line, bool last) {
+    const std::string_view key = KeyOfLine(line).value_or(std::string_view());
+    if (Grammar.LeftOut && Grammar.LeftOut(key)) return;
     std::string stored = ReaderLine(line);
-    const size_t keySize = KeyOfLine(line).value_or(std::string_view()).size();
+    const size_t keySize = key.size();
     // One line a key, keys told apart as the reader tells them.
-    std::string key = stored.substr(0, keySize);
-    for (char& c : key) c = Grammar.KeyByte(c);
-    const auto [at, added] = keys.try_emplace(std::move(key), lines.size());
+    std::string compared = stored.substr(0, keySize);
+    for (char& c : compared) c = Grammar.KeyByte(c);
+    const auto [at, added] = keys.try_emplace(std::move(compared), lines.size());
     if (added) {
       lines.push_back(std::move(stored));
     } else if (last) {
@@ -330,7 +345,7 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
     }
   };
   for (const int32_t position : positions) {
-    Sections->ForEachLine(position, [&](std::string_view line) { append(line, true); });
+    ForEachKeptLine(*Sections, position, [&](std::string_view line) { append(line, true); });
   }
   const int32_t position = positions.back();
   if (!Grammar.DefaultSection.empty() && Sections->NameAt(position) != Grammar.DefaultSection) {
@@ -356,6 +371,11 @@ void TMemIniFile::DropSection(std::string_view section) {
 
 void TMemIniFile::DropKey(std::string_view section, std::string_view key) {
   const std::vector<int32_t> positions = Occurrences(section);
+  // A name goes with every element of it, and an element does not bring back
+  // the value it replaced.
+  if (Grammar.ArrayOf) {
+    for (const int32_t position : positions) MakeWayForRemoval(*Sections, position, key);
+  }
   // The last entry the reader finds, or every one of a key that repeats.
   for (auto at = positions.rbegin(); at != positions.rend(); ++at) {
     if (Sections->RemoveKey(*at, key) && !Grammar.RepeatedKeys) return;

@@ -3,7 +3,10 @@
 // at both ends, then
 //   empty, first byte "#" or ";"  blank or a comment
 //   first byte "!"                 a directive (!include, !includedir), which
-//                                  reads other files: no option of this one
+//                                  reads other files: no option of this one;
+//                                  the group in force goes on after it. These
+//                                  files are not read here, and no edit removes
+//                                  a directive, not even with its group
 //   "[" group "]" ...              a group header: group runs to the first "]",
 //                                  its trailing blanks left out
 //   option ["=" value]             an option, or, without "=", a bare option (such
@@ -19,7 +22,8 @@
 //
 // Groups compare without case, and every occurrence of one is one group; an
 // option may be given again, the last counting. Names compare without case and
-// with "-" and "_" alike, as the server reads them.
+// with "-" and "_" alike, as the server reads them; they list as written, each
+// as its last entry spells it, for my_print_defaults prints them as they stand.
 #include <string>
 
 #include "ini/ini_line.h"
@@ -88,6 +92,8 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   return read;
 }
 
+bool Directive(std::string_view line) { return StripLeft(line).starts_with('!'); }
+
 std::string_view Refusal(const TIniLine& read, std::string_view, bool inSection) {
   return read.Kind == TIniLineKind::Entry && !inSection ? "an option before the first group" : "";
 }
@@ -155,13 +161,14 @@ const TIniGrammar& MysqlGrammar() {
       .Refusal = Refusal,
       .KeysIgnoreCase = true,
       .KeysDashIsUnderscore = true,
+      .KeysListedAsWritten = true,
       .SectionsIgnoreCase = true,
       .RepeatedSections = TRepeatedSections::Merged,
       .RepeatedKeys = true,
       .Faithful = true,
       .NewEntrySeparator = " = ",
       .DefaultSection = {},
-      .DirectiveMarker = '!',
+      .Directive = Directive,
   };
   return grammar;
 }

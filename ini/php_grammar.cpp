@@ -3,9 +3,13 @@
 // (spaces and tabs) at both ends, then
 //   empty, or first byte ";"   blank or a comment ("#" is text, even as a key)
 //   "[" name "]" ...           a section header: name runs to the first "]",
-//                              blanks inside kept; the rest of the line is ignored
+//                              blanks inside kept; the rest of the line reads as
+//                              a line of its own, where a comment or a bare word
+//                              is nothing, but an entry or a header, which the
+//                              reader reads, is refused here
 //   key "=" value              an entry, split at the first "="; the key stripped
-//   anything else              a bare word, which the reader ignores
+//   anything else              a bare word, which the reader ignores, unless it
+//                              holds a "[" (an element without its "=")
 // The reader refuses the whole file for a header indented or without its "]",
 // and for an entry whose key is empty, holds one of & | ~ ^ $ { } ( ) ! ", is a
 // word it takes for a constant (true, on, yes, false, off, no, none, null, in
@@ -83,6 +87,13 @@ bool IsKey(std::string_view key) {
          (open > 0 && key.back() == ']' && key.find_first_of("[]", open + 1) == key.size() - 1);
 }
 
+// The name of the array whose element key names: the text before its "[",
+// without trailing blanks ("a [x]" sets an element of a); none for a plain key.
+std::string_view ArrayOf(std::string_view key) {
+  const size_t open = key.find('[');
+  return open == key.npos ? std::string_view() : StripRight(key.substr(0, open));
+}
+
 TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   TIniLine read;
   const std::string_view stripped = StripRight(StripLeft(line));
@@ -95,38 +106,49 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
       read.Kind = TIniLineKind::Bare;
       return read;
     }
+    // The reader reads what follows the "]" as a line of its own; an entry or a
+    // header there could be neither found nor edited here, so the file is
+    // refused (a bare line that the Key of what follows marks).
+    const TIniLine rest =
+        ReadLine(GrammarOf(TIniDialect::Php), StripLeft(stripped.substr(close + 1)));
+    if (rest.Kind != TIniLineKind::Skipped) {
+      read.Kind = TIniLineKind::Bare;
+      if (rest.Kind != TIniLineKind::Bare) read.Key = rest.Text;
+      return read;
+    }
     read.Kind = TIniLineKind::Header;
     read.Text = stripped.substr(1, close - 1);
     return read;
   }
   const size_t equals = stripped.find('=');
   if (equals == stripped.npos || stripped.substr(0, equals).find(';') != stripped.npos) {
+    // A bare word, but one holding a "[" begins an array's element that lacks
+    // its "=".
+    if (stripped.substr(0, stripped.find(';')).find('[') != stripped.npos) {
+      read.Kind = TIniLineKind::Bare;
+      return read;
+    }
     return TIniLine{};
   }
-  read.Key = StripRight(stripped.substr(0, equals));
-  if (!IsKey(read.Key)) {
+  const std::string_view key = StripRight(stripped.substr(0, equals));
+  if (!IsKey(key)) {
     read.Kind = TIniLineKind::Bare;
     return read;
   }
   read.Kind = TIniLineKind::Entry;
+  read.Key = key;
   // The value from the whole line, so that an empty one lies at its end.
   const size_t afterEquals = static_cast<size_t>(stripped.data() - line.data()) + equals + 1;
   const std::string_view rest = line.substr(afterEquals);
   read.Value = ValueText(rest);
-  // An inline comment that holds a double quote would end no value written in
-  // quotes before it (the quote takes back its ";"): it goes with the value
-  // that a set replaces. The value read is ValueText's all the same.
-  const size_t valueEnd = static_cast<size_t>(read.Value.data() - rest.data()) + read.Value.size();
-  if (rest.find('"', valueEnd) != rest.npos) {
-    read.Value = StripRight(rest.substr(valueEnd - read.Value.size()));
-  }
   return read;
 }
 
 // Every line that is neither blank, comment, header, entry nor bare word is a
 // syntax error to the reader.
 std::string_view Refusal(const TIniLine& read, std::string_view, bool) {
-  return read.Kind == TIniLineKind::Bare ? "a syntax error" : "";
+  if (read.Kind != TIniLineKind::Bare) return "";
+  return read.Key.empty() ? "a syntax error" : "an entry or a header on a section's header line";
 }
 
 std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
@@ -170,6 +192,7 @@ const TIniGrammar& PhpGrammar() {
       .Faithful = true,
       .NewEntrySeparator = " = ",
       .DefaultSection = {},
+      .ArrayOf = ArrayOf,
   };
   return grammar;
 }

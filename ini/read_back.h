@@ -10,7 +10,8 @@
 // key, a line break in the value, a line that the dialect's reader refuses
 // (TIniGrammar::Refusal), then a line that reads as an entry
 // of another key ("=" or another delimiter in the key), as a comment, or as a
-// section header; last, in a grammar whose values must read back exactly, a
+// section header; a key that appends an element to an array
+// (TIniGrammar::ArrayOf); last, in a grammar whose values must read back exactly, a
 // value that would read back without its blanks at either end. A grammar that
 // writes values its own way (TIniGrammar::WriteValue) names its own fault of the
 // value, in place of the line break, and is read back through its written form.
@@ -34,6 +35,7 @@ enum class TReadBackFault {
   KeyHoldsDelimiter,
   KeyStartsComment,
   KeyRefused,
+  KeyAppends,
   ReadsAsHeader,
   ValueBlanks,
   ValueUnwritable,

@@ -464,6 +464,16 @@ std::optional<std::string_view> TSectionStore::ValueOf(int32_t position, std::st
   return found->Value;
 }
 
+std::string_view TSectionStore::UnreadableReason(int32_t position, std::string_view key) {
+  if (!LineGrammar.Unreadable) return {};
+  const std::optional<TFoundKey> found = FindKey(position, key);
+  if (!found || found->List) return {};
+  const TSectionChanges* changes = FindChanges(position);
+  if (changes && changes->LineAt(found->LineStart)) return {};
+  const size_t start = found->LineStart;
+  return LineGrammar.Unreadable(Bytes->View().substr(start, EntryEnd(position, start) - start));
+}
+
 bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string_view value) {
   std::string written;
   std::string_view stored = value;
@@ -473,7 +483,10 @@ bool TSectionStore::SetValue(int32_t position, std::string_view key, std::string
     stored = written;
   }
   std::optional<TFoundKey> found = FindKey(position, key);
-  const bool same = found && !found->Bare && found->Value == value;
+  // A value that the reader refuses to give is never the one set, even written
+  // alike.
+  const bool same =
+      found && !found->Bare && found->Value == value && UnreadableReason(position, key).empty();
   // The other entries of a repeated key go even where the last holds value; in a
   // handed-out list, the last then stands elsewhere.
   if (found && LineGrammar.RepeatedKeys && RemoveOthers(position, key, *found)) {

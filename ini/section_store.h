@@ -106,6 +106,10 @@ class TSectionStore {
   // entry, lets the index go. The view lasts until the next change. Throws
   // std::bad_alloc.
   std::optional<std::string_view> ValueOf(int32_t position, std::string_view key);
+  // Why the grammar's reader refuses to give the value of the last entry with
+  // key in the section at position (TIniGrammar::Unreadable), or the empty text.
+  // A value set by the store reads back as written. Throws std::bad_alloc.
+  std::string_view UnreadableReason(int32_t position, std::string_view key);
   // Sets the last entry with key in the section at position to value, written as
   // the grammar writes it (TIniGrammar::WriteValue), or adds the entry after the
   // section's lines; where keys repeat, the other entries with key go. Returns
@@ -287,7 +291,7 @@ class TSectionStore {
   // in the kept layout: its header, or, for a grammar whose edits keep the form,
   // the comment lines directly above it, which introduce it (CommentBlockStart
   // over the lines before it, without the entries removed from there), below any
-  // directive among them (TIniGrammar::DirectiveMarker).
+  // directive among them (TIniGrammar::Directive).
   size_t RemovedFrom(int32_t position) const;
   // Where the comment lines directly above end start, among the lines from from
   // (where no entry continues) to end: end where there are none. A blank line

@@ -10,7 +10,9 @@
 // The kept layout: the bytes as loaded, except for what the changes concern, each
 // written as a run of its own would write it on the text the changes before it
 // left, so that several changes in one document write what successive runs write:
-//   a changed value     replaces the value as the reading rules trim it, in its line;
+//   a changed value     replaces the value as the reading rules trim it, in its line
+//                       (with what follows it there, where the dialect's reader
+//                       would read that into the value as written);
 //   a removed entry     its line goes, with its break;
 //   added entries       go right after the section's last line that was neither
 //                       blank nor a comment nor removed when the first of them was
@@ -18,13 +20,15 @@
 //                       where that line is the file's last and has none, and then
 //                       gets one, which stays with it);
 //   a removed section   its header and its lines up to the last one then neither
-//                       blank nor a comment go; the comments and blank lines after
-//                       it stay when a live section followed it then, else every
-//                       line after its header goes, those that sections removed
-//                       before had left included; in a grammar whose edits keep
-//                       the form, the comment lines directly above its header,
-//                       which introduce it, go too (not past a blank line, an
-//                       entry kept, or a commented line that continues one);
+//                       blank nor a comment go, but for the reader's directives
+//                       (MySQL's !include), which stay; the comments and blank
+//                       lines after it stay when a live section followed it
+//                       then, else every line after its header goes, those that
+//                       sections removed before had left included; in a grammar
+//                       whose edits keep the form, the comment lines directly
+//                       above its header, which introduce it, go too (not past a
+//                       blank line, an entry kept, a directive, or a commented
+//                       line that continues one);
 //   a section whose list was handed out and changed since: as the changes that
 //                       the list's lines stand for, each line of the list knowing
 //                       the line of the bytes it was made from (a line of
@@ -43,6 +47,7 @@
 // last has none, or a line feed in a text without any.
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "files/text_sink.h"
@@ -328,15 +333,15 @@ class TSectionStore::TWriter {
     SkipIntroOf(0);
     for (int32_t i = next(-1); i < ReadCount(); i = next(i)) {
       if (!Store.IsLive(i)) {
-        PutBytesTo(Store.HeaderStart(i));
+        const size_t start = Store.HeaderStart(i);
+        PutBytesTo(start);
         SkipIntroOf(i + 1);
         // The comments and blank lines before the next header are that section's.
         const bool followed = Store.FollowedWhenRemovedAt(i);
-        if (followed && !cut) {
-          PutRemovedEnd(i);
-        } else {
-          Cursor = Store.SectionEnd(i);
-        }
+        const size_t end = followed && !cut ? RemovedEndStart(i) : Store.SectionEnd(i);
+        PutDirectives(start, end);
+        Cursor = end;
+        if (followed && !cut) PutRemovedEnd(i);
         cut = cut || !followed;
         continue;
       }
@@ -503,12 +508,26 @@ class TSectionStore::TWriter {
       Put(value);
       return;
     }
-    if (Store.LineGrammar.Faithful && AwaitsBlank(read)) Put(" ");
+    std::string before;
+    if (Store.LineGrammar.Faithful && AwaitsBlank(read)) before = " ";
     // A bare key gets its delimiter.
-    if (!read.HasDelimiter()) Put(Store.LineGrammar.NewEntrySeparator);
+    if (!read.HasDelimiter()) before.append(Store.LineGrammar.NewEntrySeparator);
+    Put(before);
     Put(value);
     // The value's continuation lines go with it; a line's trailing blanks stay.
     Cursor = end > lineEnd ? end : valueStart + read.Value.size();
+    // So does what follows the value on its line (an inline comment) where the
+    // value as written would read it in: a quote in a comment after PHP's quoted
+    // value takes back the ";" that starts the comment.
+    if (Cursor < lineEnd && Store.LineGrammar.JoinValue) {
+      std::string changed(line.substr(0, valueStart - start));
+      changed.append(before).append(value).append(line.substr(Cursor - start));
+      const TIniGrammar& grammar = Store.LineGrammar;
+      if (grammar.JoinValue(grammar, changed) !=
+          grammar.JoinValue(grammar, grammar.Entry(read.Key, value))) {
+        Cursor = lineEnd;
+      }
+    }
   }
 
   // The entry or bare line of the read section at position that starts at start
@@ -519,18 +538,37 @@ class TSectionStore::TWriter {
     Cursor = Store.EntryEnd(position, start);
   }
 
-  // Of the removed read section at position, which a live section followed then,
-  // the comments and blank lines that ended it: those after its last line that
-  // was kept then. The lines among them that are neither had been removed before.
-  void PutRemovedEnd(int32_t position) {
-    Cursor = Store.RemovedAnchorEnd(position);
+  // Where the comments and blank lines that end the removed read section at
+  // position start, which a live section followed then: after its last line that
+  // was kept then.
+  size_t RemovedEndStart(int32_t position) const {
+    const size_t start = Store.RemovedAnchorEnd(position);
     // A dialect's reader knows its comments: only the block of them directly above
     // the next header, which introduces that section, stays; the removed section's
     // own commented lines (journald.conf's "#Storage=auto") go with it.
-    if (Store.LineGrammar.Faithful) {
-      const size_t end = Store.SectionEnd(position);
-      Cursor = std::max(Cursor, Store.CommentBlockStart(Store.HeaderEnd(position).End, end, end));
+    if (!Store.LineGrammar.Faithful) return start;
+    const size_t end = Store.SectionEnd(position);
+    return std::max(start, Store.CommentBlockStart(Store.HeaderEnd(position).End, end, end));
+  }
+
+  // Writes the lines from from to to that are the reader's directives
+  // (TIniGrammar::Directive), each with its break: a removal never takes one.
+  void PutDirectives(size_t from, size_t to) {
+    if (!Store.LineGrammar.Directive) return;
+    TLineSplitter lines(Bytes.substr(from, to - from));
+    std::string_view line;
+    while (lines.Next(line)) {
+      if (!Store.LineGrammar.Directive(line)) continue;
+      const size_t end = static_cast<size_t>(line.data() - Bytes.data()) + line.size();
+      Put(Bytes.substr(end - line.size(), line.size() + BreakSize(Bytes, end)));
     }
+  }
+
+  // Of the removed read section at position, which a live section followed then,
+  // the comments and blank lines that ended it, from the cursor on
+  // (RemovedEndStart). The lines among them that are neither had been removed
+  // before.
+  void PutRemovedEnd(int32_t position) {
     if (!Store.RemovedAnchors.contains(position)) return;
     const size_t end = Store.SectionEnd(position);
     TLineSplitter lines(Bytes.substr(Cursor, end - Cursor));
@@ -706,12 +744,12 @@ size_t TSectionStore::RemovedFrom(int32_t position) const {
   size_t start =
       CommentBlockStart(from, header, changes ? KeptAnchorEnd(position - 1, *changes) : header);
   // A directive among those lines stays, and so do the lines above it.
-  if (LineGrammar.DirectiveMarker != 0) {
+  if (LineGrammar.Directive) {
     const std::string_view bytes = Bytes->View();
     TLineSplitter lines(bytes.substr(start, header - start));
     std::string_view line;
     while (lines.Next(line)) {
-      if (TrimLeft(line).starts_with(LineGrammar.DirectiveMarker)) {
+      if (LineGrammar.Directive(line)) {
         const size_t end = static_cast<size_t>(line.data() - bytes.data()) + line.size();
         start = end + BreakSize(bytes, end);
       }

@@ -5,9 +5,35 @@
 // wrong for such files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "tests/run_table.h"
 
 namespace {
+
+// Sets an environment variable, which the runs inherit, for its lifetime.
+class TEnvironmentVariable {
+ public:
+  TEnvironmentVariable(const char* name, const char* value) : Name(name) {
+    if (const char* old = std::getenv(name)) Old = old;
+    setenv(name, value, 1);
+  }
+  ~TEnvironmentVariable() {
+    if (Old) {
+      setenv(Name, Old->c_str(), 1);
+    } else {
+      unsetenv(Name);
+    }
+  }
+  TEnvironmentVariable(const TEnvironmentVariable&) = delete;
+  TEnvironmentVariable& operator=(const TEnvironmentVariable&) = delete;
+
+ private:
+  const char* Name;
+  std::optional<std::string> Old;
+};
 
 // A pylintrc-like file: DEFAULT, a multi-line value with a comment inside, a
 // header with text after it, and a comment that introduces the next section.
@@ -231,7 +257,74 @@ TEST(DialectE2ETest, GlibEditsAsGKeyFileReads) {
        "Error: Value cannot be written in the glib dialect: a value must be UTF-8 text\n",
        "",
        2},
+      {"a value the reader refuses is rewritten, even when it is set to the text it holds",
+       "[main]\nk=a\\qb\n",
+       {"--dialect=glib", FileName, "main", "k", "a\\qb"},
+       "[main]\nk=a\\\\qb\n",
+       "",
+       "",
+       0},
   });
+  ExpectRuns({
+      {"a value with an escape the reader does not know is refused, not guessed at",
+       "[main]\nk=a\\qb\n",
+       {"--dialect=glib", "--get", FileName, "main", "k"},
+       "[main]\nk=a\\qb\n",
+       "",
+       "Error: Value is refused by the reader: an escape that GLib does not know in the value\n",
+       1},
+      {"so is one that ends with a backslash, whatever the default",
+       "[main]\nk=a\\\n",
+       {"--dialect=glib", "--get", "--default=d", FileName, "main", "k"},
+       "[main]\nk=a\\\n",
+       "",
+       "Error: Value is refused by the reader: a backslash at the end of the value\n",
+       1},
+      {"and one that is not UTF-8 text",
+       "[main]\nk=\xff\n",
+       {"--dialect=glib", "--get", FileName, "main", "k"},
+       "[main]\nk=\xff\n",
+       "",
+       "Error: Value is refused by the reader: a value that is not UTF-8 text\n",
+       1},
+  });
+  {
+    // The reader keeps the translations into its environment's languages only:
+    // here French, its variants and "C".
+    const TEnvironmentVariable language("LANGUAGE", "fr_FR.UTF-8");
+    const std::string desktop =
+        "[Desktop Entry]\nName=App\nName[de]=Anw\nName[fr_FR]=Appli\nName[c]=C\nName[]=e\n";
+    ExpectRuns({
+        {"translations into other languages are not listed",
+         desktop,
+         {"--dialect=glib", "--get", FileName, "Desktop Entry"},
+         desktop,
+         "Name\nName[fr_FR]\nName[c]\nName[]\n",
+         "",
+         0},
+        {"nor found",
+         desktop,
+         {"--dialect=glib", "--get", FileName, "Desktop Entry", "Name[de]"},
+         desktop,
+         "",
+         "Error: Missing Key Name[de]\n",
+         1},
+        {"but one into a language of the environment is",
+         desktop,
+         {"--dialect=glib", "--get", FileName, "Desktop Entry", "Name[fr_FR]"},
+         desktop,
+         "Appli\n",
+         "",
+         0},
+        {"and every translation is edited",
+         desktop,
+         {"--dialect=glib", FileName, "Desktop Entry", "Name[de]", "Programm"},
+         "[Desktop Entry]\nName=App\nName[de]=Programm\nName[fr_FR]=Appli\nName[c]=C\nName[]=e\n",
+         "",
+         "",
+         0},
+    });
+  }
   ExpectRuns({
       {"escapes are read, trailing blanks kept, \";\" starts nothing",
        "[Desktop Entry]\nName = \\sMy\\tApp  \n; Comment=x\n",
@@ -761,6 +854,13 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
        "",
        "",
        0},
+      {"an inline comment holding a double quote stays after a value written unquoted",
+       "[PHP]\nuser_agent = x ; say \"hi\"\n",
+       {"--dialect=php", FileName, "PHP", "user_agent", "y"},
+       "[PHP]\nuser_agent = y ; say \"hi\"\n",
+       "",
+       "",
+       0},
       {"an inline comment holding a double quote, which the quoted value would take in, goes "
        "with the value",
        "[PHP]\nuser_agent = x ; say \"hi\"\n",
@@ -810,6 +910,21 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
        "Error: Key name is refused by the reader\n",
        "",
        2},
+      {"an entry on a header line, which PHP reads, is refused: it could not be edited",
+       "[PHP] engine = On\n",
+       {"--dialect=php", FileName, "PHP", "engine", "Off"},
+       "[PHP] engine = On\n",
+       "Error: Open Ini File f.ini\n",
+       "iniedit: f.ini: Refused by its reader: line 1: an entry or a header on a section's "
+       "header line\n",
+       1},
+      {"a comment or a bare word after a header is nothing",
+       "[PHP] ; the engine\n[Session] words\n",
+       {"--dialect=php", FileName, "Session", "k", "v"},
+       "[PHP] ; the engine\n[Session] words\nk = v\n",
+       "",
+       "",
+       0},
       {"a file the reader refuses is not touched",
        "[PHP]\nengine! = On\n",
        {"--dialect=php", FileName, "PHP", "engine", "Off"},
@@ -817,6 +932,93 @@ TEST(DialectE2ETest, PhpEditsAsParseIniFileReads) {
        "Error: Open Ini File f.ini\n",
        "iniedit: f.ini: Refused by its reader: line 2: a syntax error\n",
        1},
+  });
+}
+
+// A php-fpm pool: arrays set element by element, and a name given an array and
+// then a value, which replaces it.
+const std::string Pool =
+    "[www]\n"
+    "env[PATH] = /usr/bin\n"
+    "env[TMP] = /tmp\n"
+    "php_value[memory_limit] = 64M\n"
+    "php_value = none\n"
+    "pm = dynamic\n";
+
+TEST(DialectE2ETest, PhpArraysAsParseIniFileReads) {
+  ExpectRuns({
+      {"the elements are listed, not those a later value replaced",
+       Pool,
+       {"--dialect=php", "--get", FileName, "www"},
+       Pool,
+       "env[PATH]\nenv[TMP]\nphp_value\npm\n",
+       "",
+       0},
+      {"an element is read",
+       Pool,
+       {"--dialect=php", "--get", FileName, "www", "env[TMP]"},
+       Pool,
+       "/tmp\n",
+       "",
+       0},
+      {"an element that a later value replaced is gone",
+       Pool,
+       {"--dialect=php", "--get", FileName, "www", "php_value[memory_limit]"},
+       Pool,
+       "",
+       "Error: Missing Key php_value[memory_limit]\n",
+       1},
+      {"an array has no one value",
+       Pool,
+       {"--dialect=php", "--get", FileName, "www", "env"},
+       Pool,
+       "",
+       "Error: Value is refused by the reader: the key names an array\n",
+       1},
+      {"a value replaces the array of its name",
+       Pool,
+       {"--dialect=php", FileName, "www", "env", "x"},
+       "[www]\nphp_value[memory_limit] = 64M\nphp_value = none\npm = dynamic\nenv = x\n",
+       "",
+       "",
+       0},
+      {"an element replaces the value of its name, and the elements that value had "
+       "replaced stay gone",
+       Pool,
+       {"--dialect=php", FileName, "www", "php_value[error_log]", "/var/log/fpm"},
+       "[www]\nenv[PATH] = /usr/bin\nenv[TMP] = /tmp\npm = dynamic\n"
+       "php_value[error_log] = /var/log/fpm\n",
+       "",
+       "",
+       0},
+      {"--del of a name removes its elements",
+       Pool,
+       {"--dialect=php", "--del", FileName, "www", "env"},
+       "[www]\nphp_value[memory_limit] = 64M\nphp_value = none\npm = dynamic\n",
+       "",
+       "",
+       0},
+      {"--del of an element does not bring back the value it replaced",
+       "[www]\nenv = none\nenv[PATH] = /usr/bin\n",
+       {"--dialect=php", "--del", FileName, "www", "env[PATH]"},
+       "[www]\n",
+       "",
+       "",
+       0},
+      {"an element without an offset names no one value",
+       Pool,
+       {"--dialect=php", FileName, "www", "env[ ]", "x"},
+       Pool,
+       "Error: Key name appends to an array\n",
+       "",
+       2},
+      {"--del of an element removes it alone",
+       Pool,
+       {"--dialect=php", "--del", FileName, "www", "env[PATH]"},
+       "[www]\nenv[TMP] = /tmp\nphp_value[memory_limit] = 64M\nphp_value = none\npm = dynamic\n",
+       "",
+       "",
+       0},
   });
 }
 
@@ -906,6 +1108,21 @@ TEST(DialectE2ETest, MysqlEditsAsMyPrintDefaultsReads) {
        "",
        "",
        0},
+      {"a group removed leaves the !include and !includedir lines in it",
+       "[client]\nport = 3306\n!include /etc/mysql/extra.cnf\n\n[mysqld]\nuser = mysql\n"
+       "!includedir /etc/mysql/conf.d/\n",
+       {"--dialect=mysql", "--del", FileName, "mysqld"},
+       "[client]\nport = 3306\n!include /etc/mysql/extra.cnf\n\n!includedir /etc/mysql/conf.d/\n",
+       "",
+       "",
+       0},
+      {"a new option goes after the last option, not after an !include",
+       "[client]\nport = 3306\n!include /etc/mysql/extra.cnf\n",
+       {"--dialect=mysql", FileName, "client", "user", "me"},
+       "[client]\nport = 3306\nuser = me\n!include /etc/mysql/extra.cnf\n",
+       "",
+       "",
+       0},
       {"a file with an option before the first group is refused, untouched",
        "port = 3306\n[client]\n",
        {"--dialect=mysql", FileName, "client", "port", "3307"},
@@ -918,15 +1135,34 @@ TEST(DialectE2ETest, MysqlEditsAsMyPrintDefaultsReads) {
 
 TEST(DialectE2ETest, MysqlGetReadsAsMyPrintDefaults) {
   ExpectRuns({
-      {"the options of every occurrence of a group, a bare one included", MyCnf,
-       {"--dialect=mysql", "--get", FileName, "mysqld"}, MyCnf,
-       "skip-name-resolve\npid-file\nmax_connections\nuser\n", "", 0},
-      {"a bare option has no value", MyCnf,
-       {"--dialect=mysql", "--get", FileName, "mysqld", "skip-name-resolve"}, MyCnf, "\n", "",
+      {"the options of every occurrence of a group, a bare one included",
+       MyCnf,
+       {"--dialect=mysql", "--get", FileName, "mysqld"},
+       MyCnf,
+       "skip-name-resolve\npid-file\nmax_connections\nuser\n",
+       "",
        0},
-      {"a value without its inline comment, by a name with \"_\"", MyCnf,
-       {"--dialect=mysql", "--get", FileName, "mysqld", "pid_file"}, MyCnf,
-       "/run/mysqld/mysqld.pid\n", "", 0},
+      {"names as written, each as its last entry spells it",
+       "[mysqld]\nKey_Name = 1\nkey-name = 2\nSkip-X\nPort = 3\n[MYSQLD]\nport = 4\n",
+       {"--dialect=mysql", "--get", FileName, "mysqld"},
+       "[mysqld]\nKey_Name = 1\nkey-name = 2\nSkip-X\nPort = 3\n[MYSQLD]\nport = 4\n",
+       "key-name\nSkip-X\nport\n",
+       "",
+       0},
+      {"a bare option has no value",
+       MyCnf,
+       {"--dialect=mysql", "--get", FileName, "mysqld", "skip-name-resolve"},
+       MyCnf,
+       "\n",
+       "",
+       0},
+      {"a value without its inline comment, by a name with \"_\"",
+       MyCnf,
+       {"--dialect=mysql", "--get", FileName, "mysqld", "pid_file"},
+       MyCnf,
+       "/run/mysqld/mysqld.pid\n",
+       "",
+       0},
   });
   ExpectRuns({{"auto takes mysql for a my.cnf",
                MyCnf,

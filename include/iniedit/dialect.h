@@ -63,4 +63,16 @@ class EUnwritableValue : public Exception {
   INIEDIT_FAILURE_CLASS_NAME(EUnwritableValue)
 };
 
+// A value that the dialect's reader refuses to give, though it reads the file;
+// the message names why.
+class EUnreadableValue : public Exception {
+ public:
+  explicit EUnreadableValue(std::string_view reason)
+      : Exception("Value is refused by the reader: " + std::string(reason)), Reason(reason) {}
+  INIEDIT_FAILURE_CLASS_NAME(EUnreadableValue)
+  // Why, a short lower-case phrase of the dialect's, which lasts as long as the
+  // program.
+  std::string_view Reason;
+};
+
 }  // namespace iniedit

@@ -164,7 +164,9 @@ class TMemIniFile : public TCustomIniFile {
   // Whether a section named name exists.
   bool HasSection(std::string_view name);
   // The value of key in section, keys compared as the dialect's reader compares
-  // them, or none where either is missing. GetValue without the default.
+  // them, or none where either is missing or the reader leaves the key out. GetValue
+  // without the default. Throws EUnreadableValue where the reader refuses to give
+  // the value.
   std::optional<std::string> FindValue(std::string_view section, std::string_view key);
 
   // Whether keys compare exactly, as they do but in dialects whose readers ignore

@@ -10,7 +10,8 @@ and makes one random edit with `iniedit --dialect=DIALECT`. Then:
 - an edit refused as a value the dialect cannot hold (exit 2) leaves the file;
 - otherwise the reader's reading after the edit must be its reading before with
   exactly the intended change, and `--get` must print, for every key, the value
-  the reader gives.
+  the reader gives, and for a section, where the dialect is in LISTED, its keys
+  as the reader lists them.
 Prints the first failing trial's file, edit and readings, and exits 1; else
 prints "N passed, 0 failed".
 """
@@ -48,12 +49,23 @@ GIT_SECTION = re.compile(r"[A-Za-z0-9.-]+")
 GIT_KEY = re.compile(r"[A-Za-z][A-Za-z0-9-]*")
 
 
+def array_of(dialect, key):
+    """The array whose element key names (PHP's "a[x]"), or None."""
+    if dialect == "php" and "[" in key:
+        return key[:key.index("[")].rstrip()
+    return None
+
+
 def unnameable(dialect, edit):
     """Whether the edit names a section or key that the reader cannot hold."""
     if dialect == "git":
         section = edit[1].partition(".")[0]
         return not GIT_SECTION.fullmatch(section) or (len(edit) > 2 and not GIT_KEY.fullmatch(edit[2]))
     return False
+
+
+# The dialects whose key lists are checked against the reader's.
+LISTED = ("glib", "mysql", "php")
 
 
 def judge(dialect, path):
@@ -82,6 +94,8 @@ VALUES = ["1", "", "two words", " padded ", "a;b", "a#b", "a = b", "q\"uote", "b
 SPACES = ["", " ", "  ", "\t"]
 # Values that only some dialects can hold.
 EDIT_VALUES = {"git": VALUES + ["x\ry", "\r", " cr\r\n"]}
+# PHP's arrays: a name given a value and elements.
+ARRAY_KEYS = ["arr", "arr[x]", "arr[y]"]
 # Value texts that the reader unquotes or decodes, as a file holds them.
 QUOTED = {
     "php": ['"a;b"', '"x" "y"', '""', '"q"uote"', 'a"b', '" pad "'],
@@ -98,6 +112,9 @@ def header(rng, dialect):
                                  "[%s] # note" % name])
     if dialect == "mysql" and rng.random() < 0.2:
         name = name.upper()
+    if dialect == "php" and rng.random() < 0.15:
+        # PHP reads the rest of a header line as a line of its own.
+        return name, rng.choice(["[%s] ; note", "[%s] junk", "[%s] k = 1", "[%s]k=v ; c"]) % name
     return name, "[%s]" % name
 
 
@@ -110,18 +127,24 @@ def entry(rng, dialect):
                             '\\"q\\"', '""', 'a  b', '"" x', 'v\\q'])
     elif dialect in QUOTED and rng.random() < 0.25:
         value = rng.choice(QUOTED[dialect])
+    if dialect == "php" and rng.random() < 0.2:
+        key = rng.choice(ARRAY_KEYS)
     delimiter = ":" if dialect == "python" and rng.random() < 0.2 else "="
     indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
     if dialect == "python" and rng.random() < 0.2:
         indent = " "
     if dialect == "glib" and rng.random() < 0.3:
-        # Escapes, trailing blanks the reader keeps, and ";", which starts nothing.
-        value = rng.choice(["\\sled", "a\\tb", "x\\\\y", "two\\nlines", "trail  ", "a;b", "#x"])
-        key = rng.choice([key, "; semi"])
+        # Escapes, trailing blanks the reader keeps, ";", which starts nothing, and
+        # values whose escapes the reader refuses to read; translations, which it
+        # keeps only into the languages of its environment, and "Name[]", which
+        # is none.
+        value = rng.choice(["\\sled", "a\\tb", "x\\\\y", "two\\nlines", "trail  ", "a;b", "#x",
+                            "back\\slash", "a\\;b", "ends\\"])
+        key = rng.choice([key, "; semi", "Name[de]", "Name[C]", "Name[c.UTF-8]", "Name[]"])
     line = indent + key + rng.choice(SPACES) + delimiter + rng.choice(SPACES) + value
     extra = []
     if dialect in ("git", "php", "mysql") and rng.random() < 0.2:
-        line += rng.choice([" ; note", " # note"])
+        line += rng.choice([" ; note", " # note", ' ; say "hi"'])
     if dialect == "python" and rng.random() < 0.3:
         # Continuations: a comment or blank line inside, lines that would read
         # as a header or an entry alone, and one no deeper than the key.
@@ -145,7 +168,13 @@ def comment(rng, dialect):
     return rng.choice(marks) + rng.choice([" note", " [a]", " k = v", ""])
 
 
-def random_file(rng, dialect):
+# MySQL's files may include others; the group of the included one is read by
+# the reader but never edited or looked up here (iniedit does not follow the
+# directive): an edit that lost the directive would lose that group's options.
+INCLUDED_GROUP = "included"
+
+
+def random_file(rng, dialect, include):
     lines = []
     if rng.random() < 0.3:
         lines.append(comment(rng, dialect))
@@ -166,6 +195,8 @@ def random_file(rng, dialect):
                 lines.append(comment(rng, dialect))
             elif roll < 0.25:
                 lines.append("")
+            elif dialect == "mysql" and roll < 0.32:
+                lines.append(rng.choice(SPACES) + "!include " + include)
             else:
                 lines += entry(rng, dialect)
     end = "\r\n" if rng.random() < 0.2 else "\n"
@@ -176,6 +207,7 @@ def random_file(rng, dialect):
 
 
 def random_edit(rng, dialect, table):
+    table = {s: keys for s, keys in table.items() if s != INCLUDED_GROUP}
     known = [(s, k) for s in table for k in table[s]]
     roll = rng.random()
     if known and roll < 0.4:
@@ -183,7 +215,8 @@ def random_edit(rng, dialect, table):
         return ["set", section, key, rng.choice(EDIT_VALUES.get(dialect, VALUES))]
     if roll < 0.6:
         section = rng.choice(list(table) or NAMES) if rng.random() < 0.7 else rng.choice(NAMES)
-        return ["set", section, rng.choice(KEYS + ["new"]), rng.choice(EDIT_VALUES.get(dialect, VALUES))]
+        keys = KEYS + ["new"] + (ARRAY_KEYS if dialect == "php" else [])
+        return ["set", section, rng.choice(keys), rng.choice(EDIT_VALUES.get(dialect, VALUES))]
     if known and roll < 0.8:
         section, key = rng.choice(known)
         return ["del", section, key]
@@ -193,6 +226,14 @@ def random_edit(rng, dialect, table):
 def expected(dialect, table, edit):
     table = json.loads(json.dumps(table))
     section = section_name(dialect, edit[1])
+    if len(edit) > 2 and section in table:
+        # A value replaces the array of its name and an element the value, and
+        # a name goes with its elements.
+        keys, array = table[section], array_of(dialect, edit[2])
+        for key in list(keys):
+            if (array is None and array_of(dialect, key) == edit[2] and (edit[0] == "set" or len(edit) == 3)) \
+                    or (edit[0] == "set" and array is not None and key == array):
+                del keys[key]
     if edit[0] == "set":
         table.setdefault(section, {})[key_name(dialect, edit[2])] = [edit[3]]
     elif len(edit) == 3:
@@ -209,8 +250,21 @@ def command(iniedit, dialect, path, edit):
     return args + [path] + edit[1:]
 
 
+def listed_keys(dialect, reading, section):
+    """The keys of section as the reader lists them, each once, where it first
+    appears, spelled as its last entry spells it."""
+    names = {}
+    for name, key, _ in reading["entries"]:
+        if section_name(dialect, name) == section:
+            names.setdefault(key_name(dialect, key), []).append(key)
+    return [spellings[-1] for spellings in names.values()]
+
+
 def trial(iniedit, dialect, rng, path):
-    text = random_file(rng, dialect)
+    include = os.path.join(os.path.dirname(path), "included.cnf")
+    with open(include, "w") as f:
+        f.write("[%s]\nfrom-include = 1\n" % INCLUDED_GROUP)
+    text = random_file(rng, dialect, include)
     with open(path, "w", newline="") as f:
         f.write(text)
     before = judge(dialect, path)
@@ -232,7 +286,10 @@ def trial(iniedit, dialect, rng, path):
     # iniedit refuses a repeated DEFAULT, which configparser merges: an edit of
     # the last one could repeat a key of an earlier one.
     repeated_default = dialect == "python" and text.count("[DEFAULT]") > 1
-    if run.returncode == 1 and repeated_default:
+    # iniedit refuses an entry on a header line, which PHP reads: it could be
+    # neither found nor edited.
+    entry_on_header = dialect == "php" and re.search(r"^\[[^\]\n]*\][^;\n]*=", text, re.M)
+    if run.returncode == 1 and (repeated_default or entry_on_header):
         return None if after_text == text else report
     if run.returncode == 2 and edit[0] == "set":
         return None if after_text == text else report
@@ -246,13 +303,39 @@ def trial(iniedit, dialect, rng, path):
     for section, keys in table.items():
         if dialect == "git" and not section:
             continue  # keys before the first header, which no one can name
+        if section == INCLUDED_GROUP and dialect == "mysql":
+            continue
+        if dialect in LISTED:
+            got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section],
+                                 capture_output=True)
+            listed = listed_keys(dialect, after, section)
+            shown = got.stdout.decode(errors="surrogateescape").split("\n")[:-1]
+            if dialect == "php":
+                # An array stands where its name first came, its elements where
+                # they were set.
+                listed, shown = sorted(listed), sorted(shown)
+            if got.returncode != 0 or shown != listed:
+                report["list"] = [section, got.returncode, got.stdout.decode(errors="replace")]
+                return report
+        for array in {array_of(dialect, key) for key in keys} - {None}:
+            # An array has no one value.
+            got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section, array],
+                                 capture_output=True)
+            if got.returncode != 1 or got.stdout:
+                report["get"] = [section, array, got.returncode, got.stdout.decode(errors="replace")]
+                return report
         if dialect == "python":
             # Every section reads what it lacks from DEFAULT.
             keys = dict(table.get("DEFAULT", {}), **keys)
         for key, kept in keys.items():
             got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section, key],
                                  capture_output=True)
-            if got.returncode != 0 or got.stdout != ((kept[-1] or "") + "\n").encode(errors="surrogateescape"):
+            if isinstance(kept[-1], dict):
+                # A value the reader refuses to give is refused, not guessed at.
+                if got.returncode != 1 or got.stdout or not got.stderr.startswith(b"Error: Value is refused"):
+                    report["get"] = [section, key, got.returncode, got.stdout.decode(errors="replace")]
+                    return report
+            elif got.returncode != 0 or got.stdout != ((kept[-1] or "") + "\n").encode(errors="surrogateescape"):
                 report["get"] = [section, key, got.returncode, got.stdout.decode(errors="replace")]
                 return report
     return None

@@ -79,19 +79,36 @@ def php_reading(path):
     entries = []
     for name, body in json.loads(run.stdout, object_pairs_hook=list):
         if isinstance(body, list):
-            entries += [[name, key, value] for key, value in body]
+            for key, value in body:
+                if isinstance(value, list):
+                    # An array: each element as the key that sets it, "key[offset]".
+                    entries += [[name, "%s[%s]" % (key, offset), element] for offset, element in value]
+                else:
+                    entries.append([name, key, value])
         else:
             entries.append(["", name, body])  # before the first section
     return entries
 
 
+def mysql_groups(path, groups):
+    """Appends the groups that path and the files it includes name, lower-cased."""
+    try:
+        with open(path, "rb") as text:
+            lines = text.read().decode(errors="surrogateescape").splitlines()
+    except OSError:
+        return  # a missing included file adds nothing
+    for line in lines:
+        header = re.match(r"\s*\[\s*([^\]]*?)\s*\]", line)
+        if header and header.group(1).lower() not in groups:
+            groups.append(header.group(1).lower())
+        include = re.match(r"\s*!include\s+(.*?)\s*$", line)
+        if include:
+            mysql_groups(include.group(1), groups)
+
+
 def mysql_reading(path):
     groups = []
-    with open(path, "rb") as text:
-        for line in text.read().decode(errors="surrogateescape").splitlines():
-            header = re.match(r"\s*\[\s*([^\]]*?)\s*\]", line)
-            if header and header.group(1).lower() not in groups:
-                groups.append(header.group(1).lower())
+    mysql_groups(path, groups)
     entries = []
     for group in groups:
         run = subprocess.run(["my_print_defaults", "--defaults-file=" + path, group], capture_output=True)
