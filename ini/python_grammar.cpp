@@ -19,6 +19,7 @@
 
 #include "ini/ini_line.h"
 #include "ini/strip.h"
+#include "lines/byte_search.h"
 #include "lines/line_splitter.h"
 
 namespace iniedit {
@@ -52,11 +53,10 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
     }
   }
   // A bare line, which the reader refuses, or an entry split at the first "=" or
-  // ":" (two searches for one byte each run far faster than one for either).
-  const size_t equals = stripped.find('=');
-  const size_t colon = stripped.substr(0, equals).find(':');
-  return ContentLine(line, stripped, colon != stripped.npos ? colon : equals, StripLeft,
-                     StripRight);
+  // ":".
+  const size_t delimiter = FindFirstOf<'=', ':'>(stripped);
+  return ContentLine(line, stripped, delimiter < stripped.size() ? delimiter : stripped.npos,
+                     StripLeft, StripRight);
 }
 
 bool Continues(std::string_view entryLine, std::string_view line) {
