@@ -6,6 +6,7 @@
 
 #include "ini/ini_line.h"
 #include "ini/name_repeats.h"
+#include "ini/trim.h"
 #include "iniedit/dialect.h"
 #include "iniedit/stream_errors.h"
 #include "lines/line_splitter.h"
@@ -46,6 +47,9 @@ class TSectionScan {
     if (Grammar.MayContinue() && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
       EntryStop = stop;
+      if (!Grammar.ValueLineIndent.empty() && Result.ContinuationIndent.data() == nullptr) {
+        Result.ContinuationIndent = line.substr(0, line.size() - TrimLeft(line).size());
+      }
       return;
     }
     if (Grammar.Strict || Grammar.RefusesStrayLines) Check(read);
