@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace iniedit {
 
@@ -35,35 +36,52 @@ void TKeyRepeats::Grow() {
   }
 }
 
+TSectionRepeats::TSectionRepeats(size_t most) : Storage(most * sizeof(uint32_t)) {}
+
 void TSectionRepeats::Add(std::string_view name) {
-  uint32_t hash = HashStart;
-  for (const char c : name) hash = HashByte(hash, c);
-  Hashes.push_back(hash);
+  // Eight bytes at a time: a multiply a word, where FNV-1a takes one a byte.
+  constexpr uint64_t mix = 0x9E3779B97F4A7C15U;
+  uint64_t hash = name.size();
+  uint64_t word = 0;
+  for (; name.size() >= sizeof word; name.remove_prefix(sizeof word)) {
+    std::memcpy(&word, name.data(), sizeof word);
+    hash = (hash ^ word) * mix;
+    hash ^= hash >> 32;
+  }
+  word = 0;
+  std::memcpy(&word, name.data(), name.size());
+  hash = (hash ^ word) * mix;
+  const auto hash32 = static_cast<uint32_t>(hash >> 32);
+  std::memcpy(Storage.Data() + Count++ * sizeof hash32, &hash32, sizeof hash32);
 }
 
 int64_t TSectionRepeats::FirstRepeat(
     const std::function<std::string_view(uint32_t)>& nameAt) const {
-  // A first pass sets a bit for each hash, in a table of 16 to 32 bits a name, and
-  // marks the bits set twice; a second takes the names of marked bits, each hash
-  // with its position, and sorts them. Among 1.7 million names about 40,000 share
-  // a bit, so that little is sorted, and only names of equal hashes are compared.
-  const size_t bits = std::bit_ceil(std::max<size_t>(Hashes.size() * 16, 64));
-  std::vector<uint64_t> seen(bits / 64);
-  std::vector<uint64_t> shared(bits / 64);
-  bool any = false;
-  for (const uint32_t hash : Hashes) {
+  // A first pass sets a bit for each hash, in a table of 8 to 16 bits a name, and
+  // notes the bits found set already; a second takes the names of those bits,
+  // each hash with its position, and sorts them. Among 1.7 million names about
+  // 90,000 share a bit, so that little is sorted, and only names of equal hashes
+  // are compared. The table is the only memory of the size of the names' count
+  // (2 MiB for those): on a virtual machine, fresh pages cost more than the
+  // passes over them.
+  const std::span<const uint32_t> hashes = Hashes();
+  const size_t bits = std::bit_ceil(std::max<size_t>(hashes.size() * 8, 64));
+  std::vector<uint64_t> table(bits / 64);
+  std::vector<size_t> shared;
+  for (const uint32_t hash : hashes) {
     const size_t bit = BitOf(hash, bits);
-    if (Test(seen, bit)) {
-      Set(shared, bit);
-      any = true;
+    if (Test(table, bit)) {
+      shared.push_back(bit);
     } else {
-      Set(seen, bit);
+      Set(table, bit);
     }
   }
-  if (!any) return -1;
+  if (shared.empty()) return -1;
+  std::fill(table.begin(), table.end(), 0);
+  for (const size_t bit : shared) Set(table, bit);
   std::vector<uint64_t> items;  // a hash, and its position in the lower half
-  for (size_t at = 0; at < Hashes.size(); ++at) {
-    if (Test(shared, BitOf(Hashes[at], bits))) items.push_back(uint64_t{Hashes[at]} << 32 | at);
+  for (size_t at = 0; at < hashes.size(); ++at) {
+    if (Test(table, BitOf(hashes[at], bits))) items.push_back(uint64_t{hashes[at]} << 32 | at);
   }
   std::sort(items.begin(), items.end());
   // A repeat is a later position of a run of equal hashes whose name an earlier

@@ -61,7 +61,7 @@ TEST(NameRepeatsTest, TheFirstRepeatedSectionIsFound) {
       {repeatedLate, 300000},
   };
   for (const TCase& row : cases) {
-    TSectionRepeats repeats;
+    TSectionRepeats repeats(row.Names.size());
     for (const std::string& name : row.Names) repeats.Add(name);
     EXPECT_EQ(repeats.FirstRepeat([&](uint32_t at) { return std::string_view(row.Names[at]); }),
               row.FirstRepeat)

@@ -174,7 +174,8 @@ class TSectionScan {
   size_t EntryStop = 0;
   size_t EntryLine = 0;
   // A strict grammar's sections so far, and the keys of the current one.
-  TSectionRepeats Sections;
+  // A header takes three bytes at least.
+  TSectionRepeats Sections{Grammar.Strict ? Bytes.size() / 3 + 1 : 0};
   TKeyRepeats Keys{Grammar, Bytes};
 };
 }  // namespace
