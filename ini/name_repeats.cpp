@@ -12,9 +12,7 @@ constexpr size_t FirstSlots = 64;
 
 // A bit of a table of bits bits (a power of two) for hash: its upper bits, which a
 // multiply mixes.
-size_t BitOf(uint32_t hash, size_t bits) {
-  return (uint64_t{hash * 2654435769U} * bits) >> 32;
-}
+size_t BitOf(uint32_t hash, size_t bits) { return (uint64_t{hash * 2654435769U} * bits) >> 32; }
 
 bool Test(const std::vector<uint64_t>& table, size_t bit) {
   return (table[bit / 64] >> (bit % 64) & 1) != 0;

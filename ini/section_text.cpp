@@ -476,7 +476,8 @@ class TSectionStore::TWriter {
     const TIniLine read = Store.LineGrammar.Read(line);
     const size_t valueStart = static_cast<size_t>(read.Value.data() - Bytes.data());
     const size_t lineEnd = start + line.size();
-    const std::string_view keyIndent = line.substr(0, static_cast<size_t>(read.Key.data() - line.data()));
+    const std::string_view keyIndent =
+        line.substr(0, static_cast<size_t>(read.Key.data() - line.data()));
     PutBytesTo(valueStart);
     if (atLineEnd && end == lineEnd) {
       // The old value goes; the blanks after it stay before the new one.

@@ -144,7 +144,8 @@ TEST(DialectE2ETest, PythonWritesALineBreakAsAContinuationLine) {
   ExpectRuns({
       refused("a line that reads as a comment", "x\n# y",
               "a line of the value after the first cannot start with \"#\" or \";\""),
-      refused("blanks at a line's end", "x \ny", "a line of the value cannot start or end with whitespace"),
+      refused("blanks at a line's end", "x \ny",
+              "a line of the value cannot start or end with whitespace"),
       refused("a line break at the end", "x\ny\n", "a value cannot end with a line break"),
       refused("a carriage return", "x\r\ny", "a value cannot hold a carriage return"),
   });
