@@ -10,10 +10,11 @@
 //                    in order and looked at once, when asked for the first
 //                    repeat (FirstRepeat); names are compared only where hashes
 //                    are equal.
-// Measured as whole edits of 100 MB files with --dialect=python, against the
-// hashed sets of views (std::unordered_set) that did both before, medians of five
-// runs on a busy machine: in sections of ten "kN=v" lines, 1.0 s of CPU against
-// 3.0 s; in sections of ten 50-byte entries, 0.17 s against 0.43 s.
+// Measured as whole edits of 100 MB files with --dialect=python (the dialect-100MB
+// shape of bench/whole_process_bench.sh), against hashed sets of views
+// (std::unordered_set) that did both before: in sections of ten "kN=v" lines,
+// 0.55 s of CPU against 4.2 s (the -k edit: 0.43 to 0.54 s); in sections of ten
+// 50-byte entries, 0.11 s against 0.32 s (-k: 0.09 to 0.12 s).
 #pragma once
 
 #include <cstdint>
