@@ -26,6 +26,7 @@
 
 #include "ini/ini_line.h"
 #include "ini/strip.h"
+#include "lines/byte_search.h"
 #include "lines/line_splitter.h"
 
 namespace iniedit {
@@ -44,7 +45,11 @@ std::string_view ValueText(std::string_view text) {
   text = StripLeft(text);
   const bool quoted = !text.empty() && text.front() == '"';
   size_t end = text.npos;  // the ";" that ends the value, or none
-  for (size_t i = 0; i < text.size(); ++i) {
+  // Only the ";" and double quotes count, and a block search passes the rest: a
+  // byte at a time, a 100 MB file of 50-byte values took 2.7 times the CPU of the
+  // -k edit of it, in user mode.
+  for (size_t i = FindFirstOf<';', '"'>(text); i < text.size();
+       i += 1 + FindFirstOf<';', '"'>(text.substr(i + 1))) {
     if (text[i] == ';' && end == text.npos) end = i;
     if (text[i] == '"' && quoted) end = text.npos;
   }
@@ -75,7 +80,10 @@ bool IsConstant(std::string_view key) {
 
 // Whether the reader reads key as a key: an array's element "name[offset]" is one.
 bool IsKey(std::string_view key) {
-  if (key.empty() || IsConstant(key) || key.find_first_of("&|~^${}()!\"") != key.npos) {
+  // One block search for the bytes refused; find_first_of searches the set once
+  // a byte of the key.
+  if (key.empty() || IsConstant(key) ||
+      FindFirstOf<'&', '|', '~', '^', '$', '{', '}', '(', ')', '!', '"'>(key) < key.size()) {
     return false;
   }
   const size_t open = key.find('[');
