@@ -86,8 +86,8 @@ bool IsKey(std::string_view key) {
       FindFirstOf<'&', '|', '~', '^', '$', '{', '}', '(', ')', '!', '"'>(key) < key.size()) {
     return false;
   }
-  const size_t open = key.find('[');
-  return open == key.npos ||
+  const size_t open = FindFirstOf<'['>(key);
+  return open == key.size() ||
          (open > 0 && key.back() == ']' && key.find_first_of("[]", open + 1) == key.size() - 1);
 }
 
@@ -107,10 +107,9 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
     read.Text = stripped.substr(1, close - 1);
     return read;
   }
-  const size_t equals = stripped.find('=');
-  if (equals == stripped.npos || stripped.substr(0, equals).find(';') != stripped.npos) {
-    return TIniLine{};
-  }
+  // No "=", or a ";" before it: a bare word and a comment.
+  const size_t equals = FindFirstOf<'=', ';'>(stripped);
+  if (equals == stripped.size() || stripped[equals] == ';') return TIniLine{};
   read.Key = StripRight(stripped.substr(0, equals));
   if (!IsKey(read.Key)) {
     read.Kind = TIniLineKind::Bare;
@@ -125,7 +124,7 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   // quotes before it (the quote takes back its ";"): it goes with the value
   // that a set replaces. The value read is ValueText's all the same.
   const size_t valueEnd = static_cast<size_t>(read.Value.data() - rest.data()) + read.Value.size();
-  if (rest.find('"', valueEnd) != rest.npos) {
+  if (FindFirstOf<'"'>(rest.substr(valueEnd)) < rest.size() - valueEnd) {
     read.Value = StripRight(rest.substr(valueEnd - read.Value.size()));
   }
   return read;
