@@ -95,21 +95,25 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   TIniLine read;
   const std::string_view stripped = StripRight(StripLeft(line));
   if (stripped.empty() || stripped.front() == ';') return read;
-  read.Text = stripped;
   if (stripped.front() == '[') {
     const size_t close = stripped.find(']');
     // Indented or unclosed, a header is the reader's syntax error.
     if (close == stripped.npos || stripped.data() != line.data()) {
       read.Kind = TIniLineKind::Bare;
+      read.Text = stripped;
       return read;
     }
     read.Kind = TIniLineKind::Header;
     read.Text = stripped.substr(1, close - 1);
     return read;
   }
-  // No "=", or a ";" before it: a bare word and a comment.
+  // No "=", or a ";" before it: a bare word and a comment. Every return gives
+  // read, which the compiler then builds in place: a copy of it, made where one
+  // return gave another object, stalled each line's read on its stores (half of
+  // this function's time in a file of "k=v" lines).
   const size_t equals = FindFirstOf<'=', ';'>(stripped);
-  if (equals == stripped.size() || stripped[equals] == ';') return TIniLine{};
+  if (equals == stripped.size() || stripped[equals] == ';') return read;
+  read.Text = stripped;
   read.Key = StripRight(stripped.substr(0, equals));
   if (!IsKey(read.Key)) {
     read.Kind = TIniLineKind::Bare;
