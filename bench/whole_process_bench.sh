@@ -41,6 +41,13 @@
 #   merge-value-256MB a fragment of one 256 MB value merged into a small file: its
 #                     peak memory against twice the fragment plus a set's own
 #   preview-100MB     -n of an edit of the 100 MB file against the edit saved
+#   dialect-100MB     with --dialect=D, for each dialect but ini, the set of an
+#                     existing key in the last section of a 100 MB file that every
+#                     reader reads, against the same set with -k (a dialect edit
+#                     keeps the layout, as -k does); round-robin over the cases,
+#                     with the median wall time's ratio too. Two files: sections
+#                     of ten "keyN = value ..." lines of about 50 bytes, and of ten
+#                     "kN=v" lines, where what a reader does per line counts most
 #   crowded-dir       an edit of a file among 100,000 others against one alone
 #
 # Usage: bench/whole_process_bench.sh [--out DIR] [--iniedit BINARY] [--shapes] [SIZE...]
@@ -200,14 +207,54 @@ shape_run() {
 }
 
 # Prints a shape's line: name, case, its "CPU_US PEAK_KB", the case held against
-# and its figures, and the largest ratio allowed (CPU and memory alike).
+# and its figures, and the largest ratio allowed (CPU and memory alike); and,
+# where given, the ratio of the median wall times after the target.
 shape_line() {
   read -r cpu peak <<<"$3"
   read -r baseCpu basePeak <<<"$5"
   awk -v shape="$1" -v case="$2" -v cpu="$cpu" -v peak="$peak" -v base="$4" -v bcpu="$baseCpu" \
-    -v bpeak="$basePeak" -v limit="$6" 'BEGIN {
-      printf "%-14s %-22s %9.1f %8.1f  %-18s %9.1f %8.1f  %5.2f %5.2f  <= %s\n", shape, case, cpu / 1e3,
-        peak / 1024, base, bcpu / 1e3, bpeak / 1024, cpu / bcpu, peak / bpeak, limit }'
+    -v bpeak="$basePeak" -v limit="$6" -v wall="${7:-}" 'BEGIN {
+      printf "%-14s %-22s %9.1f %8.1f  %-18s %9.1f %8.1f  %5.2f %5.2f  <= %s%s\n", shape, case, cpu / 1e3,
+        peak / 1024, base, bcpu / 1e3, bpeak / 1024, cpu / bcpu, peak / bpeak, limit,
+        wall == "" ? "" : sprintf("  (x wall %.2f)", wall) }'
+}
+
+# "CPU_US PEAK_KB WALL_NS", the medians of the timed_run lines $1; none when a run
+# failed.
+median_figures() {
+  awk 'NF && $5 != 0 { bad = 1 } END { exit !bad }' <<<"$1" && return
+  echo "$(awk 'NF { print $3 + $4 }' <<<"$1" | spread | cut -d' ' -f2)" \
+    "$(awk 'NF { print $2 }' <<<"$1" | spread | cut -d' ' -f2)" \
+    "$(awk 'NF { print $1 }' <<<"$1" | spread | cut -d' ' -f2)"
+}
+
+# The dialect-100MB shape on one file, $1, whose last section $2 holds the key $3:
+# each dialect's set of it against the -k set, round-robin over the cases,
+# ShapeRounds rounds; $4 names the file in the shape's lines.
+DialectCases=(keep python glib systemd php mysql git)
+dialect_shape() {
+  local input=$1 section=$2 key=$3 label=$4 round case option
+  local -A samples=()
+  for ((round = 0; round < ShapeRounds; round++)); do
+    for case in "${DialectCases[@]}"; do
+      option=--dialect=$case
+      [[ $case == keep ]] && option=-k
+      cp "$input" "$ShapeFile"
+      samples[$case]+="$("${RunLocale[@]}" "$Build/bench/timed_run" "$LimitSeconds" "$Iniedit" "$option" \
+        "$ShapeFile" "$section" "$key" set-by-benchmark)"$'\n'
+    done
+  done
+  local keep dialect
+  keep=$(median_figures "${samples[keep]}")
+  for case in "${DialectCases[@]:1}"; do
+    dialect=$(median_figures "${samples[$case]}")
+    if [[ -z $dialect || -z $keep ]]; then
+      printf '%-14s %-22s  skipped: a run failed\n' dialect-100MB "$case, $label"
+      continue
+    fi
+    shape_line dialect-100MB "$case, $label" "$dialect" -k "$keep" 1.5 \
+      "$(awk -v d="${dialect##* }" -v k="${keep##* }" 'BEGIN { print d / k }')"
+  done
 }
 
 measure_shapes() {
@@ -275,6 +322,29 @@ measure_shapes() {
   shape_line preview-100MB -n "$(shape_run "$shape/large.ini" /dev/null "$Iniedit" -n @ "$section" "$key" v)" \
     saved "$(shape_run "$shape/large.ini" /dev/null "$Iniedit" @ "$section" "$key" v)" 1.2
   rm -f "$shape/large.ini"
+
+  # Files that every dialect's reader reads: no line before the first header, no
+  # repeated key, no reserved word or byte in a value.
+  local last
+  last=$(awk -v n=104857600 -v out="$shape/dialect.ini" 'BEGIN {
+    for (s = 0; size < n; s++) {
+      print "[s" s "]" >out; size += length(s) + 4
+      for (k = 0; k < 10; k++) {
+        line = "key" k " = value " (s * 10 + k) " of a line that runs on for a while"
+        print line >out; size += length(line) + 1
+      }
+      print "" >out; size++
+    }
+    print "s" s - 1 }')
+  dialect_shape "$shape/dialect.ini" "$last" key5 "long lines"
+  last=$(awk -v n=104857600 -v out="$shape/dialect.ini" 'BEGIN {
+    for (s = 0; size < n; s++) {
+      print "[s" s "]" >out; size += length(s) + 4
+      for (k = 0; k < 10; k++) { print "k" k "=v" >out; size += 5 }
+    }
+    print "s" s - 1 }')
+  dialect_shape "$shape/dialect.ini" "$last" k5 "short lines"
+  rm -f "$shape/dialect.ini"
 
   mkdir -p "$shape/alone" "$shape/crowded" && (cd "$shape/crowded" && seq 100000 | xargs touch)
   local alone

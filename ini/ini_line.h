@@ -130,6 +130,13 @@ struct TIniGrammar {
   // returns the empty text; or returns why the dialect cannot hold value, a short
   // lower-case phrase. None: values are written as given.
   std::string_view (*WriteValue)(std::string_view value, std::string& written) = nullptr;
+  // Where a written value's line feeds start continuation lines (Python's
+  // configparser): each line of the value after the first goes on a line of its
+  // own, after the file's line end, indented as the file's first continuation
+  // line is where that is deeper than the entry's key, else by the key's
+  // indentation and this; an empty line of the value is an empty line. None:
+  // a written value holds no line feed.
+  std::string_view ValueLineIndent = {};
   // Whether line continues the entry whose text so far, from its first line to
   // its last line so far, is entryText, for readers whose lines continue by how
   // the line before them ends (a trailing backslash, which a comment or quotes

@@ -28,6 +28,7 @@
 
 #include "ini/ini_line.h"
 #include "ini/strip.h"
+#include "lines/byte_search.h"
 #include "lines/line_splitter.h"
 
 namespace iniedit {
@@ -43,9 +44,14 @@ constexpr bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 // text up to its first "#" outside quotes.
 std::string_view WithoutComment(std::string_view text) {
+  // Up to the first quote or "#" nothing counts, and a block search passes it:
+  // a byte at a time, a 100 MB file of 50-byte values took 2.7 times the CPU of
+  // the -k edit of it, in user mode.
+  const size_t first = FindFirstOf<'#', '"', '\''>(text);
+  if (first == text.size() || text[first] == '#') return text.substr(0, first);
   char quote = 0;
   bool escaped = false;
-  for (size_t i = 0; i < text.size(); ++i) {
+  for (size_t i = first; i < text.size(); ++i) {
     const char c = text[i];
     if (IsQuote(c) && !escaped) {
       if (quote == 0) {

@@ -15,10 +15,19 @@
 // section or a repeated key in a section makes the reader refuse the file. A
 // value is its lines joined by line feeds, its trailing whitespace dropped. The
 // section DEFAULT gives its entries to every section that lacks them.
+//
+// A value is written as it is; a line feed in it starts a continuation line
+// (TIniGrammar::ValueLineIndent), and an empty line inside it is an empty line,
+// which the reader keeps as one when a continuation line follows. Refused, as
+// the reader would give back another value: a carriage return, which ends a line
+// too; a line feed at the end; a line, of a value of several, with whitespace at
+// either end, or one after the first that starts with "#" or ";", a comment.
+#include <algorithm>
 #include <string>
 
 #include "ini/ini_line.h"
 #include "ini/strip.h"
+#include "lines/byte_search.h"
 #include "lines/line_splitter.h"
 
 namespace iniedit {
@@ -52,15 +61,36 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
     }
   }
   // A bare line, which the reader refuses, or an entry split at the first "=" or
-  // ":" (two searches for one byte each run far faster than one for either).
-  const size_t equals = stripped.find('=');
-  const size_t colon = stripped.substr(0, equals).find(':');
-  return ContentLine(line, stripped, colon != stripped.npos ? colon : equals, StripLeft,
-                     StripRight);
+  // ":".
+  const size_t delimiter = FindFirstOf<'=', ':'>(stripped);
+  return ContentLine(line, stripped, delimiter < stripped.size() ? delimiter : stripped.npos,
+                     StripLeft, StripRight);
 }
 
 bool Continues(std::string_view entryLine, std::string_view line) {
   return Indent(line) > Indent(entryLine);
+}
+
+std::string_view WriteValue(std::string_view value, std::string& written) {
+  if (value.find('\r') != value.npos) return "a value cannot hold a carriage return";
+  if (value.find('\n') != value.npos) {
+    if (value.back() == '\n') return "a value cannot end with a line break";
+    bool first = true;
+    for (size_t start = 0; start <= value.size(); first = false) {
+      const size_t feed = std::min(value.find('\n', start), value.size());
+      const std::string_view line = value.substr(start, feed - start);
+      start = feed + 1;
+      if (line.empty()) continue;
+      if (Strip(line).size() != line.size()) {
+        return "a line of the value cannot start or end with whitespace";
+      }
+      if (!first && (line.front() == '#' || line.front() == ';')) {
+        return "a line of the value after the first cannot start with \"#\" or \";\"";
+      }
+    }
+  }
+  written = value;
+  return {};
 }
 
 std::string JoinValue(const TIniGrammar& grammar, std::string_view entryText) {
@@ -88,6 +118,8 @@ const TIniGrammar& PythonGrammar() {
       .ReadLine = ReadLine,
       .Continues = Continues,
       .JoinValue = JoinValue,
+      .WriteValue = WriteValue,
+      .ValueLineIndent = "    ",
       .KeysIgnoreCase = true,
       .Strict = true,
       .Faithful = true,

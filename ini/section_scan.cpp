@@ -4,9 +4,9 @@
 // two differ, and that is all a save needs.
 #include "ini/section_scan.h"
 
-#include <unordered_set>
-
 #include "ini/ini_line.h"
+#include "ini/name_repeats.h"
+#include "ini/trim.h"
 #include "iniedit/dialect.h"
 #include "iniedit/stream_errors.h"
 #include "lines/line_splitter.h"
@@ -14,26 +14,6 @@
 namespace iniedit {
 
 namespace {
-// Hashes a key as grammar compares keys.
-struct TKeyHash {
-  const TIniGrammar& Grammar;
-  size_t operator()(std::string_view key) const {
-    size_t hash = 14695981039346656037ULL;
-    for (char c : key) {
-      c = Grammar.KeyByte(c);
-      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    return hash;
-  }
-};
-
-struct TSameKey {
-  const TIniGrammar& Grammar;
-  bool operator()(std::string_view key, std::string_view other) const {
-    return Grammar.SameKey(key, other);
-  }
-};
-
 class TSectionScan {
  public:
   TSectionScan(std::string_view bytes, size_t offset, const TIniGrammar& grammar)
@@ -46,6 +26,7 @@ class TSectionScan {
     // A NUL byte at the start of a line ends the lines.
     if (lines.EndsAtNul()) throw ENulByteError();
     CheckEntry();
+    if (Grammar.Strict) RefuseRepeatedSection();
     EndSection(Bytes.size());
     Result.SameUpTo = Differs ? SameUpTo : Bytes.size();
     Result.AllSame = !Differs;
@@ -66,6 +47,9 @@ class TSectionScan {
     if (Continuing && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
       EntryStop = stop;
+      if (!Grammar.ValueLineIndent.empty() && Result.ContinuationIndent.data() == nullptr) {
+        Result.ContinuationIndent = line.substr(0, line.size() - TrimLeft(line).size());
+      }
       return;
     }
     if (Grammar.Strict || Grammar.RefusesStrayLines) Check(read);
@@ -105,14 +89,14 @@ class TSectionScan {
   // Refuses what a strict reader refuses; repeats only where it refuses them.
   void Check(const TIniLine& read) {
     if (read.Kind == TIniLineKind::Header) {
-      if (Grammar.Strict && !Names.insert(read.Text).second) Refuse("section repeated", LineNumber);
-      Keys.clear();
+      if (Grammar.Strict) Sections.Add(read.Text);
+      Keys.Clear();
     } else if (read.Kind == TIniLineKind::Bare) {
       Refuse("a line that is neither comment nor header nor entry", LineNumber);
     } else if (read.Kind == TIniLineKind::Entry) {
       if (Result.Starts.empty()) Refuse("an entry before the first section header", LineNumber);
       if (read.Key.empty()) Refuse("an empty key", LineNumber);
-      if (Grammar.Strict && !Keys.insert(read.Key).second) {
+      if (Grammar.Strict && !Keys.Add(read.Key)) {
         Refuse("key repeated in its section", LineNumber);
       }
     }
@@ -160,8 +144,28 @@ class TSectionScan {
     EntryStart = std::string_view::npos;
   }
 
-  [[noreturn]] static void Refuse(std::string_view reason, size_t lineNumber) {
+  // The reader refuses the file for the first of its faults: a repeated section
+  // before lineNumber, which is found only when asked, comes first.
+  [[noreturn]] void Refuse(std::string_view reason, size_t lineNumber) {
+    if (Grammar.Strict) RefuseRepeatedSection();
     throw EDialectRefusal(reason, lineNumber);
+  }
+
+  // Refuses the file for a repeated section among those read so far.
+  void RefuseRepeatedSection() const {
+    const int64_t repeat = Sections.FirstRepeat([this](uint32_t position) {
+      return Grammar.Read(LineFrom(Bytes, Result.Starts[position])).Text;
+    });
+    if (repeat >= 0) throw EDialectRefusal("section repeated", LineNumberAt(Result.Starts[repeat]));
+  }
+
+  // The number of the line that starts at start.
+  size_t LineNumberAt(size_t start) const {
+    TLineSplitter lines(Bytes.substr(Offset));
+    std::string_view line;
+    size_t number = 0;
+    while (lines.Next(line) && line.data() < Bytes.data() + start) ++number;
+    return number + 1;
   }
 
   // The current section, if any, ends where the line at next starts.
@@ -197,11 +201,10 @@ class TSectionScan {
   size_t EntryStop = 0;
   size_t EntryLine = 0;
   bool PendingInSection = false;
-  // A strict grammar's sections so far, and the keys of the current one: views of
-  // the bytes, which outlive the scan.
-  std::unordered_set<std::string_view> Names;
-  std::unordered_set<std::string_view, TKeyHash, TSameKey> Keys{0, TKeyHash{Grammar},
-                                                                TSameKey{Grammar}};
+  // A strict grammar's sections so far, and the keys of the current one.
+  // A header takes three bytes at least.
+  TSectionRepeats Sections{Grammar.Strict ? Bytes.size() / 3 + 1 : 0};
+  TKeyRepeats Keys{Grammar, Bytes};
 };
 }  // namespace
 

@@ -22,6 +22,9 @@ struct TScannedSections {
   size_t SameUpTo = 0;           // the normal form repeats the bytes before this offset
   bool AllSame = false;          // and all of them: the file is in the normal form
   uint64_t NormalSize = 0;       // the size of the normal form of the sections
+  // Where values continue on lines of their own (TIniGrammar::ValueLineIndent):
+  // the blanks that indent the text's first continuation line, or none.
+  std::string_view ContinuationIndent;
 };
 
 // The sections of the text that bytes hold from offset on, read by grammar. Throws ENulByteError

@@ -77,6 +77,7 @@ std::unique_ptr<TSectionStore> TSectionStore::Load(TByteBuffer bytes, const TIni
   store->SameUpTo = scanned.SameUpTo;
   store->AllSame = scanned.AllSame;
   store->NormalSize = scanned.NormalSize;
+  store->ContinuationIndent = scanned.ContinuationIndent;
   store->Starts = std::move(scanned.Starts);
   store->LastLive = static_cast<int32_t>(store->Starts.size()) - 1;
   return store;

@@ -318,6 +318,9 @@ class TSectionStore {
   size_t SameUpTo = 0;                 // the normal form repeats the bytes up to here
   bool AllSame = false;                // the bytes are in the normal form
   uint64_t NormalSize = 0;             // of the normal form of the read sections as loaded
+  // The blanks that indent the bytes' first continuation line, for a grammar that
+  // writes values on continuation lines (TIniGrammar::ValueLineIndent), or none.
+  std::string_view ContinuationIndent;
   int32_t RemovedCount = 0;            // read sections removed
   // Where each read section's header starts, with RemovedBit set once it is removed.
   std::vector<uint32_t> Starts;

@@ -10,9 +10,12 @@
 // The kept layout: the bytes as loaded, except for what the changes concern, each
 // written as a run of its own would write it on the text the changes before it
 // left, so that several changes in one document write what successive runs write:
-//   a changed value     replaces the value as the reading rules trim it, in its line
-//                       (with what follows it there, where the dialect's reader
-//                       would read that into the value as written);
+//   a changed value     replaces the value as the reading rules trim it, in its line,
+//                       and the continuation lines after it (with what follows it
+//                       there, where the dialect's reader would read that into the
+//                       value as written); where the grammar writes a value's line
+//                       feeds as continuation lines (TIniGrammar::ValueLineIndent),
+//                       those start lines ended by the entry's line break;
 //   a removed entry     its line goes, with its break;
 //   added entries       go right after the section's last line that was neither
 //                       blank nor a comment nor removed when the first of them was
@@ -161,8 +164,35 @@ class TSectionStore::TWriter {
   }
 
   void PutLine(std::string_view line, std::string_view lineBreak) {
-    Put(line);
+    PutValue(line, lineBreak, {});
     Put(lineBreak);
+  }
+
+  // Writes value, or a stored line, whose key's line is indented by keyIndent:
+  // as it is, or, for a grammar that writes a value's line feeds as continuation
+  // lines (TIniGrammar::ValueLineIndent), its lines after the first each after
+  // lineBreak and indented deeper than the key.
+  void PutValue(std::string_view value, std::string_view lineBreak, std::string_view keyIndent) {
+    const std::string_view fixed = Store.LineGrammar.ValueLineIndent;
+    size_t feed = fixed.empty() ? value.npos : value.find('\n');
+    if (feed == value.npos) {
+      Put(value);
+      return;
+    }
+    const std::string_view fileIndent = Store.ContinuationIndent;
+    const std::string indent = fileIndent.size() > keyIndent.size()
+                                   ? std::string(fileIndent)
+                                   : std::string(keyIndent).append(fixed);
+    Put(value.substr(0, feed));
+    while (feed != value.npos) {
+      value.remove_prefix(feed + 1);
+      feed = value.find('\n');
+      const std::string_view line = value.substr(0, feed);
+      Put(lineBreak);
+      if (line.empty()) continue;
+      Put(indent);
+      Put(line);
+    }
   }
 
   void PutList(const THashedStringList& list, std::string_view lineBreak) {
@@ -500,20 +530,23 @@ class TSectionStore::TWriter {
     const TIniLine read = Store.LineGrammar.Read(line);
     const size_t valueStart = static_cast<size_t>(read.Value.data() - Bytes.data());
     const size_t lineEnd = start + line.size();
+    const std::string_view keyIndent =
+        line.substr(0, static_cast<size_t>(read.Key.data() - line.data()));
     PutBytesTo(valueStart);
     if (atLineEnd && end == lineEnd) {
       // The old value goes; the blanks after it stay before the new one.
       Cursor = valueStart + read.Value.size();
       PutBytesTo(lineEnd);
-      Put(value);
+      PutValue(value, LineBreakAt(lineEnd), keyIndent);
       return;
     }
     std::string before;
-    if (Store.LineGrammar.Faithful && AwaitsBlank(read)) before = " ";
+    // A value whose first line is empty starts on the next line: no blank before it.
+    if (Store.LineGrammar.Faithful && AwaitsBlank(read) && !value.starts_with('\n')) before = " ";
     // A bare key gets its delimiter.
     if (!read.HasDelimiter()) before.append(Store.LineGrammar.NewEntrySeparator);
     Put(before);
-    Put(value);
+    PutValue(value, LineBreakAt(lineEnd), keyIndent);
     // The value's continuation lines go with it; a line's trailing blanks stay.
     Cursor = end > lineEnd ? end : valueStart + read.Value.size();
     // So does what follows the value on its line (an inline comment) where the
@@ -534,8 +567,14 @@ class TSectionStore::TWriter {
   // replaced by text, its line break kept.
   void PutWholeLine(int32_t position, size_t start, std::string_view text) {
     PutBytesTo(start);
-    Put(text);
+    PutValue(text, LineBreakAt(start + LineFrom(Bytes, start).size()), {});
     Cursor = Store.EntryEnd(position, start);
+  }
+
+  // The line break at stop in the bytes, or the file's where there is none.
+  std::string_view LineBreakAt(size_t stop) const {
+    const size_t size = BreakSize(Bytes, stop);
+    return size > 0 ? Bytes.substr(stop, size) : FileLineBreak();
   }
 
   // Where the comments and blank lines that end the removed read section at
@@ -645,9 +684,10 @@ class TSectionStore::TWriter {
       const std::optional<std::string_view> key = KeyOfLine(stored);
       Put(indent);
       if (key) {
+        const std::string_view value = WrittenValue(grammar.StoredValue(stored, *key));
         Put(*key);
-        Put(separator);
-        Put(WrittenValue(grammar.StoredValue(stored, *key)));
+        Put(value.starts_with('\n') ? TrimRight(separator) : std::string_view(separator));
+        PutValue(value, lineBreak, indent);
       } else {
         // A bare line has no separator to copy.
         Put(stored);

@@ -1,50 +1,18 @@
-// The line's end is searched for 16 bytes at a time, comparing them with LF, CR and
-// NUL at once: the text is read once, line by line, and a NUL byte is found on the
-// way rather than in a pass of its own. The compiler's vector types keep this
-// portable; a compare with a byte compares every byte of the block with it and
-// gives a byte of all ones per match. Measured as whole edits of a generated 100 MB
-// file against a byte-by-byte loop in the same build: 19 % less CPU for the first
-// edit of a file not in the normal form, 23 to 25 % less for a file in it.
+// The line's end is searched for a block at a time (lines/byte_search.h), LF, CR
+// and NUL at once: the text is read once, line by line, and a NUL byte is found on
+// the way rather than in a pass of its own. Measured as whole edits of a generated
+// 100 MB file against a byte-by-byte loop in the same build: 19 % less CPU for the
+// first edit of a file not in the normal form, 23 to 25 % less for a file in it.
 #include "lines/line_splitter.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
+#include "lines/byte_search.h"
 
 namespace iniedit {
 
 namespace {
-using TBlock = unsigned char __attribute__((vector_size(16)));
-
-// The number of bytes before the first set byte of the 8 in match, 8 for none.
-size_t BytesBefore(uint64_t match) {
-  if (match == 0) return 8;
-  const int bits = std::endian::native == std::endian::little ? std::countr_zero(match)
-                                                              : std::countl_zero(match);
-  return static_cast<size_t>(bits) / 8;
-}
-
-bool IsBreakOrNul(char c) { return IsLineBreak(c) || c == '\0'; }
-
 // The length of the line at the start of text: the bytes before its first LF, CR or
 // NUL, or all of them.
-size_t LineLength(std::string_view text) {
-  constexpr unsigned char lineFeed = '\n';
-  constexpr unsigned char carriageReturn = '\r';
-  size_t at = 0;
-  for (; text.size() - at >= sizeof(TBlock); at += sizeof(TBlock)) {
-    TBlock block;
-    std::memcpy(&block, text.data() + at, sizeof block);
-    const auto match = (block == lineFeed) | (block == carriageReturn) | (block == 0);
-    uint64_t halves[2];
-    std::memcpy(halves, &match, sizeof halves);
-    if ((halves[0] | halves[1]) == 0) continue;
-    const size_t first = BytesBefore(halves[0]);
-    return at + (first < 8 ? first : 8 + BytesBefore(halves[1]));
-  }
-  while (at < text.size() && !IsBreakOrNul(text[at])) ++at;
-  return at;
-}
+size_t LineLength(std::string_view text) { return FindFirstOf<'\n', '\r', '\0'>(text); }
 }  // namespace
 
 std::string_view LineFrom(std::string_view text, size_t start) {

@@ -136,6 +136,62 @@ TEST(DialectE2ETest, PythonEditsAsConfigparserReads) {
   });
 }
 
+TEST(DialectE2ETest, PythonWritesALineBreakAsAContinuationLine) {
+  ExpectRuns({
+      {"a value of several lines replaces the old one and its continuation lines, "
+       "indented as the file indents them; an empty line stays empty",
+       Pylintrc,
+       {"--dialect=python", FileName, "MESSAGES CONTROL", "disable", "\nW0611\n\n[x] = y"},
+       "[DEFAULT]\njobs = 4\n\n[MESSAGES CONTROL]\ndisable =\n    W0611\n\n    [x] = y\n"
+       "Enable: W0611\n\n# how the code is formatted\n[format]  # lines and indentation\n"
+       "  max-line-length = 100\n  indent = 4\n",
+       "",
+       "",
+       0},
+      {"each line ends with the file's line end",
+       "[a]\r\nk = 1\r\nz = 2\r\n",
+       {"--dialect=python", FileName, "a", "k", "x\ny"},
+       "[a]\r\nk = x\r\n    y\r\nz = 2\r\n",
+       "",
+       "",
+       0},
+      {"a key indented as deep as the file's continuation lines indents its own "
+       "deeper",
+       "[a]\nk =\n  1\n[b]\n  k = 2\n",
+       {"--dialect=python", FileName, "b", "new", "x\ny"},
+       "[a]\nk =\n  1\n[b]\n  k = 2\n  new = x\n      y\n",
+       "",
+       "",
+       0},
+      {"--get prints the lines as the reader joins them",
+       "[a]\nk = x\n\n  # skipped\n    y\n",
+       {"--dialect=python", "--get", FileName, "a", "k"},
+       "[a]\nk = x\n\n  # skipped\n    y\n",
+       "x\n\ny\n",
+       "",
+       0},
+  });
+  // What the reader would give back otherwise is refused.
+  const std::string file = "[a]\nk = 1\n";
+  const auto refused = [&](const char* name, const char* value, const std::string& reason) {
+    return TRunCase{name,
+                    file,
+                    {"--dialect=python", FileName, "a", "k", value},
+                    file,
+                    "Error: Value cannot be written in the python dialect: " + reason + "\n",
+                    "",
+                    2};
+  };
+  ExpectRuns({
+      refused("a line that reads as a comment", "x\n# y",
+              "a line of the value after the first cannot start with \"#\" or \";\""),
+      refused("blanks at a line's end", "x \ny",
+              "a line of the value cannot start or end with whitespace"),
+      refused("a line break at the end", "x\ny\n", "a value cannot end with a line break"),
+      refused("a carriage return", "x\r\ny", "a value cannot hold a carriage return"),
+  });
+}
+
 TEST(DialectE2ETest, PythonRefusesWhatConfigparserCannotRead) {
   const std::string repeated = "[a]\nk = 1\nK = 2\n";
   ExpectRuns({
@@ -145,6 +201,14 @@ TEST(DialectE2ETest, PythonRefusesWhatConfigparserCannotRead) {
        repeated,
        "Error: Open Ini File f.ini\n",
        "iniedit: f.ini: Refused by its reader: line 3: key repeated in its section\n",
+       1},
+      {"the reader's first fault is the one named: a repeated section before a repeated "
+       "key",
+       "[a]\n[b]\n[a]\nk = 1\nk = 2\n",
+       {"--dialect=python", FileName, "b", "x", "1"},
+       "[a]\n[b]\n[a]\nk = 1\nk = 2\n",
+       "Error: Open Ini File f.ini\n",
+       "iniedit: f.ini: Refused by its reader: line 3: section repeated\n",
        1},
       {"a value that would lose its blanks",
        "[a]\n",

@@ -91,9 +91,14 @@ NAMES = ["a", "b", "Main", "net", "x_y"]
 KEYS = ["k", "Key", "port", "skip_x", "v2"]
 VALUES = ["1", "", "two words", " padded ", "a;b", "a#b", "a = b", "q\"uote", "back\\slash", "tab\there",
           "'single'", "\"double\"", "x ; c", "ends\\", "ünï"]
+# Values of several lines, which configparser reads from continuation lines: some
+# it gives back exactly, some it cannot (a comment line, blanks at a line's end, a
+# line break at the end, a carriage return), which must be refused.
+LINES = ["a\nb", "\nfirst\nsecond", "x\n\ny", "x\n[s]", "x\nk = v", "a\n\n\nb", "one\ntwo\nthree",
+         "x\n# c", "x\n; c", "x\n y", "x \ny", "x\n", "a\r\nb", "a\rb"]
 SPACES = ["", " ", "  ", "\t"]
 # Values that only some dialects can hold.
-EDIT_VALUES = {"git": VALUES + ["x\ry", "\r", " cr\r\n"]}
+EDIT_VALUES = {"git": VALUES + ["x\ry", "\r", " cr\r\n"], "python": VALUES + LINES}
 # PHP's arrays: a name given a value and elements.
 ARRAY_KEYS = ["arr", "arr[x]", "arr[y]"]
 # Value texts that the reader unquotes or decodes, as a file holds them.
@@ -209,14 +214,15 @@ def random_file(rng, dialect, include):
 def random_edit(rng, dialect, table):
     table = {s: keys for s, keys in table.items() if s != INCLUDED_GROUP}
     known = [(s, k) for s in table for k in table[s]]
+    values = EDIT_VALUES.get(dialect, VALUES)
     roll = rng.random()
     if known and roll < 0.4:
         section, key = rng.choice(known)
-        return ["set", section, key, rng.choice(EDIT_VALUES.get(dialect, VALUES))]
+        return ["set", section, key, rng.choice(values)]
     if roll < 0.6:
         section = rng.choice(list(table) or NAMES) if rng.random() < 0.7 else rng.choice(NAMES)
         keys = KEYS + ["new"] + (ARRAY_KEYS if dialect == "php" else [])
-        return ["set", section, rng.choice(keys), rng.choice(EDIT_VALUES.get(dialect, VALUES))]
+        return ["set", section, rng.choice(keys), rng.choice(values)]
     if known and roll < 0.8:
         section, key = rng.choice(known)
         return ["del", section, key]
@@ -241,6 +247,17 @@ def expected(dialect, table, edit):
     else:
         table.pop(section, None)
     return {s: keys for s, keys in table.items() if keys}
+
+
+def readable_lines(value):
+    """Whether configparser gives back value, of several lines, from an entry whose
+    continuation lines hold them."""
+    parser = configparser.ConfigParser(interpolation=None)
+    try:
+        parser.read_string("[s]\nk = " + value.replace("\n", "\n    ") + "\n")
+        return parser["s"]["k"] == value
+    except configparser.Error:
+        return False
 
 
 def command(iniedit, dialect, path, edit):
@@ -292,6 +309,9 @@ def trial(iniedit, dialect, rng, path):
     if run.returncode == 1 and (repeated_default or entry_on_header):
         return None if after_text == text else report
     if run.returncode == 2 and edit[0] == "set":
+        # A value of several lines that the reader can give back is written.
+        if dialect == "python" and "\n" in edit[3] and readable_lines(edit[3]):
+            return report
         return None if after_text == text else report
     if run.returncode != 0:
         return report
