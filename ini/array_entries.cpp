@@ -36,13 +36,15 @@ std::unordered_map<std::string, TLastLines> LastLinesOf(const std::vector<std::s
   return last;
 }
 
-// Whether store may hold an element of the array name: a scan of a section's
-// every line costs a whole read of it, so it is left out where the bytes as
-// loaded, in a store that has not changed, hold no name followed by blanks and
-// "[".
-bool MayHoldElementOf(const TSectionStore& store, std::string_view name) {
+// Whether the section at position in store may hold an element of the array
+// name: a scan of a section's every line costs a whole read of it, so it is left
+// out where the section's bytes as loaded, in a store that has not changed, hold
+// no name followed by blanks and "[". Only the section's own bytes are searched:
+// in the whole file a short name such as "k5", found in every section, made a
+// set cost 1.7 times the -k set of a file of short lines.
+bool MayHoldElementOf(const TSectionStore& store, int32_t position, std::string_view name) {
   if (store.Changed()) return true;
-  const std::string_view bytes = store.LoadedBytes();
+  const std::string_view bytes = store.LoadedLinesOf(position);
   for (size_t at = bytes.find(name); at != bytes.npos; at = bytes.find(name, at + 1)) {
     const size_t next = bytes.find_first_not_of(" \t", at + name.size());
     if (next != bytes.npos && bytes[next] == '[') return true;
@@ -68,7 +70,7 @@ bool MayHoldElements(const TSectionStore& store) {
 // value, where an element may follow; for an element, where a value line is.
 bool MayDependOnOthers(TSectionStore& store, int32_t position, std::string_view key) {
   const std::string_view array = store.Grammar().ArrayOf(key);
-  if (array.empty()) return MayHoldElementOf(store, key);
+  if (array.empty()) return MayHoldElementOf(store, position, key);
   return store.ValueOf(position, array).has_value();
 }
 }  // namespace

@@ -35,6 +35,7 @@
 #endif
 
 #include "ini/ini_line.h"
+#include "lines/byte_search.h"
 
 namespace iniedit {
 
@@ -110,37 +111,17 @@ THeader ReadHeader(std::string_view line, size_t open) {
 }
 
 // Where the first byte at or after from in text that is one of Bytes lies, or
-// npos; kinds are theirs in ByteKinds. Every line's key and value are looked at
-// so: 16 bytes at a time where the machine compares so, the last of them in the
-// text's last 16; a text shorter than that byte by byte.
+// npos. Every line's key and value are looked at so, a block of bytes at a time.
 template <char... Bytes>
-size_t FirstOf(std::string_view text, size_t from, unsigned char kinds) {
-#if defined(__SSE2__)
-  // Those among the 16 bytes at at, a bit each.
-  const auto foundAt = [&](size_t at) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8((_mm_cmpeq_epi8(block, _mm_set1_epi8(Bytes)) | ...)));
-  };
-  if (text.size() >= 16) {
-    for (; from + 16 <= text.size(); from += 16) {
-      if (const unsigned found = foundAt(from); found != 0) return from + __builtin_ctz(found);
-    }
-    // The last bytes, in the last 16, those looked at already left out.
-    if (from >= text.size()) return text.npos;
-    const size_t last = text.size() - 16;
-    const unsigned found = foundAt(last) >> (from - last);
-    return found != 0 ? from + __builtin_ctz(found) : text.npos;
-  }
-#endif
-  for (; from < text.size(); ++from) {
-    if (Is(text[from], kinds)) return from;
-  }
-  return text.npos;
+size_t FirstOf(std::string_view text, size_t from) {
+  if (from >= text.size()) return text.npos;
+  const size_t at = from + FindFirstOf<Bytes...>(text.substr(from));
+  return at < text.size() ? at : text.npos;
 }
 
 // Where the first byte at or after from in text that may not stand in a key
-// (a letter, a digit or "-") lies, or npos; 16 bytes at a time as FirstOf.
+// (a letter, a digit or "-") lies, or npos: 16 bytes at a time where the
+// machine compares so, the last of them in the text's last 16.
 size_t FirstNonKeyByte(std::string_view text, size_t from) {
 #if defined(__SSE2__)
   // Those among the 16 bytes at at, a bit each.
@@ -174,7 +155,7 @@ size_t FirstNonKeyByte(std::string_view text, size_t from) {
 
 // Where the first mark at or after from in text is, or npos.
 size_t FirstMark(std::string_view text, size_t from) {
-  return FirstOf<'"', '\\', '#', ';'>(text, from, Mark);
+  return FirstOf<'"', '\\', '#', ';'>(text, from);
 }
 
 // Whether a value's reading must follow it byte by byte from the mark at mark
@@ -193,7 +174,7 @@ struct TKeySpan {
 
 TKeySpan KeyOf(std::string_view line) {
   const size_t start = SkipSpaces(line, 0);
-  const size_t stop = FirstOf<' ', '\t', '\r', '\n', '='>(line, start, Blank | Equals);
+  const size_t stop = FirstOf<' ', '\t', '\r', '\n', '='>(line, start);
   return {start, std::min(stop, line.size())};
 }
 

@@ -141,6 +141,12 @@ size_t TSectionStore::HeaderStart(int32_t position) const {
   return Starts[position] & ~RemovedBit;
 }
 
+std::string_view TSectionStore::LoadedLinesOf(int32_t position) const {
+  if (!IsRead(position)) return {};
+  const size_t start = HeaderEnd(position).End;
+  return Bytes->View().substr(start, SectionEnd(position) - start);
+}
+
 size_t TSectionStore::SectionEnd(int32_t position) const {
   const size_t next = static_cast<size_t>(position) + 1;
   return next < Starts.size() ? Starts[next] & ~RemovedBit : Bytes->Size();

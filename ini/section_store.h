@@ -140,6 +140,9 @@ class TSectionStore {
 
   // The bytes as loaded; none for a store that loaded none.
   std::string_view LoadedBytes() const { return Bytes ? Bytes->View() : std::string_view(); }
+  // The bytes as loaded of the lines after the header of the section at position,
+  // up to the next header; none for a section added since.
+  std::string_view LoadedLinesOf(int32_t position) const;
   // The byte-order mark written in front of the text, or none.
   std::string_view Mark() const { return MarkText; }
   // How the store reads its lines and writes them.
