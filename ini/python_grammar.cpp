@@ -1,6 +1,7 @@
 // The python dialect: files as Python's configparser.ConfigParser(interpolation=None)
 // reads them (pylintrc, mypy.ini, setup.cfg, tox.ini, supervisord.conf, fail2ban).
-// A line is stripped of whitespace at both ends, then
+// A line is stripped of whitespace at both ends (Python's: below 128, and the
+// wider whitespace characters written in UTF-8), then
 //   empty                      blank; inside an entry it stands for an empty line of
 //                              its value, unless it ends the value
 //   first byte "#" or ";"      a comment, also inside an entry, whose value it
@@ -38,9 +39,45 @@ constexpr bool IsSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 28 && c <= 31);
 }
 
-std::string_view StripLeft(std::string_view text) { return StripLeftOf<IsSpace>(text); }
+// Whether the bytes are the UTF-8 form of a character above 127 that Python
+// takes for whitespace (str.isspace): U+0085, U+00A0, U+1680, U+2000 to U+200A,
+// U+2028, U+2029, U+202F, U+205F and U+3000. configparser strips them from the
+// ends of a line, a key and a value as it strips a space, so that a value
+// written with one there would read back without it.
+bool IsWideSpace(std::string_view bytes) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() == 2) return byte(0) == 0xC2 && (byte(1) == 0x85 || byte(1) == 0xA0);
+  if (bytes.size() != 3) return false;
+  const unsigned code = (byte(0) << 16) | (byte(1) << 8) | byte(2);
+  return code == 0xE19A80 || (code >= 0xE28080 && code <= 0xE2808A) || code == 0xE280A8 ||
+         code == 0xE280A9 || code == 0xE280AF || code == 0xE2819F || code == 0xE38080;
+}
 
-std::string_view StripRight(std::string_view text) { return StripRightOf<IsSpace>(text); }
+// Both strips look past the ASCII whitespace, which every line has at an end,
+// only where a byte above 127 stands there: the load strips every line.
+std::string_view StripLeft(std::string_view text) {
+  for (text = StripLeftOf<IsSpace>(text); !text.empty() && (text.front() & 0x80) != 0;
+       text = StripLeftOf<IsSpace>(text)) {
+    const size_t size = text.size() >= 3 && IsWideSpace(text.substr(0, 3))   ? 3
+                        : text.size() >= 2 && IsWideSpace(text.substr(0, 2)) ? 2
+                                                                             : 0;
+    if (size == 0) break;
+    text.remove_prefix(size);
+  }
+  return text;
+}
+
+std::string_view StripRight(std::string_view text) {
+  for (text = StripRightOf<IsSpace>(text); !text.empty() && (text.back() & 0x80) != 0;
+       text = StripRightOf<IsSpace>(text)) {
+    const size_t size = text.size() >= 3 && IsWideSpace(text.substr(text.size() - 3))   ? 3
+                        : text.size() >= 2 && IsWideSpace(text.substr(text.size() - 2)) ? 2
+                                                                                       : 0;
+    if (size == 0) break;
+    text.remove_suffix(size);
+  }
+  return text;
+}
 
 std::string_view Strip(std::string_view text) { return StripRight(StripLeft(text)); }
 

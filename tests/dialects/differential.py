@@ -97,8 +97,10 @@ VALUES = ["1", "", "two words", " padded ", "a;b", "a#b", "a = b", "q\"uote", "b
 LINES = ["a\nb", "\nfirst\nsecond", "x\n\ny", "x\n[s]", "x\nk = v", "a\n\n\nb", "one\ntwo\nthree",
          "x\n# c", "x\n; c", "x\n y", "x \ny", "x\n", "a\r\nb", "a\rb"]
 SPACES = ["", " ", "  ", "\t"]
-# Values that only some dialects can hold.
-EDIT_VALUES = {"git": VALUES + ["x\ry", "\r", " cr\r\n"], "python": VALUES + LINES}
+# Values that only some dialects can hold. Python strips the whitespace above
+# ASCII too: a value with some at an end is refused.
+EDIT_VALUES = {"git": VALUES + ["x\ry", "\r", " cr\r\n"],
+               "python": VALUES + LINES + ["\u00a0nbsp", "ideographic\u3000"]}
 # PHP's arrays: a name given a value and elements.
 ARRAY_KEYS = ["arr", "arr[x]", "arr[y]"]
 # Value texts that the reader unquotes or decodes, as a file holds them.
