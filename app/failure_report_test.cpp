@@ -1,6 +1,7 @@
 #include "app/failure_report.h"
 
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,9 +12,6 @@
 #include "iniedit/exception.h"
 
 namespace iniedit {
-
-// The code address of a function of this executable, as reports show it.
-extern "C" const char __executable_start[];
 
 namespace {
 
@@ -71,11 +69,26 @@ TEST(FailureReportTest, CutsAfterTheByte1024) {
   }
 }
 
-TEST(FailureReportTest, ShowsCodeAddressesAsOffsetsInTheExecutable) {
+// How far the dynamic loader moved the executable from the addresses it was
+// linked at (its first object): none for one linked at a fixed address, its load
+// address for a position-independent one.
+uintptr_t LoadBias() {
+  uintptr_t bias = 0;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        *static_cast<uintptr_t*>(data) = info->dlpi_addr;
+        return 1;
+      },
+      &bias);
+  return bias;
+}
+
+// A code address is shown as addr2line takes it: less the load bias, which makes
+// it an offset in the position-independent executable that the release build
+// links, and leaves it as it is where the sanitizer build links at fixed addresses.
+TEST(FailureReportTest, ShowsCodeAddressesAsAddr2lineTakesThem) {
   const void* inCode = reinterpret_cast<const void*>(&Composed);
-  const auto offset =
-      reinterpret_cast<uintptr_t>(inCode) - reinterpret_cast<uintptr_t>(__executable_start);
-  EXPECT_EQ(ShownAddress(inCode), offset);
+  EXPECT_EQ(ShownAddress(inCode), reinterpret_cast<uintptr_t>(inCode) - LoadBias());
   // Outside the executable's code, an address is shown as it is, all its digits.
   EXPECT_EQ(ShownAddress(nullptr), 0u);
   const auto far = reinterpret_cast<const void*>(uintptr_t{0x7F0012345678});
