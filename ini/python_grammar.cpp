@@ -53,11 +53,10 @@ bool IsWideSpace(std::string_view bytes) {
          code == 0xE280A9 || code == 0xE280AF || code == 0xE2819F || code == 0xE38080;
 }
 
-// Both strips look past the ASCII whitespace, which every line has at an end,
-// only where a byte above 127 stands there: the load strips every line.
-std::string_view StripLeft(std::string_view text) {
-  for (text = StripLeftOf<IsSpace>(text); !text.empty() && (text.front() & 0x80) != 0;
-       text = StripLeftOf<IsSpace>(text)) {
+// text, which starts (ends) with a byte above 127, without the wide whitespace
+// characters and then the ASCII whitespace that it starts (ends) with.
+[[gnu::noinline]] std::string_view StripWideLeft(std::string_view text) {
+  for (; !text.empty() && (text.front() & 0x80) != 0; text = StripLeftOf<IsSpace>(text)) {
     const size_t size = text.size() >= 3 && IsWideSpace(text.substr(0, 3))   ? 3
                         : text.size() >= 2 && IsWideSpace(text.substr(0, 2)) ? 2
                                                                              : 0;
@@ -67,9 +66,8 @@ std::string_view StripLeft(std::string_view text) {
   return text;
 }
 
-std::string_view StripRight(std::string_view text) {
-  for (text = StripRightOf<IsSpace>(text); !text.empty() && (text.back() & 0x80) != 0;
-       text = StripRightOf<IsSpace>(text)) {
+[[gnu::noinline]] std::string_view StripWideRight(std::string_view text) {
+  for (; !text.empty() && (text.back() & 0x80) != 0; text = StripRightOf<IsSpace>(text)) {
     const size_t size = text.size() >= 3 && IsWideSpace(text.substr(text.size() - 3))   ? 3
                         : text.size() >= 2 && IsWideSpace(text.substr(text.size() - 2)) ? 2
                                                                                        : 0;
@@ -77,6 +75,19 @@ std::string_view StripRight(std::string_view text) {
     text.remove_suffix(size);
   }
   return text;
+}
+
+// Both strips look past the ASCII whitespace only where a byte above 127 stands
+// at the end: the load strips every line, and a call a line for the rare wide
+// space made the python set of a file of short lines cost a sixth more.
+std::string_view StripLeft(std::string_view text) {
+  text = StripLeftOf<IsSpace>(text);
+  return text.empty() || (text.front() & 0x80) == 0 ? text : StripWideLeft(text);
+}
+
+std::string_view StripRight(std::string_view text) {
+  text = StripRightOf<IsSpace>(text);
+  return text.empty() || (text.back() & 0x80) == 0 ? text : StripWideRight(text);
 }
 
 std::string_view Strip(std::string_view text) { return StripRight(StripLeft(text)); }
