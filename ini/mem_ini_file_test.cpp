@@ -171,6 +171,14 @@ TEST(TMemIniFileTest, ChangesInOneDocumentWriteWhatSuccessiveRunsWrite) {
   const auto dropSection = [](std::string s) -> TChange {
     return [=](TMemIniFile& d) { d.DropSection(s); };
   };
+  // The line at line of the section at section, through the list handed out.
+  const auto listedEntry = [](int32_t section, int32_t line, std::string text) -> TChange {
+    return [=](TMemIniFile& d) {
+      TStringList sections;
+      d.ListSections(sections);
+      static_cast<TStrings*>(sections.ObjectAt(section))->ReplaceLineAt(line, text);
+    };
+  };
   const struct {
     const char* Name;
     std::string File;
@@ -205,6 +213,17 @@ TEST(TMemIniFileTest, ChangesInOneDocumentWriteWhatSuccessiveRunsWrite) {
           d.ListSections(sections);
         },
         put("a", "k", "2"), dropKey("a", "n"), put("a", "m", "3")}},
+      // A run puts a value into an empty one after the blanks that followed the
+      // old value, which then stay before the new one.
+      {"value emptied, then filled through a handed-out list",
+       "[a]\n k = 2 \n",
+       {put("a", "k", ""), listedEntry(0, 0, "k=1")}},
+      {"value emptied through a handed-out list, then filled",
+       "[a]\n k = 2 \n",
+       {listedEntry(0, 0, "k="), listedEntry(0, 0, "k=2")}},
+      {"value emptied and filled, then the list handed out",
+       "[a]\n k = 2 \n",
+       {put("a", "k", ""), put("a", "k", "1"), listedEntry(0, 0, "k=1")}},
   };
   TTempDir dir;
   const std::string path = dir.PathOf("f.ini");

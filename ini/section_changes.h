@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "iniedit/hashed_string_list.h"
@@ -46,7 +47,8 @@ class TEntryList final : public THashedStringList {
   // of the bytes it follows, or 0 for the header.
   static constexpr uint32_t PlacedBit = 0x80000000U;
 
-  TEntryList() { SetMatchCase(true); }
+  // Lines are stored entries, key and value apart by delimiter.
+  explicit TEntryList(char delimiter) : Delimiter(delimiter) { SetMatchCase(true); }
   // Whether the list changed since it was handed out (or an update bracket on it
   // was closed).
   bool Touched() const { return Changes; }
@@ -67,6 +69,14 @@ class TEntryList final : public THashedStringList {
   // Where the line at position was made from, or, with PlacedBit, what it follows.
   // Requires: KnowsOrigins(), 0 <= position < LineCount().
   uint32_t OriginAt(int32_t position) const { return Origins[position]; }
+  // Whether the value of the line made from the line of the bytes that starts at
+  // origin was empty once and has been given another since. A run on the text of
+  // that empty value finds it at the line's end, after the blanks that followed
+  // the old one, and puts the next one there; the list's lines keep no trace of it.
+  bool FilledAfterEmptied(uint32_t origin) const { return Filled.contains(origin); }
+  // Records that the value of the line made from the line at origin was emptied
+  // and filled again before the list was handed out. Throws std::bad_alloc.
+  void SetFilledAfterEmptied(uint32_t origin) { Filled.insert(origin); }
 
   void RemoveLineAt(int32_t position) override {
     const bool known = KnowsOrigins();
@@ -77,6 +87,7 @@ class TEntryList final : public THashedStringList {
   void RemoveAllLines() override {
     THashedStringList::RemoveAllLines();
     Origins.clear();
+    Filled.clear();
     OriginsLost = false;
   }
 
@@ -100,11 +111,22 @@ class TEntryList final : public THashedStringList {
     }
     OriginsLost = !known;
   }
+  void ReplaceText(int32_t position, TLineText text) override {
+    // Recorded first: if the replacement fails, the mark of a line whose value is
+    // still empty changes nothing that is written.
+    if (KnowsOrigins() && !(Origins[position] & PlacedBit)) {
+      const std::string_view old = LineAt(position);
+      if (!old.empty() && old.find(Delimiter) == old.size() - 1) Filled.insert(Origins[position]);
+    }
+    THashedStringList::ReplaceText(position, std::move(text));
+  }
 
  private:
+  char Delimiter;
   bool Changes = false;
   std::vector<uint32_t> Origins;  // of each line, while they are known
   bool OriginsLost = false;       // lines came and went past the list's operations
+  std::unordered_set<uint32_t> Filled;  // FilledAfterEmptied
 };
 
 // What became of one line of a read section.

@@ -606,11 +606,16 @@ THashedStringList& TSectionStore::Entries(int32_t position) {
     Modified = true;
     return *list;
   }
-  auto list = std::make_unique<TEntryList>();
+  auto list = std::make_unique<TEntryList>(LineGrammar.Delimiter);
   ForEachStoredLine(
       position, [&](std::string_view line, uint32_t origin) { list->AppendFrom(line, origin); });
   // The list stands for the bytes as they are only when nothing changed them.
   const TSectionChanges* before = FindChanges(position);
+  if (before) {
+    for (const auto& [start, change] : before->Lines) {
+      if (change.AtLineEnd && !change.Removed) list->SetFilledAfterEmptied(start);
+    }
+  }
   list->SetTouched(before && (!before->Lines.empty() || before->Added.LineCount() > 0));
   TSectionChanges& changes = ChangesOf(position);
   changes.Lines.clear();

@@ -356,7 +356,9 @@ TEST(TSectionStoreTest, AgreesWithAModel) {
       std::string text = random() % 4 == 0 ? std::string(ByteOrderMark) : "";
       const std::string& lineBreak = pick(breaks);
       for (int lines = static_cast<int>(random() % 12); lines > 0; --lines) {
-        text += pick(pieces) + (random() % 8 == 0 ? pick(breaks) : lineBreak);
+        // Drawn one at a time: the order of the operands of + is the compiler's.
+        const std::string& piece = pick(pieces);
+        text += piece + (random() % 8 == 0 ? pick(breaks) : lineBreak);
       }
       if (random() % 3 == 0) text += pick(pieces);
       return text;

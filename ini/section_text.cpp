@@ -488,8 +488,9 @@ class TSectionStore::TWriter {
                    text[read.Key.size()] == grammar.Delimiter) {
           sameKey = true;
           const std::string_view value = grammar.StoredValue(text, read.Key);
-          if (value != Store.EntryValue(position, at, read, joined)) {
-            PutLineChange(position, at, false, WrittenValue(value));
+          const bool filled = list.FilledAfterEmptied(static_cast<uint32_t>(at));
+          if (filled || value != Store.EntryValue(position, at, read, joined)) {
+            PutLineChange(position, at, false, WrittenValue(value), filled);
           }
         } else {
           PutWholeLine(position, at, text);
