@@ -181,7 +181,7 @@ TEST(MergeE2ETest, HoldsALongValueTwice) {
     WriteFileBytes(path, row.Before);
     TRunOptions options;
     const char* fragment = fragmentPath.c_str();
-    options.BeforeExec = [fragment, valueSize] {
+    options.BeforeExec = [fragment] {
       const rlim_t limit = valueSize * 5 / 2 + (8 << 20);
       const rlimit lowered = {limit, limit};
       setrlimit(RLIMIT_AS, &lowered);

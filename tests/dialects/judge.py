@@ -69,15 +69,36 @@ def git_reading(path):
     return entries
 
 
+# One PHP process reads every file it is given, a path a line, and answers each
+# with a line of JSON: a start of PHP costs some 45 ms of CPU, which the readings
+# of a differential run paid 400 times.
+PHP_READER = ("while (($path = fgets(STDIN)) !== false) {"
+              "  error_clear_last();"
+              "  $r = @parse_ini_file(rtrim($path, \"\\n\"), true, INI_SCANNER_RAW);"
+              "  if ($r === false) { $e = error_get_last();"
+              "    echo json_encode(['refused' => $e ? $e['message'] : 'refused'],"
+              "      JSON_INVALID_UTF8_SUBSTITUTE), \"\\n\"; }"
+              "  else echo json_encode(['entries' => $r],"
+              "    JSON_INVALID_UTF8_SUBSTITUTE | JSON_FORCE_OBJECT), \"\\n\";"
+              "}")
+php_reader = None
+
+
 def php_reading(path):
-    script = ("$r = @parse_ini_file($argv[1], true, INI_SCANNER_RAW);"
-              "if ($r === false) { $e = error_get_last(); fwrite(STDERR, $e ? $e['message'] : 'refused'); exit(1); }"
-              "echo json_encode($r, JSON_INVALID_UTF8_SUBSTITUTE | JSON_FORCE_OBJECT);")
-    run = subprocess.run(["php", "-n", "-r", script, path], capture_output=True)
-    if run.returncode != 0:
-        raise Refused(run.stderr.decode(errors="replace").strip())
+    global php_reader
+    if php_reader is None:
+        php_reader = subprocess.Popen(["php", "-n", "-r", PHP_READER], stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE)
+    php_reader.stdin.write(path.encode() + b"\n")
+    php_reader.stdin.flush()
+    answer = php_reader.stdout.readline()
+    if not answer:
+        raise RuntimeError("the PHP reader ended")
+    [(outcome, reading)] = json.loads(answer, object_pairs_hook=list)
+    if outcome == "refused":
+        raise Refused(reading.strip())
     entries = []
-    for name, body in json.loads(run.stdout, object_pairs_hook=list):
+    for name, body in reading:
         if isinstance(body, list):
             for key, value in body:
                 if isinstance(value, list):
