@@ -139,7 +139,9 @@ def entry(rng, dialect):
     delimiter = ":" if dialect == "python" and rng.random() < 0.2 else "="
     indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
     if dialect == "python" and rng.random() < 0.2:
-        indent = " "
+        # configparser counts indentation in characters: a wide space is one,
+        # whatever the bytes of its UTF-8 form.
+        indent = rng.choice([" ", "  ", "\u3000", "\u00a0"])
     if dialect == "glib" and rng.random() < 0.3:
         # Escapes, trailing blanks the reader keeps, ";", which starts nothing, and
         # values whose escapes the reader refuses to read; translations, which it
@@ -156,7 +158,8 @@ def entry(rng, dialect):
         # Continuations: a comment or blank line inside, lines that would read
         # as a header or an entry alone, and one no deeper than the key.
         extra = rng.choice([["  more", "  # inside", "  last"], ["", "  after blank"], ["  [T]"],
-                            ["\tk = v"], ["  x", "; between", "   y"]])
+                            ["\tk = v"], ["  x", "; between", "   y"], ["\u3000wide"],
+                            ["\u00a0\u00a0two", "\u2003one"]])
     if dialect in ("git", "systemd") and rng.random() < 0.15:
         line += " \\"
         extra = ["  continued"]
