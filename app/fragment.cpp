@@ -35,17 +35,24 @@ std::optional<TRefusal> WalkFragment(std::string_view text, std::string_view sec
   std::string_view pendingLast;
   std::string joined;
   TEntryTracker entries(grammar);
+  // The refusal of a header or an entry, read as read from its whole text, that
+  // the grammar's reader would refuse in a file, or of its value.
+  const auto refused = [&](const TIniLine& read,
+                           std::string_view wholeText) -> std::optional<TRefusal> {
+    std::string_view reason = grammar.Refusal ? grammar.Refusal(read, wholeText, true) : "";
+    if (reason.empty() && read.Kind == TIniLineKind::Entry && grammar.Unreadable) {
+      reason = grammar.Unreadable(wholeText);
+    }
+    if (reason.empty()) return std::nullopt;
+    return UsageRefusal("Error: Line refused by the reader in the fragment: ", reason);
+  };
   const auto endEntry = [&]() -> std::optional<TRefusal> {
     if (pendingFirst.data() == nullptr) return std::nullopt;
     const std::string_view entryText(
         pendingFirst.data(),
         static_cast<size_t>(pendingLast.data() + pendingLast.size() - pendingFirst.data()));
     pendingFirst = {};
-    std::string_view reason = grammar.Refusal ? grammar.Refusal(pending, entryText, true) : "";
-    if (reason.empty() && grammar.Unreadable) reason = grammar.Unreadable(entryText);
-    if (!reason.empty()) {
-      return UsageRefusal("Error: Line refused by the reader in the fragment: ", reason);
-    }
+    if (auto refusal = refused(pending, entryText)) return refusal;
     std::string_view value = pending.Value;
     if (grammar.JoinValue) {
       joined = grammar.JoinValue(grammar, entryText);
@@ -86,6 +93,7 @@ std::optional<TRefusal> WalkFragment(std::string_view text, std::string_view sec
       case TIniLineKind::Skipped:
         break;
       case TIniLineKind::Header:
+        if (auto refusal = refused(line, raw)) return refusal;
         if (grammar.HeaderName) {
           currentName = grammar.HeaderName(line.Text);
           current = currentName;

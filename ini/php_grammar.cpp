@@ -48,9 +48,13 @@ std::string_view StripRight(std::string_view text) { return StripRightOf<IsBlank
 std::string_view ValueText(std::string_view text) {
   text = StripLeft(text);
   // Unquoted, the first ";" ends it: one search, where the loop below ran 1 %
-  // more instructions in the php set of a 10 MB file of "kN=v" lines.
+  // more instructions in the php set of a 10 MB file of "kN=v" lines. A library
+  // search passes the bytes after the last 16-byte block faster, but costs more
+  // than it saves in a short value: with it alone, the php set of a 10 MB file
+  // of 50-byte lines ran 10 % fewer instructions, that of "kN=v" lines 5 % more.
   if (text.empty() || text.front() != '"') {
-    return StripRight(text.substr(0, FindFirstOf<';'>(text)));
+    const size_t end = text.size() < 16 ? FindFirstOf<';'>(text) : text.find(';');
+    return StripRight(text.substr(0, end));
   }
   size_t end = text.npos;  // the ";" that ends the value, or none
   // Only the ";" and double quotes count, and a block search passes the rest: a

@@ -641,6 +641,17 @@ TEST(DialectE2ETest, GitEditsAsGitConfigReads) {
        false,
        0644,
        "[core]\n\tx = v\\q\n"},
+      {"--merge refuses a fragment's header that git would refuse",
+       "[core]\n\tbare = false\n",
+       {"--dialect=git", "--merge", FileName},
+       "[core]\n\tbare = false\n",
+       "Error: Line refused by the reader in the fragment: a section header with blanks "
+       "outside a quoted subsection\n",
+       "",
+       2,
+       false,
+       0644,
+       "[co re]\n\tx = 1\n"},
       {"a removed section takes the comment directly above its header",
        "[core]\n\teditor = vim \\\n# for all\n[user]\n\tname = x\n# mail\n[sendemail]\n"
        "\tsmtpserver = y\n",
