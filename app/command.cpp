@@ -103,11 +103,11 @@ std::optional<TRefusal> CheckOperands(const TCommandLine& line) {
 void RequireExisting(const TCommandLine& line, const TFragment& fragment, TIniFile& document,
                      TextChannel& messages) {
   if (line.Existing < TExisting::Section) return;
-  std::unordered_map<std::string_view, std::unordered_set<std::string>> keysOf;
+  std::unordered_map<std::string, std::unordered_set<std::string>> keysOf;
   const auto require = [&](std::string_view section, std::string_view key) {
     if (!document.HasSection(section)) ReportMissing(messages, TMissing::Section, section);
     if (line.Existing < TExisting::Key || key.empty()) return;
-    const auto [keys, added] = keysOf.try_emplace(section);
+    const auto [keys, added] = keysOf.try_emplace(std::string(section));
     if (added) {
       TStringList listed;
       document.ListKeys(section, listed);

@@ -24,15 +24,19 @@ struct TFragment {
   std::string Text;      // as read, a byte-order mark at its start included
   std::string Section;   // the section of the entries before the first header
   std::optional<TRefusal> Refusal;  // why the fragment cannot be merged
+  TIniDialect Dialect = TIniDialect::Ini;  // whose reading rules read it
 };
 
-// Reads the rest of input as INI text, by the reading rules that a file is read
-// by (ini/ini_line.h), for the file at path, a byte-order mark at its start
-// included. The entries before the first header
-// belong to section; without one they are refused. Each name and entry is checked
-// as the command checks a single set in dialect (CheckArguments), and an empty key, which
-// would remove a section there, is refused. So is a line without "=" in a
-// section, which no set could write, and a NUL byte anywhere. The first problem
+// Reads the rest of input as INI text for the file at path, a byte-order mark at
+// its start included, by the reading rules of dialect, by which that file is
+// read (ini/ini_line.h): a value is what the dialect's reader gives, its
+// continuation lines joined, its quotes and escapes read; a header names the
+// section that its reader names. The entries before the first header belong to
+// section; without one they are refused. Each name and entry is checked as the
+// command checks a single set in dialect (CheckArguments), and an empty key,
+// which would remove a section there, is refused. So is a line without "=" in a
+// section (a key without a delimiter too), which no set could write, a line
+// that the dialect's reader refuses, and a NUL byte anywhere. The first problem
 // in the text is the refusal. Throws what reading input throws (EReadError, an
 // interrupt's failure).
 // Requires: path passed CheckPath, and section, when not empty, CheckArguments.
@@ -41,8 +45,8 @@ TFragment ReadFragment(TStream& input, std::string_view path, std::string_view s
 
 // Calls section with the name of each section of fragment in its order, a header's
 // or, for the entries before the first header, TFragment::Section, and entry with
-// each entry, its section's name, key and value. The views last as long as
-// fragment.
+// each entry, its section's name, key and value, all as ReadFragment reads them.
+// The views last until the call they are given to returns.
 // Requires: fragment was not refused.
 void VisitFragment(const TFragment& fragment, const std::function<void(std::string_view)>& section,
                    const std::function<void(std::string_view, std::string_view, std::string_view)>& entry);

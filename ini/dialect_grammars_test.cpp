@@ -1,4 +1,4 @@
-// The line rules and value escapes of the glib and systemd dialects, where a
+// The line rules and value escapes of the glib, systemd and python dialects, where a
 // mistake would only show on files the differential tests seldom draw: each
 // reader's judge settled the rows.
 #include <gtest/gtest.h>
@@ -58,6 +58,47 @@ TEST(DialectGrammarsTest, SystemdJoinsContinuedLines) {
   EXPECT_FALSE(grammar.ContinuesAfter("A=x \\", "  # note"));
   EXPECT_FALSE(grammar.ContinuesAfter("A=x \\\\", "y"));
   EXPECT_EQ(grammar.JoinValue(grammar, "A=x \\\n  # note\n  y \\\n\tz"), "x  y  z");
+}
+
+// configparser counts indentation in characters: U+00A0 (2 bytes) and U+3000
+// (3 bytes) are one each.
+TEST(DialectGrammarsTest, PythonContinuesLinesIndentedDeeperInCharacters) {
+  const TIniGrammar& grammar = GrammarOf(TIniDialect::Python);
+  const struct {
+    std::string EntryLine;
+    std::string Line;
+    bool Continues;
+  } rows[] = {
+      {"k = v", " x", true},
+      {"  k = v", "  x", false},
+      {"  k = v", "\u3000x", false},
+      {"  k = v", "\u3000 x", false},
+      {"  k = v", "\u3000\u00a0 x", true},
+      {"\u3000k = v", "  x", true},
+      {"\u00a0k = v", "\u3000x", false},
+      {"\u00a0k = v", "x", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.EntryLine + " / " + row.Line);
+    EXPECT_EQ(grammar.Continues(row.EntryLine, row.Line), row.Continues);
+  }
+}
+
+// A load follows python's entries line by line only where some line may be
+// indented, which a block search tells: an indented line after a break at any
+// place of a block, or on its edge, is seen.
+TEST(DialectGrammarsTest, PythonSeesAnIndentedLineAnywhere) {
+  const TIniGrammar& grammar = GrammarOf(TIniDialect::Python);
+  for (const std::string indent : {" ", "\t", "\u3000"}) {
+    for (const std::string lineBreak : {"\n", "\r\n", "\r"}) {
+      for (size_t size = 0; size < 40; ++size) {
+        const std::string before = "k=" + std::string(size, 'x') + lineBreak;
+        SCOPED_TRACE(before);
+        EXPECT_TRUE(grammar.MayContinueIn(before + indent + "y" + lineBreak + "z=1"));
+        EXPECT_FALSE(grammar.MayContinueIn(indent + before + "y" + lineBreak + lineBreak + "z=1"));
+      }
+    }
+  }
 }
 
 TEST(DialectGrammarsTest, ValuesReadBackExactlyOrAreRefused) {

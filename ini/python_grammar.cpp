@@ -7,7 +7,8 @@
 //   first byte "#" or ";"      a comment, also inside an entry, whose value it
 //                              neither ends nor joins
 //   indented deeper than the   a continuation: the next line of the last entry's
-//   last entry's key line      value (even one that looks like a header or entry)
+//   last entry's key line      value (even one that looks like a header or entry);
+//                              indentation counts characters, a wide space one
 //   "[" name "]" ...           a section header: name runs to the line's last "]",
 //                              untrimmed; text after that "]" is ignored
 //   key ("=" | ":") value      an entry, split at the first "=" or ":"; key and
@@ -24,7 +25,12 @@
 // too; a line feed at the end; a line, of a value of several, with whitespace at
 // either end, or one after the first that starts with "#" or ";", a comment.
 #include <algorithm>
+#include <cstdint>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ini/ini_line.h"
 #include "ini/strip.h"
@@ -34,10 +40,17 @@
 namespace iniedit {
 
 namespace {
-// Python's whitespace among the bytes below 128.
+// Python's whitespace among the bytes below 128: tab to CR, 28 to 31 and the
+// space, a bit each of one word, so that the test costs two compares, as the load
+// strips every line at four places. Compared range by range, the python set of
+// a 10 MB file of "kN=v" lines ran 5 % more instructions (callgrind).
 constexpr bool IsSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r') || (c >= 28 && c <= 31);
+  constexpr uint64_t Spaces = 0x1F0003E00ULL;
+  return static_cast<unsigned char>(c) <= ' ' &&
+         ((Spaces >> static_cast<unsigned char>(c)) & 1) != 0;
 }
+static_assert(IsSpace(' ') && IsSpace('\t') && IsSpace('\r') && IsSpace(28) && IsSpace(31) &&
+              !IsSpace(8) && !IsSpace(14) && !IsSpace(27) && !IsSpace('x') && !IsSpace('\x85'));
 
 // Whether the bytes are the UTF-8 form of a character above 127 that Python
 // takes for whitespace (str.isspace): U+0085, U+00A0, U+1680, U+2000 to U+200A,
@@ -92,7 +105,16 @@ std::string_view StripRight(std::string_view text) {
 
 std::string_view Strip(std::string_view text) { return StripRight(StripLeft(text)); }
 
-size_t Indent(std::string_view line) { return line.size() - StripLeft(line).size(); }
+// How deep line is indented, as configparser counts: in characters of the
+// decoded text, so that a wide space counts one, whatever the bytes of its UTF-8
+// form. Every byte of that form but the first lies in 0x80 to 0xBF.
+size_t Indent(std::string_view line) {
+  const std::string_view indent = line.substr(0, line.size() - StripLeft(line).size());
+  return indent.size() -
+         static_cast<size_t>(std::count_if(indent.begin(), indent.end(), [](char c) {
+           return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+         }));
+}
 
 TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   TIniLine read;
@@ -115,8 +137,57 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
                      StripLeft, StripRight);
 }
 
+[[gnu::noinline]] bool IndentedDeeper(std::string_view line, std::string_view than) {
+  return Indent(line) > Indent(than);
+}
+
 bool Continues(std::string_view entryLine, std::string_view line) {
-  return Indent(line) > Indent(entryLine);
+  // Most lines start with no whitespace, and continue nothing whatever the key
+  // line's indentation: a load asks for every line, and counting both lines'
+  // indentation each time ran 3 % more instructions in the python set of a 10 MB
+  // file of "kN=v" lines.
+  if (line.empty() || !(IsSpace(line.front()) || (line.front() & 0x80) != 0)) return false;
+  return IndentedDeeper(line, entryLine);
+}
+
+// Whether a byte that starts a line may start its indentation: whitespace other
+// than a line break, or a byte above 127, which may begin a wide space.
+constexpr bool MayIndent(unsigned char c) {
+  return (c <= ' ' && !IsLineBreak(static_cast<char>(c))) || c >= 0x80;
+}
+
+// Whether some line of text after its first is indented: only such a line
+// continues an entry. Looked for 16 bytes at a time, where SSE2 is there: a line
+// break followed by a byte that may indent. So a file whose lines all start at
+// their first column is loaded and searched without following its entries line
+// by line. That ran 13 % more instructions in the python set of a 10 MB file of
+// "kN=v" lines (callgrind); this search is 13 % of those of a file of 50-byte
+// lines, and the set of that file runs 7 % fewer than it did following them.
+bool MayContinueIn(std::string_view text) {
+  size_t at = 0;
+#if defined(__SSE2__)
+  unsigned carried = 0;  // 1 where the block before ended with a line break
+  for (; text.size() - at >= 16; at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\n')),
+                                        _mm_cmpeq_epi8(block, _mm_set1_epi8('\r')));
+    // Compared as signed, the bytes below 0x21 are those up to the space and
+    // those above 127.
+    const __m128i indents = _mm_andnot_si128(breaks, _mm_cmplt_epi8(block, _mm_set1_epi8(0x21)));
+    const auto breakBits = static_cast<unsigned>(_mm_movemask_epi8(breaks));
+    if ((((breakBits << 1) | carried) & static_cast<unsigned>(_mm_movemask_epi8(indents))) != 0) {
+      return true;
+    }
+    carried = breakBits >> 15;
+  }
+  if (carried != 0 && at < text.size() && MayIndent(static_cast<unsigned char>(text[at]))) {
+    return true;
+  }
+#endif
+  for (; at + 1 < text.size(); ++at) {
+    if (IsLineBreak(text[at]) && MayIndent(static_cast<unsigned char>(text[at + 1]))) return true;
+  }
+  return false;
 }
 
 std::string_view WriteValue(std::string_view value, std::string& written) {
@@ -168,6 +239,7 @@ const TIniGrammar& PythonGrammar() {
       .JoinValue = JoinValue,
       .WriteValue = WriteValue,
       .ValueLineIndent = "    ",
+      .MayContinueIn = MayContinueIn,
       .KeysIgnoreCase = true,
       .Strict = true,
       .Faithful = true,

@@ -6,7 +6,6 @@
 
 #include "ini/ini_line.h"
 #include "ini/name_repeats.h"
-#include "ini/trim.h"
 #include "iniedit/dialect.h"
 #include "iniedit/stream_errors.h"
 #include "lines/line_splitter.h"
@@ -47,8 +46,10 @@ class TSectionScan {
     if (Continuing && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
       EntryStop = stop;
+      // Its spaces and tabs only: a control byte there, which the reader takes
+      // for text, would start each written line.
       if (!Grammar.ValueLineIndent.empty() && Result.ContinuationIndent.data() == nullptr) {
-        Result.ContinuationIndent = line.substr(0, line.size() - TrimLeft(line).size());
+        Result.ContinuationIndent = line.substr(0, line.find_first_not_of(" \t"));
       }
       return;
     }

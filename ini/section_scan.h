@@ -23,7 +23,7 @@ struct TScannedSections {
   bool AllSame = false;          // and all of them: the file is in the normal form
   uint64_t NormalSize = 0;       // the size of the normal form of the sections
   // Where values continue on lines of their own (TIniGrammar::ValueLineIndent):
-  // the blanks that indent the text's first continuation line, or none.
+  // the spaces and tabs that start the text's first continuation line, or none.
   std::string_view ContinuationIndent;
 };
 

@@ -5,6 +5,7 @@
 // where a library search costs a call per line and a search per byte sought.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -34,7 +35,20 @@ size_t FindFirstOf(std::string_view text) {
     const size_t first = bytesBefore(halves[0]);
     return at + (first < 8 ? first : 8 + bytesBefore(halves[1]));
   }
-  while (at < text.size() && ((text[at] != Sought) && ...)) ++at;
+  // The tail, shorter than a block: compared with each byte sought, or, where
+  // there are many, looked up in a table of them, one load a byte. PHP's keys,
+  // mostly shorter than a block, are searched for eleven bytes: compared, that
+  // ran 3 % more instructions in the php set of a 10 MB file of "kN=v" lines.
+  if constexpr (sizeof...(Sought) > 3) {
+    static constexpr std::array<bool, 256> Table = [] {
+      std::array<bool, 256> table{};
+      ((table[static_cast<unsigned char>(Sought)] = true), ...);
+      return table;
+    }();
+    while (at < text.size() && !Table[static_cast<unsigned char>(text[at])]) ++at;
+  } else {
+    while (at < text.size() && ((text[at] != Sought) && ...)) ++at;
+  }
   return at;
 }
 

@@ -5,8 +5,11 @@ Usage: differential.py INIEDIT DIALECT SEED TRIALS
 
 Each trial writes a random file in the dialect (comments, blank lines,
 continuations, quotes, repeated sections and keys, bare keys, indentation, CR LF)
-and makes one random edit with `iniedit --dialect=DIALECT`. Then:
-- a file the reader refuses must be refused (exit 1) and left as it was;
+and makes one random edit with `iniedit --dialect=DIALECT` (for python, now and
+then a --merge of a fragment written as its files are, whose values the reader
+of the fragment gives). Then:
+- a file the reader refuses must be refused (exit 1) and left as it was, and so
+  must a fragment that the reader refuses (exit 2);
 - an edit refused as a value the dialect cannot hold (exit 2) leaves the file;
 - otherwise the reader's reading after the edit must be its reading before with
   exactly the intended change, and `--get` must print, for every key, the value
@@ -139,7 +142,9 @@ def entry(rng, dialect):
     delimiter = ":" if dialect == "python" and rng.random() < 0.2 else "="
     indent = rng.choice(SPACES) if dialect in ("git", "mysql", "systemd") else ""
     if dialect == "python" and rng.random() < 0.2:
-        indent = " "
+        # configparser counts indentation in characters: a wide space is one,
+        # whatever the bytes of its UTF-8 form.
+        indent = rng.choice([" ", "  ", "\u3000", "\u00a0"])
     if dialect == "glib" and rng.random() < 0.3:
         # Escapes, trailing blanks the reader keeps, ";", which starts nothing, and
         # values whose escapes the reader refuses to read; translations, which it
@@ -156,7 +161,8 @@ def entry(rng, dialect):
         # Continuations: a comment or blank line inside, lines that would read
         # as a header or an entry alone, and one no deeper than the key.
         extra = rng.choice([["  more", "  # inside", "  last"], ["", "  after blank"], ["  [T]"],
-                            ["\tk = v"], ["  x", "; between", "   y"]])
+                            ["\tk = v"], ["  x", "; between", "   y"], ["\u3000wide"],
+                            ["\u00a0\u00a0two", "\u2003one"]])
     if dialect in ("git", "systemd") and rng.random() < 0.15:
         line += " \\"
         extra = ["  continued"]
@@ -213,7 +219,32 @@ def random_file(rng, dialect, include):
     return text
 
 
+def random_fragment(rng, dialect):
+    """A fragment for --merge: a section of entries written as the dialect's
+    files write them, continuation lines included."""
+    lines = ["[%s]" % rng.choice(NAMES)]
+    for _ in range(rng.randint(1, 3)):
+        lines += entry(rng, dialect)
+    return "\n".join(lines) + "\n"
+
+
+def fragment_values(fragment):
+    """The (section, key, value) that configparser reads in a python fragment, a
+    repeated key's last value counting as in a merge; None where it refuses it."""
+    parser = configparser.ConfigParser(interpolation=None, strict=False)
+    try:
+        parser.read_string(fragment)
+    except configparser.Error:
+        return None
+    return [(section, key, value) for section in parser.sections()
+            for key, value in parser._sections[section].items()]
+
+
 def random_edit(rng, dialect, table):
+    if dialect == "python" and rng.random() < 0.15:
+        # A merge of a fragment that the reader reads, values of several lines
+        # included.
+        return ["merge", random_fragment(rng, dialect)]
     table = {s: keys for s, keys in table.items() if s != INCLUDED_GROUP}
     known = [(s, k) for s in table for k in table[s]]
     values = EDIT_VALUES.get(dialect, VALUES)
@@ -264,6 +295,8 @@ def readable_lines(value):
 
 def command(iniedit, dialect, path, edit):
     args = [iniedit, "--dialect=" + dialect]
+    if edit[0] == "merge":
+        return args + ["--merge", path]  # the fragment on standard input
     if edit[0] == "del":
         args.append("--del")
     return args + [path] + edit[1:]
@@ -289,7 +322,8 @@ def trial(iniedit, dialect, rng, path):
     before = judge(dialect, path)
     table = values(dialect, before)
     edit = random_edit(rng, dialect, table)
-    run = subprocess.run(command(iniedit, dialect, path, edit), capture_output=True)
+    fragment = edit[1].encode() if edit[0] == "merge" else None
+    run = subprocess.run(command(iniedit, dialect, path, edit), input=fragment, capture_output=True)
     with open(path, newline="") as f:
         after_text = f.read()
     report = {"file": text, "edit": edit, "before": before, "status": run.returncode,
@@ -298,9 +332,13 @@ def trial(iniedit, dialect, rng, path):
     if unnameable(dialect, edit):
         # Such names are refused before the file is read.
         return None if run.returncode == 2 and after_text == text else report
+    merged = fragment_values(edit[1]) if edit[0] == "merge" else []
+    if merged is None:
+        # A fragment the reader refuses is refused before the file is read.
+        return None if run.returncode == 2 and after_text == text else report
     if before["refused"]:
         # Refused arguments are refused before the file is read.
-        refused = run.returncode == 1 or (run.returncode == 2 and edit[0] == "set")
+        refused = run.returncode == 1 or (run.returncode == 2 and edit[0] in ("set", "merge"))
         return None if refused and after_text == text else report
     # iniedit refuses a repeated DEFAULT, which configparser merges: an edit of
     # the last one could repeat a key of an earlier one.
@@ -319,7 +357,13 @@ def trial(iniedit, dialect, rng, path):
         return report
     after = judge(dialect, path)
     report["reading"] = after
-    if after["refused"] or values(dialect, after) != expected(dialect, table, edit):
+    if edit[0] == "merge":
+        wanted = table
+        for section, key, value in merged:
+            wanted = expected(dialect, wanted, ["set", section, key, value])
+    else:
+        wanted = expected(dialect, table, edit)
+    if after["refused"] or values(dialect, after) != wanted:
         return report
     table = values(dialect, after)
     for section, keys in table.items():
