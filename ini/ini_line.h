@@ -110,6 +110,19 @@ enum class TRepeatedSections {
   Replaced,
 };
 
+// How the reader lists a key given more than once in a section, its merged
+// occurrences included.
+enum class TRepeatedKeyListing {
+  // Once, where it first appears, with the value that counts.
+  Once,
+  // At each of its entries, in order, each with its own value (my_print_defaults,
+  // git config --list).
+  EachWithOwnValue,
+  // At each of its entries, in order, each with the value that counts, which is
+  // all the reader gives (GLib's g_key_file_get_keys, then get_string).
+  EachWithCountedValue,
+};
+
 struct TIniGrammar {
   char CommentMarker;  // first byte of a comment line
   char HeaderOpen;     // first and last byte of a header line
@@ -176,6 +189,8 @@ struct TIniGrammar {
   // included): the last counts; a set writes the value in the last one's line and
   // removes the others, and a removal removes them all.
   bool RepeatedKeys = false;
+  // How the reader lists a key that RepeatedKeys lets repeat.
+  TRepeatedKeyListing RepeatedKeysListed = TRepeatedKeyListing::Once;
   // The reader refuses the whole file for a repeated section, a repeated key in a
   // section, a line that is neither comment nor header nor entry, an entry
   // before the first header, or an empty key.

@@ -65,7 +65,10 @@ def unnameable(dialect, edit):
 
 
 # The dialects whose key lists are checked against the reader's.
-LISTED = ("glib", "mysql", "php")
+LISTED = ("glib", "mysql", "php", "git", "systemd")
+# Those whose readers list a key given twice in a section (or in two occurrences
+# of a merged one) at each entry; the others list it once.
+LISTS_EACH = ("glib", "mysql", "git", "systemd")
 
 
 def judge(dialect, path):
@@ -269,14 +272,26 @@ def command(iniedit, dialect, path, edit):
     return args + [path] + edit[1:]
 
 
-def listed_keys(dialect, reading, section):
-    """The keys of section as the reader lists them, each once, where it first
-    appears, spelled as its last entry spells it."""
+def listed_entries(dialect, reading, section):
+    """The entries of section as the reader lists them, [key, value]: a key given
+    twice at each entry where the dialect is in LISTS_EACH, else once, where it
+    first appears, spelled as its last entry spells it, with its last value."""
     names = {}
-    for name, key, _ in reading["entries"]:
+    entries = []
+    for name, key, value in reading["entries"]:
         if section_name(dialect, name) == section:
-            names.setdefault(key_name(dialect, key), []).append(key)
-    return [spellings[-1] for spellings in names.values()]
+            names.setdefault(key_name(dialect, key), []).append([key, value])
+            entries.append([key, value])
+    return entries if dialect in LISTS_EACH else [spellings[-1] for spellings in names.values()]
+
+
+def lines_listing(dialect, reading, section):
+    """What `--get --format=lines` prints for section: its entries as the reader
+    lists them, or None where the reader refuses to give one of its values."""
+    entries = listed_entries(dialect, reading, section)
+    if any(isinstance(value, dict) for _, value in entries):
+        return None
+    return "".join("[%s] %s = %s\n" % (section, key, value or "") for key, value in entries)
 
 
 def trial(iniedit, dialect, rng, path):
@@ -330,7 +345,7 @@ def trial(iniedit, dialect, rng, path):
         if dialect in LISTED:
             got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section],
                                  capture_output=True)
-            listed = listed_keys(dialect, after, section)
+            listed = [key for key, _ in listed_entries(dialect, after, section)]
             shown = got.stdout.decode(errors="surrogateescape").split("\n")[:-1]
             if dialect == "php":
                 # An array stands where its name first came, its elements where
@@ -339,6 +354,17 @@ def trial(iniedit, dialect, rng, path):
             if got.returncode != 0 or shown != listed:
                 report["list"] = [section, got.returncode, got.stdout.decode(errors="replace")]
                 return report
+            if dialect in LISTS_EACH:
+                # The lines show what the reader gives, or nothing at all.
+                got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", "--format=lines", path,
+                                      section], capture_output=True)
+                lines = lines_listing(dialect, after, section)
+                if (lines is None and (got.returncode != 1 or got.stdout)) or \
+                        (lines is not None and (got.returncode != 0 or
+                                                got.stdout != lines.encode(errors="surrogateescape"))):
+                    report["lines"] = [section, got.returncode, got.stdout.decode(errors="replace"),
+                                       got.stderr.decode(errors="replace")]
+                    return report
         for array in {array_of(dialect, key) for key in keys} - {None}:
             # An array has no one value.
             got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section, array],
