@@ -241,12 +241,25 @@ struct TIniGrammar {
   // name of the array whose element key names, or the empty text for a key that
   // names none (ini/array_entries.h). None: no key does.
   std::string_view (*ArrayOf)(std::string_view key) = nullptr;
+  // For a reader that does not read an element's offset as written (PHP reads
+  // a[x], a[ x], a["x"] and a['x'] as one element): the key in the one form in
+  // which keys that name one element are equal bytes, "name[offset]" with the
+  // offset as the reader reads it; key itself for a key that names no element,
+  // or an offset that the reader refuses. None: keys compare as KeyByte says.
+  std::string (*ElementName)(std::string_view key) = nullptr;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.
   TIniLine Read(std::string_view line) const { return ReadLine(*this, line); }
   // Whether key and other name the same key.
   bool SameKey(std::string_view key, std::string_view other) const;
+  // key in the one form in which keys that name the same key are equal bytes.
+  std::string KeyForm(std::string_view key) const;
+  // Whether key may name an element whose offset the reader does not read as
+  // written (ElementName), so that its bytes alone cannot find it.
+  bool MayNameElement(std::string_view key) const {
+    return ElementName != nullptr && key.ends_with(']');
+  }
   // Whether the section whose header's text is headerText (Read().Text) is the
   // one that name, as a caller gives it, names.
   bool SameSection(std::string_view headerText, std::string_view name) const;

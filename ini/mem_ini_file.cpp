@@ -97,10 +97,15 @@ TMemIniFile::~TMemIniFile() = default;
 bool TMemIniFile::MatchCase() const { return !Grammar.KeysIgnoreCase; }
 
 std::string TMemIniFile::ReaderLine(std::string_view line) const {
+  const std::string_view key = KeyOfLine(line).value_or(std::string_view());
+  if (Grammar.MayNameElement(key)) {
+    // An element in the reader's own spelling, where that spelling names it too.
+    const std::string name = Grammar.ElementName(key);
+    if (Grammar.ElementName(name) == name) return name + std::string(line.substr(key.size()));
+  }
   std::string listed(line);
   if (Grammar.KeysIgnoreCase && !Grammar.KeysListedAsWritten) {
-    const size_t keySize = KeyOfLine(line).value_or(std::string_view()).size();
-    for (size_t i = 0; i < keySize; ++i) listed[i] = AsciiLower(listed[i]);
+    for (size_t i = 0; i < key.size(); ++i) listed[i] = AsciiLower(listed[i]);
   }
   return listed;
 }
@@ -361,11 +366,8 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
     const std::string_view key = KeyOfLine(line).value_or(std::string_view());
     if (Grammar.LeftOut && Grammar.LeftOut(key)) return;
     std::string stored = ReaderLine(line);
-    const size_t keySize = key.size();
     // One line a key, keys told apart as the reader tells them.
-    std::string compared = stored.substr(0, keySize);
-    for (char& c : compared) c = Grammar.KeyByte(c);
-    const auto [at, added] = keys.try_emplace(std::move(compared), lines.size());
+    const auto [at, added] = keys.try_emplace(Grammar.KeyForm(key), lines.size());
     if (added || (eachEntry && last)) {
       if (!added) at->second = lines.size();
       lines.push_back(std::move(stored));

@@ -187,7 +187,9 @@ class TMemIniFile : public TCustomIniFile {
   // their case; section names always do.
   bool MatchCase() const;
   // line, a stored line of this document, with its key as the dialect's reader
-  // lists it: lower-cased where keys compare without case.
+  // lists it: lower-cased where keys compare without case, an array's element
+  // with its offset as the reader reads it (PHP's a["x"] as a[x]) where that
+  // spelling names the element too.
   std::string ReaderLine(std::string_view line) const;
   // The name by which the dialect's reader lists the section that a caller
   // names section: section itself, or the reader's own form of it (git's

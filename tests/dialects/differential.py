@@ -42,7 +42,25 @@ def key_name(dialect, key):
         return key.lower()
     if dialect == "mysql":
         return key.lower().replace("_", "-")
+    if dialect == "php" and "[" in key:
+        return php_element(key)
     return key
+
+
+def php_element(key):
+    """PHP's element "name[offset]" with the offset as PHP reads it: quoted parts
+    unquoted (\\" and \\\\ escapes in double quotes), the leading blanks of
+    each other part dropped. Only the spellings drawn here."""
+    name, _, offset = key[:-1].partition("[")
+    read = ""
+    for part in re.findall(r'"(?:\\.|[^"\\])*"|\'[^\']*\'|[^"\']+', offset):
+        if part[0] == '"':
+            read += re.sub(r'\\(["\\])', r"\1", part[1:-1])
+        elif part[0] == "'":
+            read += part[1:-1]
+        else:
+            read += part.lstrip(" \t")
+    return "%s[%s]" % (name.rstrip(), read)
 
 
 GIT_SECTION = re.compile(r"[A-Za-z0-9.-]+")
@@ -104,8 +122,10 @@ SPACES = ["", " ", "  ", "\t"]
 # ASCII too: a value with some at an end is refused.
 EDIT_VALUES = {"git": VALUES + ["x\ry", "\r", " cr\r\n"],
                "python": VALUES + LINES + ["\u00a0nbsp", "ideographic\u3000"]}
-# PHP's arrays: a name given a value and elements.
-ARRAY_KEYS = ["arr", "arr[x]", "arr[y]"]
+# PHP's arrays: a name given a value and elements, which PHP reads from several
+# spellings.
+ARRAY_KEYS = ["arr", "arr[x]", "arr[y]", "arr[ x ]", 'arr["x"]', "arr['x']", 'arr[ "y" ]', "arr[ y]",
+              'arr[x "y"]', "arr [x]"]
 # Value texts that the reader unquotes or decodes, as a file holds them.
 QUOTED = {
     "php": ['"a;b"', '"x" "y"', '""', '"q"uote"', 'a"b', '" pad "'],
