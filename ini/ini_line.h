@@ -258,7 +258,7 @@ struct TIniGrammar {
   // Whether key may name an element whose offset the reader does not read as
   // written (ElementName), so that its bytes alone cannot find it.
   bool MayNameElement(std::string_view key) const {
-    return ElementName != nullptr && key.ends_with(']');
+    return ElementName != nullptr && key.ends_with(']') && !ArrayOf(key).empty();
   }
   // Whether the section whose header's text is headerText (Read().Text) is the
   // one that name, as a caller gives it, names.
