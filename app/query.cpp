@@ -24,6 +24,12 @@ namespace {
   EndProcess();
 }
 
+// Ends the query for a value that the reader refuses to give: no guess at it.
+[[noreturn]] void Unreadable(const EUnreadableValue& unreadable) {
+  EmitMessage(ErrorChannel, "Error: Value is refused by the reader: ", MissingExitStatus,
+              unreadable.Reason);
+}
+
 // Each name once, at its first appearance: a name that repeats stands for the last
 // of its kind, which is the one a query of that name reads.
 template <typename TName>
@@ -119,9 +125,25 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   // also what a missing section gives.
   TNameList lines;
   lines.SetMatchCase(document->MatchCase());
-  document->ListSectionLines(section, lines);
+  // The key list and the lines show a key given more than once as the reader
+  // lists it; the shell's assignments and the INI text hold each key once, with
+  // the value that counts, which is what a shell or a merge keeps of a repeat.
+  const bool asListed =
+      format == TListFormat::Lines || (format == TListFormat::Plain && key.empty());
+  if (asListed) {
+    document->ListReaderLines(section, lines);
+  } else {
+    document->ListSectionLines(section, lines);
+  }
   if (lines.LineCount() == 0 && !document->HasSection(section)) {
     Missing(TMissing::Section, section, defaultValue);
+  }
+  if (format != TListFormat::Plain) {
+    try {
+      document->CheckValuesReadable(section);
+    } catch (const EUnreadableValue& unreadable) {
+      Unreadable(unreadable);
+    }
   }
   if (format == TListFormat::Shell) {
     EmitAssignments(lines);
@@ -131,16 +153,21 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
     EmitSection(*document, document->ReaderSectionName(section), lines);
   } else if (key.empty()) {
     // A line without "=" has no key, and is not listed.
-    for (const std::string_view name : DistinctNames(lines, KeyOfLine)) EmitLine(name);
+    if (document->ListsRepeatedKeys()) {
+      for (int32_t i = 0; i < lines.LineCount(); ++i) {
+        if (const std::optional<std::string_view> name = KeyOfLine(lines.LineAt(i)))
+          EmitLine(*name);
+      }
+    } else {
+      for (const std::string_view name : DistinctNames(lines, KeyOfLine)) EmitLine(name);
+    }
   } else {
     // Found as the dialect finds keys, which a list of lines cannot tell.
     std::optional<std::string> value;
     try {
       value = document->FindValue(section, key);
     } catch (const EUnreadableValue& unreadable) {
-      // No guess at what the reader would not give.
-      EmitMessage(ErrorChannel, "Error: Value is refused by the reader: ", MissingExitStatus,
-                  unreadable.Reason);
+      Unreadable(unreadable);
     }
     if (!value) Missing(TMissing::Key, key, defaultValue);
     EmitLine(*value);

@@ -19,23 +19,27 @@ namespace iniedit {
 // Loads the file at path for reading only (once no run that edits it holds its
 // lock, without holding the lock itself) and prints, in the plain format: for a
 // key, its value; for a section alone, each of its keys once, in the order of
-// their first entries; for neither, each section name once, in the order of
-// first appearance. Where names repeat, the last section and the last entry are
-// the ones read, as everywhere.
+// their first entries, or at each of its entries where the dialect's reader
+// lists a key given more than once so (TMemIniFile::ListReaderLines); for
+// neither, each section name once, in the order of first appearance. Where
+// names repeat, the last section and the last entry are the ones read, as
+// everywhere.
 // In the shell format, for a section: each of its keys once, in that order, as
 // key='value' with the value that a query of the key prints, quoted for the shell
 // (app/shell_text.h); when a key is no shell name, nothing is printed but "Error:
 // Key is not a shell name " and the key, on standard error, with status
 // MissingExitStatus.
 // In the lines format, for a section: each of its entries, in order, as "[section]
-// key = value"; for none, those of every section, the repeated ones too.
+// key = value", a key given more than once as the key list shows it; for none,
+// those of every section, the repeated ones too.
 // Lines without "=" have no key, and none of those formats prints them.
 // In the INI format, for a section: "[section]", its lines as the normal form
 // writes them, bare ones included, and an empty line; for none, every section so,
 // the repeated ones too. Ends the process: with status 0, with MissingExitStatus
 // after the message of what is missing (ReportMissing, on standard error) or of
 // a value that the dialect's reader refuses to give ("Error: Value is refused by
-// the reader: " and why, on standard error, whatever the default value), or
+// the reader: " and why, on standard error, whatever the default value; the
+// shell, lines and INI formats of a section print nothing else then), or
 // with the message of a failed load (command_steps.h); with a default value, a
 // missing file, section or key prints that value instead, with status 0. A
 // failure to write the output is not caught.

@@ -149,7 +149,7 @@ void MakeWayFor(TSectionStore& store, int32_t position, std::string_view key) {
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::optional<std::string_view> other = KeyOfLine(lines[i]);
     if (!other || grammar.ArrayOf(*other) != name) continue;
-    const auto [at, added] = seen.try_emplace(std::string(*other), elements.size());
+    const auto [at, added] = seen.try_emplace(grammar.KeyForm(*other), elements.size());
     if (added) elements.push_back({std::string(*other), static_cast<int64_t>(i), std::nullopt});
     if (static_cast<int64_t>(i) > lastValue) {
       elements[at->second].Kept = std::string(grammar.StoredValue(lines[i], *other));

@@ -2,7 +2,8 @@
 // values read and written the reader's way (JoinValue, WriteValue), keys given
 // more than once, section names in any case, and sections given more than once.
 // A toy grammar stands for any dialect where the core alone is tested; the
-// systemd dialect, whose reader merges repeated sections, for the document.
+// systemd dialect, whose reader merges repeated sections, for the document, and
+// others where their readers list a section otherwise.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -292,6 +293,38 @@ TEST_F(TMergedSectionsTest, LookupsSeeEveryOccurrenceAndTheLastValue) {
   TStringList lines;
   document.ListSectionLines("Unit", lines);
   EXPECT_EQ(LinesOf(lines), (std::vector<std::string>{"Description=first", "After=b", "Wants=c"}));
+}
+
+// A key given in two occurrences lists as each reader lists it: systemd's at
+// each entry with its own value, GLib's with the value it gives, the last.
+TEST_F(TMergedSectionsTest, ReaderLinesListARepeatedKeyAsItsReaderDoes) {
+  const struct {
+    TIniDialect Dialect;
+    std::vector<std::string> Lines;
+  } rows[] = {
+      {TIniDialect::Systemd, {"Description=first", "After=a", "After=b", "Wants=c"}},
+      {TIniDialect::Glib, {"Description=first", "After=b", "After=b", "Wants=c"}},
+      {TIniDialect::Php, {"After=b", "Wants=c"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(DialectName(row.Dialect));
+    TMemIniFile document(Path, TIniAccess::Read, TIniLayout::Keep, row.Dialect);
+    TStringList lines;
+    document.ListReaderLines("Unit", lines);
+    EXPECT_EQ(LinesOf(lines), row.Lines);
+  }
+}
+
+// No list of values shows one that GLib refuses to give; one that a later
+// entry of its key replaces is never given, nor refused.
+TEST(DialectCoreTest, ValuesTheReaderRefusesAreCheckedBeforeAList) {
+  TTempDir dir;
+  const std::string path = dir.PathOf("f.conf");
+  WriteFileBytes(path, "[s]\na=a\\qb\na=ok\n[t]\nb=\\\n");
+  TMemIniFile document(path, TIniAccess::Read, TIniLayout::Keep, TIniDialect::Glib);
+  document.CheckValuesReadable("s");
+  ExpectFailure([&] { document.CheckValuesReadable("t"); }, "EUnreadableValue",
+                "Value is refused by the reader: a backslash at the end of the value");
 }
 
 TEST_F(TMergedSectionsTest, EditsGoWhereTheReaderLooks) {

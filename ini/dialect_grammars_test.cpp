@@ -1,6 +1,6 @@
-// The line rules and value escapes of the glib, systemd and python dialects, where a
-// mistake would only show on files the differential tests seldom draw: each
-// reader's judge settled the rows.
+// The line rules and value escapes of the glib, systemd and python dialects, and
+// PHP's element names, where a mistake would only show on files the differential
+// tests seldom draw: each reader's judge settled the rows.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,6 +49,55 @@ TEST(DialectGrammarsTest, LinesReadAsTheirReaderReadsThem) {
       EXPECT_EQ(read.Key, row.Text);
       EXPECT_EQ(grammar.JoinValue(grammar, row.Line), row.Value);
     }
+  }
+}
+
+// An element's offset as PHP reads it: the rows' keys name one element where
+// their forms are equal.
+TEST(DialectGrammarsTest, PhpNamesAnElementByItsOffsetAsRead) {
+  const struct {
+    std::string Key;
+    std::string Form;
+  } rows[] = {
+      {"a[x]", "a[x]"},
+      {"a[ x]", "a[x]"},
+      {"a[x ]", "a[x ]"},
+      {"a[\"x\"]", "a[x]"},
+      {"a['x']", "a[x]"},
+      {"a[ \"x\" ]", "a[x]"},
+      {"a [x]", "a[x]"},
+      {"a[x \"y\" z ]", "a[x yz ]"},
+      {"a['x'\"y\"]", "a[xy]"},
+      {"a[\"x\\\"y\"]", "a[x\"y]"},
+      {"a[\"x\\\\y\"]", "a[x\\y]"},
+      {"a[\"x\\ny\"]", "a[x\\ny]"},
+      {"a[TRUE]", "a[1]"},
+      {"a[\"true\"]", "a[true]"},
+      {"a[true ]", "a[true ]"},
+      {"a[ null]", "a[]"},
+      {"a[false]", "a[]"},
+      {"a[x&y]", "a[x&y]"},
+      {"k", "k"},
+  };
+  const TIniGrammar& grammar = GrammarOf(TIniDialect::Php);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Key);
+    const TIniLine read = grammar.Read(row.Key + " = v");
+    EXPECT_EQ(read.Kind, TIniLineKind::Entry);
+    EXPECT_EQ(grammar.KeyForm(row.Key), row.Form);
+    // A form names the element too, unless it reads otherwise (true reads 1).
+    if (grammar.KeyForm(row.Form) == row.Form) {
+      EXPECT_TRUE(grammar.SameKey(row.Key, row.Form));
+    }
+  }
+  EXPECT_FALSE(grammar.SameKey("a[\"true\"]", "a[true]"));
+  EXPECT_FALSE(grammar.SameKey("a[x]", "a[x ]"));
+  EXPECT_FALSE(grammar.SameKey("a[x]", "b[x]"));
+  // Offsets that the reader refuses, or reads from its environment, and the
+  // bytes it refuses in a name.
+  for (const std::string key : {"a['x]", "a[\"x]", "a[x\"y]", "a[${X}]", "a&[x]", "a\"[x]"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(grammar.Read(key + " = v").Kind, TIniLineKind::Bare);
   }
 }
 

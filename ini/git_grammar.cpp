@@ -490,6 +490,7 @@ const TIniGrammar& GitGrammar() {
       .KeysIgnoreCase = true,
       .RepeatedSections = TRepeatedSections::Merged,
       .RepeatedKeys = true,
+      .RepeatedKeysListed = TRepeatedKeyListing::EachWithOwnValue,
       .Faithful = true,
       .NewEntrySeparator = " = ",
       .DefaultSection = {},

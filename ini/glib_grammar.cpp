@@ -286,6 +286,7 @@ const TIniGrammar& GlibGrammar() {
       .WriteValue = WriteValue,
       .RepeatedSections = TRepeatedSections::Merged,
       .RepeatedKeys = true,
+      .RepeatedKeysListed = TRepeatedKeyListing::EachWithCountedValue,
       .Faithful = true,
       .NewEntrySeparator = "=",
       .DefaultSection = {},

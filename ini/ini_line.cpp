@@ -28,10 +28,19 @@ const TIniGrammar& IniGrammar() {
 TIniLine ReadIniLine(std::string_view line) { return ReadIniLine(IniGrammar(), line); }
 
 bool TIniGrammar::SameKey(std::string_view key, std::string_view other) const {
+  if (MayNameElement(key) && MayNameElement(other) && key != other) {
+    return ElementName(key) == ElementName(other);
+  }
   if (!KeysIgnoreCase && !KeysDashIsUnderscore) return key == other;
   return key.size() == other.size() &&
          std::equal(key.begin(), key.end(), other.begin(),
                     [this](char a, char b) { return KeyByte(a) == KeyByte(b); });
+}
+
+std::string TIniGrammar::KeyForm(std::string_view key) const {
+  std::string form = MayNameElement(key) ? ElementName(key) : std::string(key);
+  for (char& c : form) c = KeyByte(c);
+  return form;
 }
 
 bool TIniGrammar::SameSection(std::string_view headerText, std::string_view name) const {

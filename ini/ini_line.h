@@ -110,6 +110,19 @@ enum class TRepeatedSections {
   Replaced,
 };
 
+// How the reader lists a key given more than once in a section, its merged
+// occurrences included.
+enum class TRepeatedKeyListing {
+  // Once, where it first appears, with the value that counts.
+  Once,
+  // At each of its entries, in order, each with its own value (my_print_defaults,
+  // git config --list).
+  EachWithOwnValue,
+  // At each of its entries, in order, each with the value that counts, which is
+  // all the reader gives (GLib's g_key_file_get_keys, then get_string).
+  EachWithCountedValue,
+};
+
 struct TIniGrammar {
   char CommentMarker;  // first byte of a comment line
   char HeaderOpen;     // first and last byte of a header line
@@ -176,6 +189,8 @@ struct TIniGrammar {
   // included): the last counts; a set writes the value in the last one's line and
   // removes the others, and a removal removes them all.
   bool RepeatedKeys = false;
+  // How the reader lists a key that RepeatedKeys lets repeat.
+  TRepeatedKeyListing RepeatedKeysListed = TRepeatedKeyListing::Once;
   // The reader refuses the whole file for a repeated section, a repeated key in a
   // section, a line that is neither comment nor header nor entry, an entry
   // before the first header, or an empty key.
@@ -226,12 +241,25 @@ struct TIniGrammar {
   // name of the array whose element key names, or the empty text for a key that
   // names none (ini/array_entries.h). None: no key does.
   std::string_view (*ArrayOf)(std::string_view key) = nullptr;
+  // For a reader that does not read an element's offset as written (PHP reads
+  // a[x], a[ x], a["x"] and a['x'] as one element): the key in the one form in
+  // which keys that name one element are equal bytes, "name[offset]" with the
+  // offset as the reader reads it; key itself for a key that names no element,
+  // or an offset that the reader refuses. None: keys compare as KeyByte says.
+  std::string (*ElementName)(std::string_view key) = nullptr;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.
   TIniLine Read(std::string_view line) const { return ReadLine(*this, line); }
   // Whether key and other name the same key.
   bool SameKey(std::string_view key, std::string_view other) const;
+  // key in the one form in which keys that name the same key are equal bytes.
+  std::string KeyForm(std::string_view key) const;
+  // Whether key may name an element whose offset the reader does not read as
+  // written (ElementName), so that its bytes alone cannot find it.
+  bool MayNameElement(std::string_view key) const {
+    return ElementName != nullptr && key.ends_with(']') && !ArrayOf(key).empty();
+  }
   // Whether the section whose header's text is headerText (Read().Text) is the
   // one that name, as a caller gives it, names.
   bool SameSection(std::string_view headerText, std::string_view name) const;

@@ -97,10 +97,15 @@ TMemIniFile::~TMemIniFile() = default;
 bool TMemIniFile::MatchCase() const { return !Grammar.KeysIgnoreCase; }
 
 std::string TMemIniFile::ReaderLine(std::string_view line) const {
+  const std::string_view key = KeyOfLine(line).value_or(std::string_view());
+  if (Grammar.MayNameElement(key)) {
+    // An element in the reader's own spelling, where that spelling names it too.
+    const std::string name = Grammar.ElementName(key);
+    if (Grammar.ElementName(name) == name) return name + std::string(line.substr(key.size()));
+  }
   std::string listed(line);
   if (Grammar.KeysIgnoreCase && !Grammar.KeysListedAsWritten) {
-    const size_t keySize = KeyOfLine(line).value_or(std::string_view()).size();
-    for (size_t i = 0; i < keySize; ++i) listed[i] = AsciiLower(listed[i]);
+    for (size_t i = 0; i < key.size(); ++i) listed[i] = AsciiLower(listed[i]);
   }
   return listed;
 }
@@ -323,23 +328,50 @@ void TMemIniFile::ListSectionLines(std::string_view section, TStrings& target) {
     return;
   }
   const std::vector<int32_t> positions = Occurrences(section);
-  if (!positions.empty()) AppendReaderLines(positions, target);
+  if (!positions.empty()) AppendReaderLines(positions, target, false);
 }
 
-void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStrings& target) {
+void TMemIniFile::ListReaderLines(std::string_view section, TStrings& target) {
+  if (Grammar.RepeatedKeysListed == TRepeatedKeyListing::Once) {
+    ListSectionLines(section, target);
+    return;
+  }
+  TUpdateBracket bracket(target);
+  target.RemoveAllLines();
+  const std::vector<int32_t> positions = Occurrences(section);
+  if (!positions.empty()) AppendReaderLines(positions, target, true);
+}
+
+bool TMemIniFile::ListsRepeatedKeys() const {
+  return Grammar.RepeatedKeysListed != TRepeatedKeyListing::Once;
+}
+
+void TMemIniFile::CheckValuesReadable(std::string_view section) {
+  if (!Grammar.Unreadable) return;
+  TStringList keys;
+  ListKeys(section, keys);
+  for (int32_t i = 0; i < keys.LineCount(); ++i) {
+    if (!keys.LineAt(i).empty()) FindValue(section, keys.LineAt(i));
+  }
+}
+
+void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStrings& target,
+                                    bool eachEntry) {
   std::vector<std::string> lines;
-  std::unordered_map<std::string, size_t> keys;  // where each key's line is
+  // Where each key's line that counts is, and of each line listed, that place
+  // of its key.
+  std::unordered_map<std::string, size_t> keys;
+  std::vector<const size_t*> counted;
   const auto append = [&](std::string_view line, bool last) {
     const std::string_view key = KeyOfLine(line).value_or(std::string_view());
     if (Grammar.LeftOut && Grammar.LeftOut(key)) return;
     std::string stored = ReaderLine(line);
-    const size_t keySize = key.size();
     // One line a key, keys told apart as the reader tells them.
-    std::string compared = stored.substr(0, keySize);
-    for (char& c : compared) c = Grammar.KeyByte(c);
-    const auto [at, added] = keys.try_emplace(std::move(compared), lines.size());
-    if (added) {
+    const auto [at, added] = keys.try_emplace(Grammar.KeyForm(key), lines.size());
+    if (added || (eachEntry && last)) {
+      if (!added) at->second = lines.size();
       lines.push_back(std::move(stored));
+      counted.push_back(&at->second);
     } else if (last) {
       lines[at->second] = std::move(stored);
     }
@@ -352,6 +384,11 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
     const int32_t defaults = Sections->Find(Grammar.DefaultSection);
     if (defaults >= 0) {
       Sections->ForEachLine(defaults, [&](std::string_view line) { append(line, false); });
+    }
+  }
+  if (eachEntry && Grammar.RepeatedKeysListed == TRepeatedKeyListing::EachWithCountedValue) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (*counted[i] != i) lines[i] = lines[*counted[i]];
     }
   }
   for (const std::string& line : lines) target.AppendLineWithObject(line, nullptr);

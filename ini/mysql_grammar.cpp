@@ -171,6 +171,7 @@ const TIniGrammar& MysqlGrammar() {
       .SectionsIgnoreCase = true,
       .RepeatedSections = TRepeatedSections::Merged,
       .RepeatedKeys = true,
+      .RepeatedKeysListed = TRepeatedKeyListing::EachWithOwnValue,
       .Faithful = true,
       .NewEntrySeparator = " = ",
       .DefaultSection = {},

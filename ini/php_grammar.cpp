@@ -11,11 +11,13 @@
 //   anything else              a bare word, which the reader ignores, unless it
 //                              holds a "[" (an element without its "=")
 // The reader refuses the whole file for a header indented or without its "]",
-// and for an entry whose key is empty, holds one of & | ~ ^ $ { } ( ) ! ", is a
-// word it takes for a constant (true, on, yes, false, off, no, none, null, in
-// any case), or holds a "[" other than that of a last "[offset]" (an array's
-// element, which is a key of its own here). A ";" before the "=" makes the line
-// a bare word and a comment.
+// and for an entry whose key is empty, is a word it takes for a constant (true,
+// on, yes, false, off, no, none, null, in any case), holds a "[" other than
+// that of a last "[offset]" (an array's element, which is a key of its own
+// here), or whose name, before that, holds one of & | ~ ^ $ { } ( ) ! ". An
+// element is named by its offset as the reader reads it (OffsetRead), so that
+// a[x], a[ x], a["x"] and a['x'] name one element. A ";" before the "=" makes
+// the line a bare word and a comment.
 // A value is scanned from its first non-blank byte to the line's end. A ";" ends
 // it, unless the value starts with a double quote and another double quote
 // follows that ";": the quote takes back every ";" before it. What is left loses
@@ -26,6 +28,7 @@
 // A repeated section replaces the earlier one wholly; of a repeated key, the last
 // counts. Keys and sections compare with case.
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "ini/ini_line.h"
@@ -94,16 +97,53 @@ bool IsConstant(std::string_view key) {
   return false;
 }
 
+// The offset of an array's element as the reader reads it from offset, the text
+// between the key's brackets: parts in double quotes lose them and read "\""
+// and "\\" as escapes, parts in single quotes lose them, and every other part
+// loses its leading blanks but keeps the rest ("a[x "y" z ]" is the element
+// "x yz "). An offset that is the bare word true, in any case, reads "1", and
+// false or null the empty offset, which appends. None where the reader refuses
+// the offset (an unclosed quote, a ";") or reads it from its environment ("${").
+std::optional<std::string> OffsetRead(std::string_view offset) {
+  if (offset.find("${") != offset.npos) return std::nullopt;
+  std::string read;
+  bool quoted = false;
+  for (size_t i = 0; i < offset.size();) {
+    const char quote = offset[i];
+    if (quote == '"' || quote == '\'') {
+      quoted = true;
+      for (++i; i < offset.size() && offset[i] != quote; ++i) {
+        if (quote == '"' && offset[i] == '\\' && i + 1 < offset.size() &&
+            (offset[i + 1] == '"' || offset[i + 1] == '\\')) {
+          ++i;
+        }
+        read.push_back(offset[i]);
+      }
+      if (i == offset.size()) return std::nullopt;
+      ++i;
+      continue;
+    }
+    const size_t end = std::min(offset.find_first_of("\"'", i), offset.size());
+    const std::string_view part = StripLeft(offset.substr(i, end - i));
+    if (part.find(';') != part.npos) return std::nullopt;
+    read.append(part);
+    i = end;
+  }
+  if (!quoted && SameIgnoringCase(read, "true")) return "1";
+  if (!quoted && (SameIgnoringCase(read, "false") || SameIgnoringCase(read, "null"))) return "";
+  return read;
+}
+
 // Whether the reader reads key as a key: an array's element "name[offset]" is one.
 bool IsKey(std::string_view key) {
   if (key.empty() || IsConstant(key)) return false;
-  // One block search for the bytes refused and the "[" of an element; past a
-  // "[", the bytes refused are searched for again.
+  // One block search for the bytes refused in a name and the "[" that ends the
+  // name of an array's element, whose offset has rules of its own.
   const size_t open = FindFirstOf<'&', '|', '~', '^', '$', '{', '}', '(', ')', '!', '"', '['>(key);
   if (open == key.size()) return true;
   return key[open] == '[' && open > 0 && key.back() == ']' &&
          key.find_first_of("[]", open + 1) == key.size() - 1 &&
-         FindFirstOf<'&', '|', '~', '^', '$', '{', '}', '(', ')', '!', '"'>(key) == key.size();
+         OffsetRead(key.substr(open + 1, key.size() - open - 2)).has_value();
 }
 
 // The name of the array whose element key names: the text before its "[",
@@ -111,6 +151,17 @@ bool IsKey(std::string_view key) {
 std::string_view ArrayOf(std::string_view key) {
   const size_t open = key.find('[');
   return open == key.npos ? std::string_view() : StripRight(key.substr(0, open));
+}
+
+std::string ElementName(std::string_view key) {
+  const std::string_view array = ArrayOf(key);
+  const size_t open = key.find('[');
+  const std::optional<std::string> offset =
+      array.empty() || !key.ends_with(']')
+          ? std::nullopt
+          : OffsetRead(key.substr(open + 1, key.size() - open - 2));
+  if (!offset) return std::string(key);
+  return std::string(array).append(1, '[').append(*offset).append(1, ']');
 }
 
 // Reads into read the line that, stripped, starts with "[". Apart from ReadLine,
@@ -222,6 +273,7 @@ const TIniGrammar& PhpGrammar() {
       .NewEntrySeparator = " = ",
       .DefaultSection = {},
       .ArrayOf = ArrayOf,
+      .ElementName = ElementName,
   };
   return grammar;
 }

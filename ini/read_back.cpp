@@ -52,10 +52,9 @@ TEntryReadBack ReadBackEntry(std::string_view key, std::string_view value,
   const TIniLine read = grammar.Read(line);
   if (Refused(grammar, read, line)) return {TReadBackFault::KeyRefused};
   if (read.Kind == TIniLineKind::Entry && read.Key == key) {
-    // An element without an offset (PHP's "a[]") is appended wherever it stands:
-    // it names no one value to set, remove or read.
-    if (grammar.ArrayOf && !grammar.ArrayOf(key).empty() &&
-        Trim(key.substr(key.find('[') + 1, key.size() - key.find('[') - 2)).empty()) {
+    // An element without an offset (PHP's "a[]", "a[ ]", "a[null]") is appended
+    // wherever it stands: it names no one value to set, remove or read.
+    if (grammar.MayNameElement(key) && grammar.ElementName(key).ends_with("[]")) {
       return {TReadBackFault::KeyAppends};
     }
     if (!grammar.Faithful) return {};

@@ -45,13 +45,23 @@ constexpr uint64_t KeyIndexAfterScans = 16;
 constexpr int32_t ListScanLines = 16;
 
 // The position of the last line of list whose key is key, or -1, compared as the
-// list compares.
-int32_t IndexOfKeyIn(THashedStringList& list, std::string_view key) {
-  if (list.LineCount() > ListScanLines || !list.MatchCase()) return list.IndexOfKey(key);
+// list compares, or for a key that may name an element whose offset the reader
+// does not read as written, as grammar compares.
+int32_t IndexOfKeyIn(THashedStringList& list, std::string_view key, const TIniGrammar& grammar) {
+  const bool element = grammar.MayNameElement(key);
+  if (!element && (list.LineCount() > ListScanLines || !list.MatchCase())) {
+    return list.IndexOfKey(key);
+  }
   for (int32_t at = list.LineCount() - 1; at >= 0; --at) {
-    if (KeyOfLine(list.LineAt(at)) == key) return at;
+    const std::optional<std::string_view> other = KeyOfLine(list.LineAt(at));
+    if (other && (element ? grammar.SameKey(*other, key) : *other == key)) return at;
   }
   return -1;
+}
+
+// The value of line, a stored entry line of list.
+std::string_view ListedValue(const TIniGrammar& grammar, std::string_view line) {
+  return grammar.StoredValue(line, KeyOfLine(line).value_or(std::string_view()));
 }
 }  // namespace
 
@@ -368,19 +378,17 @@ void TSectionStore::ForEachStoredLine(int32_t position, TVisit visit) const {
 std::optional<TSectionStore::TFoundKey> TSectionStore::FindKey(int32_t position,
                                                                std::string_view key) {
   if (THashedStringList* list = ListOf(position)) {
-    const int32_t at = IndexOfKeyIn(*list, key);
+    const int32_t at = IndexOfKeyIn(*list, key, LineGrammar);
     if (at < 0) return std::nullopt;
-    return TFoundKey{list, at, 0, LineGrammar.StoredValue(list->LineAt(at), key)};
+    return TFoundKey{list, at, 0, ListedValue(LineGrammar, list->LineAt(at))};
   }
   const auto record = Changes.find(position);
   TSectionChanges* changes = record == Changes.end() ? nullptr : record->second.get();
   // Added entries come after every line of the section.
   if (changes && changes->Added.LineCount() > 0) {
-    const int32_t at = IndexOfKeyIn(changes->Added, key);
-    if (at >= 0) {
-      return TFoundKey{&changes->Added, at, 0,
-                       LineGrammar.StoredValue(changes->Added.LineAt(at), key)};
-    }
+    const int32_t at = IndexOfKeyIn(changes->Added, key, LineGrammar);
+    if (at >= 0)
+      return TFoundKey{&changes->Added, at, 0, ListedValue(LineGrammar, changes->Added.LineAt(at))};
   }
   return FindKeyInBytes(position, key, changes);
 }
@@ -401,7 +409,10 @@ void TSectionStore::ForEachLineWithKey(int32_t position, std::string_view key, T
                     [&](std::string_view line, size_t start, size_t) { visit(line, start); });
     return;
   }
-  TKeySearch hits(bytes.substr(0, end), key, LineGrammar.KeysIgnoreCase);
+  // Every spelling of an element holds its array's name.
+  TKeySearch hits(bytes.substr(0, end),
+                  LineGrammar.MayNameElement(key) ? LineGrammar.ArrayOf(key) : key,
+                  LineGrammar.KeysIgnoreCase);
   for (size_t from = body; from < end;) {
     const size_t hit = hits.Next(from);
     if (hit == std::string_view::npos) break;
@@ -433,7 +444,10 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
   // The index compares keys as the grammar does. Without it, a merge of 5,000,
   // 10,000 and 20,000 keys into a section of as many, keys ignoring case, took
   // 0.70, 2.71 and 10.67 s of CPU.
-  if (!KeyIndexFresh && ScannedBytes >= KeyIndexAfterScans * (end - body)) {
+  // The index finds a key by its bytes, which an element's spellings do not
+  // share.
+  const bool indexable = !LineGrammar.MayNameElement(key);
+  if (indexable && !KeyIndexFresh && ScannedBytes >= KeyIndexAfterScans * (end - body)) {
     KeyIndex = TPlaceIndex(LineGrammar.KeysIgnoreCase);
     // Room for a key a line, made at once: growing it as it fills would hold the
     // old slots and the new together, several times.
@@ -449,7 +463,7 @@ std::optional<TSectionStore::TFoundKey> TSectionStore::FindKeyInBytes(
     });
     KeyIndexFresh = true;
   }
-  if (KeyIndexFresh) {
+  if (indexable && KeyIndexFresh) {
     const std::optional<uint32_t> found = KeyIndex.Find(key, keyAt);
     if (!found) return std::nullopt;
     return valueAt(*found, LineGrammar.Read(LineFrom(bytes, *found)));

@@ -107,6 +107,7 @@ const TIniGrammar& SystemdGrammar() {
       .ContinuesAfter = ContinuesAfter,
       .RepeatedSections = TRepeatedSections::Merged,
       .RepeatedKeys = true,
+      .RepeatedKeysListed = TRepeatedKeyListing::EachWithOwnValue,
       .Faithful = true,
       .NewEntrySeparator = "=",
       .DefaultSection = {},

@@ -169,11 +169,27 @@ class TMemIniFile : public TCustomIniFile {
   // the value.
   std::optional<std::string> FindValue(std::string_view section, std::string_view key);
 
+  // Empties target, then lists the lines of section as ListSectionLines does, but
+  // for a key given more than once that the dialect's reader lists at each of its
+  // entries (GLib, my_print_defaults, git, systemd): in order, each entry, with
+  // its own value or with the one that counts, as that reader gives them.
+  void ListReaderLines(std::string_view section, TStrings& target);
+  // Whether ListReaderLines lists a key given more than once at each of its
+  // entries.
+  bool ListsRepeatedKeys() const;
+  // Throws EUnreadableValue, with the first such key's reason, where the
+  // dialect's reader refuses to give the value of some key of section that it
+  // lists (FindValue), so that no list of values shows what the reader would not
+  // give; does nothing where it refuses none.
+  void CheckValuesReadable(std::string_view section);
+
   // Whether keys compare exactly, as they do but in dialects whose readers ignore
   // their case; section names always do.
   bool MatchCase() const;
   // line, a stored line of this document, with its key as the dialect's reader
-  // lists it: lower-cased where keys compare without case.
+  // lists it: lower-cased where keys compare without case, an array's element
+  // with its offset as the reader reads it (PHP's a["x"] as a[x]) where that
+  // spelling names the element too.
   std::string ReaderLine(std::string_view line) const;
   // The name by which the dialect's reader lists the section that a caller
   // names section: section itself, or the reader's own form of it (git's
@@ -191,8 +207,9 @@ class TMemIniFile : public TCustomIniFile {
   // name that the reader merges), as its dialect's reader lists them: each key
   // once, in the case it gives them, at its first place with its last value; then
   // the entries of the section that every section inherits from, unless the
-  // section has them.
-  void AppendReaderLines(const std::vector<int32_t>& positions, TStrings& target);
+  // section has them. With eachEntry, a key given more than once lists as
+  // TIniGrammar::RepeatedKeysListed says.
+  void AppendReaderLines(const std::vector<int32_t>& positions, TStrings& target, bool eachEntry);
   // The positions of the sections where the reader looks for section's entries,
   // in order: every occurrence of a name that it merges, else the last one.
   std::vector<int32_t> Occurrences(std::string_view section);

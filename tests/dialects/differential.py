@@ -45,7 +45,25 @@ def key_name(dialect, key):
         return key.lower()
     if dialect == "mysql":
         return key.lower().replace("_", "-")
+    if dialect == "php" and "[" in key:
+        return php_element(key)
     return key
+
+
+def php_element(key):
+    """PHP's element "name[offset]" with the offset as PHP reads it: quoted parts
+    unquoted (\\" and \\\\ escapes in double quotes), the leading blanks of
+    each other part dropped. Only the spellings drawn here."""
+    name, _, offset = key[:-1].partition("[")
+    read = ""
+    for part in re.findall(r'"(?:\\.|[^"\\])*"|\'[^\']*\'|[^"\']+', offset):
+        if part[0] == '"':
+            read += re.sub(r'\\(["\\])', r"\1", part[1:-1])
+        elif part[0] == "'":
+            read += part[1:-1]
+        else:
+            read += part.lstrip(" \t")
+    return "%s[%s]" % (name.rstrip(), read)
 
 
 GIT_SECTION = re.compile(r"[A-Za-z0-9.-]+")
@@ -68,7 +86,10 @@ def unnameable(dialect, edit):
 
 
 # The dialects whose key lists are checked against the reader's.
-LISTED = ("glib", "mysql", "php")
+LISTED = ("glib", "mysql", "php", "git", "systemd")
+# Those whose readers list a key given twice in a section (or in two occurrences
+# of a merged one) at each entry; the others list it once.
+LISTS_EACH = ("glib", "mysql", "git", "systemd")
 
 
 def judge(dialect, path):
@@ -104,8 +125,10 @@ SPACES = ["", " ", "  ", "\t"]
 # ASCII too: a value with some at an end is refused.
 EDIT_VALUES = {"git": VALUES + ["x\ry", "\r", " cr\r\n"],
                "python": VALUES + LINES + ["\u00a0nbsp", "ideographic\u3000"]}
-# PHP's arrays: a name given a value and elements.
-ARRAY_KEYS = ["arr", "arr[x]", "arr[y]"]
+# PHP's arrays: a name given a value and elements, which PHP reads from several
+# spellings.
+ARRAY_KEYS = ["arr", "arr[x]", "arr[y]", "arr[ x ]", 'arr["x"]', "arr['x']", 'arr[ "y" ]', "arr[ y]",
+              'arr[x "y"]', "arr [x]"]
 # Value texts that the reader unquotes or decodes, as a file holds them.
 QUOTED = {
     "php": ['"a;b"', '"x" "y"', '""', '"q"uote"', 'a"b', '" pad "'],
@@ -302,14 +325,26 @@ def command(iniedit, dialect, path, edit):
     return args + [path] + edit[1:]
 
 
-def listed_keys(dialect, reading, section):
-    """The keys of section as the reader lists them, each once, where it first
-    appears, spelled as its last entry spells it."""
+def listed_entries(dialect, reading, section):
+    """The entries of section as the reader lists them, [key, value]: a key given
+    twice at each entry where the dialect is in LISTS_EACH, else once, where it
+    first appears, spelled as its last entry spells it, with its last value."""
     names = {}
-    for name, key, _ in reading["entries"]:
+    entries = []
+    for name, key, value in reading["entries"]:
         if section_name(dialect, name) == section:
-            names.setdefault(key_name(dialect, key), []).append(key)
-    return [spellings[-1] for spellings in names.values()]
+            names.setdefault(key_name(dialect, key), []).append([key, value])
+            entries.append([key, value])
+    return entries if dialect in LISTS_EACH else [spellings[-1] for spellings in names.values()]
+
+
+def lines_listing(dialect, reading, section):
+    """What `--get --format=lines` prints for section: its entries as the reader
+    lists them, or None where the reader refuses to give one of its values."""
+    entries = listed_entries(dialect, reading, section)
+    if any(isinstance(value, dict) for _, value in entries):
+        return None
+    return "".join("[%s] %s = %s\n" % (section, key, value or "") for key, value in entries)
 
 
 def trial(iniedit, dialect, rng, path):
@@ -374,7 +409,7 @@ def trial(iniedit, dialect, rng, path):
         if dialect in LISTED:
             got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section],
                                  capture_output=True)
-            listed = listed_keys(dialect, after, section)
+            listed = [key for key, _ in listed_entries(dialect, after, section)]
             shown = got.stdout.decode(errors="surrogateescape").split("\n")[:-1]
             if dialect == "php":
                 # An array stands where its name first came, its elements where
@@ -383,6 +418,17 @@ def trial(iniedit, dialect, rng, path):
             if got.returncode != 0 or shown != listed:
                 report["list"] = [section, got.returncode, got.stdout.decode(errors="replace")]
                 return report
+            if dialect in LISTS_EACH:
+                # The lines show what the reader gives, or nothing at all.
+                got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", "--format=lines", path,
+                                      section], capture_output=True)
+                lines = lines_listing(dialect, after, section)
+                if (lines is None and (got.returncode != 1 or got.stdout)) or \
+                        (lines is not None and (got.returncode != 0 or
+                                                got.stdout != lines.encode(errors="surrogateescape"))):
+                    report["lines"] = [section, got.returncode, got.stdout.decode(errors="replace"),
+                                       got.stderr.decode(errors="replace")]
+                    return report
         for array in {array_of(dialect, key) for key in keys} - {None}:
             # An array has no one value.
             got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section, array],
