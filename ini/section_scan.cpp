@@ -46,7 +46,7 @@ class TSectionScan {
     // A continuation line is part of its entry, whatever it looks like.
     if (Continuing && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
-      EntryStop = stop;
+      if (!Entries.InComment()) EntryStop = stop;
       if (!Grammar.ValueLineIndent.empty() && Result.ContinuationIndent.data() == nullptr) {
         Result.ContinuationIndent = line.substr(0, line.size() - TrimLeft(line).size());
       }

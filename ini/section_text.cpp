@@ -611,10 +611,15 @@ class TSectionStore::TWriter {
     if (!Store.RemovedAnchors.contains(position)) return;
     const size_t end = Store.SectionEnd(position);
     TLineSplitter lines(Bytes.substr(Cursor, end - Cursor));
+    TEntryTracker entries(Store.LineGrammar);
     std::string_view line;
     while (lines.Next(line)) {
       const size_t at = static_cast<size_t>(line.data() - Bytes.data());
-      if (at < Cursor || !IsContent(Store.LineGrammar.Read(line).Kind)) continue;
+      const TIniLineKind kind = Store.LineGrammar.Read(line).Kind;
+      // The rest of a comment is no entry.
+      const bool tail = Store.LineGrammar.ContinuesComment && entries.Continues(line, kind) &&
+                        entries.InComment();
+      if (at < Cursor || tail || !IsContent(kind)) continue;
       PutBytesTo(at);
       const size_t entryEnd = Store.EntryEnd(position, at);
       Cursor = entryEnd + BreakSize(Bytes, entryEnd);
@@ -803,8 +808,12 @@ size_t TSectionStore::CommentBlockStart(size_t from, size_t end, size_t keptUpTo
   if (end <= from) return end;
   // Most headers follow a blank line or a kept entry, and need no more.
   const TLineSpan above = LineBefore(bytes, end, from);
+  // A line after a lone CR may be the rest of a comment (TIniGrammar::ContinuesComment).
+  const bool mayBeComment =
+      LineGrammar.ContinuesComment && above.Start > from && bytes[above.Start - 1] == '\r';
   if (AllBlank(above.Text(bytes)) ||
-      (IsContent(LineGrammar.Read(above.Text(bytes)).Kind) && above.Start < keptUpTo)) {
+      (!mayBeComment && IsContent(LineGrammar.Read(above.Text(bytes)).Kind) &&
+       above.Start < keptUpTo)) {
     return end;
   }
   // Lines continue entries from their start on, so they are read from there.
@@ -820,7 +829,8 @@ size_t TSectionStore::CommentBlockStart(size_t from, size_t end, size_t keptUpTo
     const size_t after = at + line.size() + BreakSize(bytes, at + line.size());
     const TIniLineKind kind = LineGrammar.Read(line).Kind;
     if (LineGrammar.MayContinue() && entries.Continues(line, kind)) {
-      if (inKept) {
+      // The rest of a comment is part of it.
+      if (inKept && !entries.InComment()) {
         start = after;
         keptOpen = true;
       }

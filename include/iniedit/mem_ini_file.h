@@ -42,6 +42,7 @@
 // file's bytes after the first one that it changes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -161,6 +162,15 @@ class TMemIniFile : public TCustomIniFile {
   // Empties target, then lists every section name, in order, without handing out
   // the entry lists as ListSections does.
   void ListSectionNames(TStrings& target);
+  // Calls visit with the name and the lines of each section in turn, in order,
+  // as the dialect's reader reads the whole file. In the Ini dialect that is
+  // every section as stored, the repeated ones apart. In the others: first,
+  // without a name, the entries before the first header, where the reader
+  // reads any (git); then each name once, as ListSectionNames lists it, with
+  // the lines that ListSectionLines gives for it. lines lasts until visit
+  // returns.
+  void ForEachReaderSection(const std::function<void(std::optional<std::string_view> name,
+                                                     const TStrings& lines)>& visit);
   // Whether a section named name exists.
   bool HasSection(std::string_view name);
   // The value of key in section, keys compared as the dialect's reader compares
@@ -196,6 +206,13 @@ class TMemIniFile : public TCustomIniFile {
   // The positions of the sections where the reader looks for section's entries,
   // in order: every occurrence of a name that it merges, else the last one.
   std::vector<int32_t> Occurrences(std::string_view section);
+  // For each section as the reader lists it, in the order in which it lists
+  // them (the first appearance of each name it takes as one section), the
+  // positions where it reads that section's entries, as Occurrences gives them.
+  std::vector<std::vector<int32_t>> ReaderSections() const;
+  // In a list of positions for AppendReaderLines: the entries before the first
+  // header (TIniGrammar::ReadsLeadingEntries).
+  static constexpr int32_t LeadingEntries = -1;
 
   const TIniGrammar& Grammar;  // of the dialect
   std::unique_ptr<TSectionStore> Sections;
