@@ -504,6 +504,7 @@ const TIniGrammar& GitGrammar() {
       .WriteValue = WriteValue,
       .ContinuesAfter = ContinuesAfter,
       .MayContinueIn = MayContinueIn,
+      .LoneCrEndsLine = false,
       .ContinuesComment = ContinuesComment,
       .Refusal = Refusal,
       .KeysIgnoreCase = true,

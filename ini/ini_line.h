@@ -148,6 +148,10 @@ struct TIniGrammar {
   // may, a load does not follow entries line by line, and a lookup searches for
   // a key's bytes instead of reading every line. None: any line may.
   bool (*MayContinueIn)(std::string_view text) = nullptr;
+  // A lone CR ends a line for the reader. Where it does not (git), new lines
+  // never end with one, nor follow one directly: what follows a lone CR is the
+  // rest of the line before it (ContinuesAfter, ContinuesComment).
+  bool LoneCrEndsLine = true;
   // Whether line is the rest of the comment that text, lines of one text up to
   // the one before line, ends with, for a reader whose lines end otherwise than
   // the text's (git's lone CR ends none). text starts at the start of a line; it

@@ -315,6 +315,13 @@ std::vector<std::vector<int32_t>> TMemIniFile::ReaderSections() const {
       sections[at->second] = {i};  // the last occurrence replaces the others
     }
   }
+  // The reader lists the section that the others inherit from first.
+  if (!Grammar.DefaultSection.empty()) {
+    const auto defaults = std::find_if(sections.begin(), sections.end(), [&](const auto& at) {
+      return Sections->NameAt(at.front()) == Grammar.DefaultSection;
+    });
+    std::rotate(sections.begin(), defaults, defaults + (defaults != sections.end()));
+  }
   return sections;
 }
 

@@ -394,7 +394,7 @@ class TSectionStore::TWriter {
     uint32_t cutAt = Store.ReadCutAt;
     for (const auto& section : Store.Added) {
       if (section->AddedAt > cutAt) {
-        if (!End.Empty && !End.EndsWithBreak) Put(section->LineBreak);
+        if (!End.Empty && (!End.EndsWithBreak || EndsWithLoneCr())) Put(section->LineBreak);
         if (section->AfterBlank) Put(section->LineBreak);
       }
       if (section->Removed) {
@@ -649,6 +649,11 @@ class TSectionStore::TWriter {
       // The file's last line, which has no break: it gets one, as the new lines do.
       anchorBreak = FileLineBreak();
       if (broken.value_or(true)) Put(anchorBreak);
+    } else if (anchorBreak == CarriageReturn && !Store.LineGrammar.LoneCrEndsLine) {
+      // A lone CR that ends no line for the reader: the line gets a break of the
+      // file's that does, and so do the new lines.
+      anchorBreak = FileLineBreak();
+      Put(anchorBreak);
     }
     PutEntries(list, from, to, anchorBreak, anchor.EntryStart);
   }
@@ -709,7 +714,14 @@ class TSectionStore::TWriter {
     const std::string_view found =
         End.EndsWithBreak && !End.LastBreak.empty() ? End.LastBreak : End.FirstBreak;
     if (found == CarriageReturnLineFeed) return CarriageReturnLineFeed;
-    return found == CarriageReturn ? CarriageReturn : LineFeed;
+    return found == CarriageReturn && Store.LineGrammar.LoneCrEndsLine ? CarriageReturn : LineFeed;
+  }
+
+  // Whether the text written so far ends with a lone CR that ends no line for
+  // the grammar's reader.
+  bool EndsWithLoneCr() const {
+    return !Store.LineGrammar.LoneCrEndsLine && End.EndsWithBreak &&
+           End.LastBreak == CarriageReturn;
   }
 
   const TSectionStore& Store;

@@ -160,7 +160,9 @@ class TMemIniFile : public TCustomIniFile {
   void RenderLines(TStrings& target);
 
   // Empties target, then lists every section name, in order, without handing out
-  // the entry lists as ListSections does.
+  // the entry lists as ListSections does. Where the dialect's reader takes
+  // several sections as one, their name is listed once, and the section that
+  // the others inherit from comes first, as the reader lists them.
   void ListSectionNames(TStrings& target);
   // Calls visit with the name and the lines of each section in turn, in order,
   // as the dialect's reader reads the whole file. In the Ini dialect that is
@@ -207,8 +209,9 @@ class TMemIniFile : public TCustomIniFile {
   // in order: every occurrence of a name that it merges, else the last one.
   std::vector<int32_t> Occurrences(std::string_view section);
   // For each section as the reader lists it, in the order in which it lists
-  // them (the first appearance of each name it takes as one section), the
-  // positions where it reads that section's entries, as Occurrences gives them.
+  // them (the section that the others inherit from first, then the first
+  // appearance of each name it takes as one section), the positions where it
+  // reads that section's entries, as Occurrences gives them.
   std::vector<std::vector<int32_t>> ReaderSections() const;
   // In a list of positions for AppendReaderLines: the entries before the first
   // header (TIniGrammar::ReadsLeadingEntries).
