@@ -433,13 +433,11 @@ void TSectionStore::ForEachLineWithKey(int32_t position, std::string_view key, T
   const size_t body = HeaderEnd(position).End;
   const size_t end = SectionEnd(position);
   // A search for the key's bytes finds no key told apart by another rule, nor
-  // the entry of a continuation line; the header's line may go on into the
-  // first line after it.
-  const size_t header = HeaderStart(position);
-  const bool search = !key.empty() && !LineGrammar.KeysDashIsUnderscore &&
-                      (!LineGrammar.MayContinue() ||
-                       (LineGrammar.MayContinueIn &&
-                        !LineGrammar.MayContinueIn(bytes.substr(header, end - header))));
+  // the entry of a continuation line.
+  const bool search =
+      !key.empty() && !LineGrammar.KeysDashIsUnderscore &&
+      (!LineGrammar.MayContinue() ||
+       (LineGrammar.MayContinueIn && !LineGrammar.MayContinueIn(bytes.substr(body, end - body))));
   if (!search) {
     ForEachBodyLine(position,
                     [&](std::string_view line, size_t start, size_t) { visit(line, start); });
