@@ -154,9 +154,9 @@ struct TIniGrammar {
   bool LoneCrEndsLine = true;
   // Whether line is the rest of the comment that text, lines of one text up to
   // the one before line, ends with, for a reader whose lines end otherwise than
-  // the text's (git's lone CR ends none). text starts at the start of a line; it
-  // may be a comment, a header, or any other line. None: no comment goes on past
-  // its line.
+  // the text's (git's lone CR ends none, LoneCrEndsLine), past which alone a
+  // comment goes on. text starts at the start of a line; it may be a comment,
+  // a header, or any other line. None: no comment goes on past its line.
   bool (*ContinuesComment)(std::string_view text, std::string_view line) = nullptr;
   // Why the reader refuses a whole file that holds a line read as read, a
   // short lower-case phrase; the empty text where it reads it. read is how the

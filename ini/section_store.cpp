@@ -160,9 +160,11 @@ TSectionStore::TAnchor TSectionStore::HeaderEnd(int32_t position) const {
   if (!entry.empty()) return {static_cast<size_t>(entry.data() - bytes.data()), {}};
   size_t stop = HeaderStart(position) + line.size();
   size_t breakSize = BreakSize(bytes, stop);
-  // A comment after the header may go on past its line: the header's line ends
-  // with the comment's last line.
-  while (LineGrammar.ContinuesComment && stop + breakSize < bytes.size()) {
+  // A comment after the header may go on past its line, after a lone CR that
+  // ends no line for the reader: the header's line ends with the comment's last
+  // line.
+  while (LineGrammar.ContinuesComment && !LineGrammar.LoneCrEndsLine &&
+         bytes.substr(stop, breakSize) == "\r" && stop + breakSize < bytes.size()) {
     const std::string_view next = LineFrom(bytes, stop + breakSize);
     if (!LineGrammar.ContinuesComment(
             bytes.substr(HeaderStart(position), stop - HeaderStart(position)), next)) {
