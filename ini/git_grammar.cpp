@@ -182,9 +182,10 @@ TKeySpan KeyOf(std::string_view line) {
 }
 
 // Whether a line ends at at in text: at a line feed, or at a CR LF; a lone CR
-// ends nothing (one at the text's end ends the text's last line).
+// ends nothing, one at the text's end too (a text holds no break of its last
+// line, so that CR is one that an empty line follows).
 bool EndsLine(std::string_view text, size_t at) {
-  return text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
+  return text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n');
 }
 
 // How an entry's text (its lines, from the key's) ends, as its value is read
@@ -201,13 +202,12 @@ TValueEnd ReadValue(std::string_view text, TPut put) {
   TValueEnd end;
   const TKeySpan key = KeyOf(text);
   // Only spaces and tabs may stand between the key and its "=" or the line's
-  // end: git takes no other blank there, a lone CR included (the text holds
-  // no break of its last line, so one at its end is a lone CR too).
+  // end: git takes no other blank there, a lone CR included.
   size_t at = key.Stop;
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
   if (at >= text.size() || text[at] != '=') {
     // A bare key.
-    if (at < text.size() && text[at] != '\n' && text.substr(at, 2) != "\r\n") {
+    if (at < text.size() && !EndsLine(text, at)) {
       end.Fault = "an entry without \"=\" after its key";
     }
     return end;

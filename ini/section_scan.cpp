@@ -46,7 +46,7 @@ class TSectionScan {
     // A continuation line is part of its entry, whatever it looks like.
     if (Continuing && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
-      if (!Entries.InComment()) EntryStop = stop;
+      if (!Entries.InComment()) EntryStop = ReaderLineEnd(stop);
       if (!Grammar.ValueLineIndent.empty() && Result.ContinuationIndent.data() == nullptr) {
         Result.ContinuationIndent = line.substr(0, line.size() - TrimLeft(line).size());
       }
@@ -54,7 +54,7 @@ class TSectionScan {
     }
     if (Grammar.Strict || Grammar.RefusesStrayLines) Check(read);
     const bool inSection = !Result.Starts.empty();
-    if (Grammar.Refusal) CheckLine(line, read, start, stop, inSection);
+    if (Grammar.Refusal) CheckLine(line, read, start, ReaderLineEnd(stop), inSection);
     if (read.Kind == TIniLineKind::Header) {
       // An entry after the header on its line is the section's first.
       if (!read.EntryAfter.empty() && Continuing) {
@@ -84,6 +84,14 @@ class TSectionScan {
     const size_t stored = Grammar.StoredSize(read);
     Result.NormalSize += stored + 1;
     if (!(line.size() == stored && lineFeed)) DifferAt(start);
+  }
+
+  // Where the reader's line that ends at stop for the splitter ends: a lone CR
+  // that ends the text ends no line for a reader that takes none as a line's
+  // end (git), and is the last line's.
+  size_t ReaderLineEnd(size_t stop) const {
+    const bool loneCrLast = stop + 1 == Bytes.size() && Bytes[stop] == '\r';
+    return !Grammar.LoneCrEndsLine && loneCrLast ? stop + 1 : stop;
   }
 
   // Refuses what a strict reader refuses; repeats only where it refuses them.

@@ -1394,15 +1394,32 @@ TEST(DialectE2ETest, GitReadsALoneCrAsABlankOfItsLine) {
        "",
        0},
   });
-  ExpectRuns({{"a key followed by a lone CR is refused, as git refuses it",
-               "[s]\nk\r= 1\n",
-               {"--dialect=git", "--get", FileName, "s", "k"},
-               "[s]\nk\r= 1\n",
-               "",
-               "Error: Open Ini File " + std::string(FileName) +
-                   "\niniedit: " + std::string(FileName) +
-                   ": Refused by its reader: line 2: an entry without \"=\" after its key\n",
-               1}});
+  const std::string refused = "Error: Open Ini File " + std::string(FileName) +
+                              "\niniedit: " + std::string(FileName) +
+                              ": Refused by its reader: line 2: ";
+  ExpectRuns({
+      {"a key followed by a lone CR is refused, as git refuses it",
+       "[s]\nk\r= 1\n",
+       {"--dialect=git", "--get", FileName, "s", "k"},
+       "[s]\nk\r= 1\n",
+       "",
+       refused + "an entry without \"=\" after its key\n",
+       1},
+      {"also at the end of the file",
+       "[s]\nk\r",
+       {"--dialect=git", "--get", FileName, "s", "k"},
+       "[s]\nk\r",
+       "",
+       refused + "an entry without \"=\" after its key\n",
+       1},
+      {"and a backslash followed by one is an unknown escape",
+       "[s]\nk = a \\\r\r\n",
+       {"--dialect=git", "--get", FileName, "s", "k"},
+       "[s]\nk = a \\\r\r\n",
+       "",
+       refused + "an unknown escape in a value\n",
+       1},
+  });
 }
 
 }  // namespace

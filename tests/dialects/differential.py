@@ -209,10 +209,11 @@ def random_file(rng, dialect, include):
             else:
                 lines += entry(rng, dialect)
     if dialect == "git":
-        # A lone CR ends no line for git: after a comment, or a header, what
-        # follows it is the rest of that line.
+        # A lone CR ends no line for git: what follows it is the rest of the
+        # line before it, most often a comment's or a header's.
         for i in range(len(lines) - 2, -1, -1):
-            if lines[i].lstrip(" \t").startswith(("#", ";", "[")) and rng.random() < 0.15:
+            odds = 0.15 if lines[i].lstrip(" \t").startswith(("#", ";", "[")) else 0.05
+            if rng.random() < odds:
                 lines[i:i + 2] = [lines[i] + "\r" + lines[i + 1]]
     end = "\r\n" if rng.random() < 0.2 else "\n"
     text = end.join(lines)
