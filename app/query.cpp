@@ -68,9 +68,11 @@ void EmitEntries(const TIniFile& document, std::string_view section, const TStri
 }
 
 // Prints the section named section, of lines, as the normal form writes it, keys
-// as the document's reader lists them.
-void EmitSection(const TIniFile& document, std::string_view section, const TStrings& lines) {
-  EmitLine(std::string("[").append(section).append("]"));
+// as the document's reader lists them; lines of no section, which its reader
+// reads before the first header, without a header.
+void EmitSection(const TIniFile& document, std::optional<std::string_view> section,
+                 const TStrings& lines) {
+  if (section) EmitLine(std::string("[").append(*section).append("]"));
   for (int32_t i = 0; i < lines.LineCount(); ++i) EmitLine(document.ReaderLine(lines.LineAt(i)));
   EmitLine("");
 }
@@ -102,15 +104,22 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   if (section.empty()) {
     TStringList sections;
     if (format == TListFormat::Lines || format == TListFormat::Ini) {
-      document->ListSections(sections);
-      for (int32_t i = 0; i < sections.LineCount(); ++i) {
-        const auto& lines = *static_cast<const TStrings*>(sections.ObjectAt(i));
-        if (format == TListFormat::Lines) {
-          EmitEntries(*document, sections.LineAt(i), lines);
-        } else {
-          EmitSection(*document, sections.LineAt(i), lines);
-        }
+      // Nothing is printed where the reader refuses to give a value, as for a
+      // section.
+      try {
+        document->CheckAllValuesReadable();
+      } catch (const EUnreadableValue& unreadable) {
+        Unreadable(unreadable);
       }
+      document->ForEachReaderSection(
+          format == TListFormat::Lines,
+          [&](std::optional<std::string_view> name, const TStrings& lines) {
+            if (format == TListFormat::Lines) {
+              EmitEntries(*document, name.value_or(""), lines);
+            } else {
+              EmitSection(*document, name, lines);
+            }
+          });
     } else {
       document->ListSectionNames(sections);
       for (const std::string_view name :
@@ -150,7 +159,7 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   } else if (format == TListFormat::Lines) {
     EmitEntries(*document, document->ReaderSectionName(section), lines);
   } else if (format == TListFormat::Ini) {
-    EmitSection(*document, document->ReaderSectionName(section), lines);
+    EmitSection(*document, std::string_view(document->ReaderSectionName(section)), lines);
   } else if (key.empty()) {
     // A line without "=" has no key, and is not listed.
     if (document->ListsRepeatedKeys()) {

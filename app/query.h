@@ -21,9 +21,10 @@ namespace iniedit {
 // key, its value; for a section alone, each of its keys once, in the order of
 // their first entries, or at each of its entries where the dialect's reader
 // lists a key given more than once so (TMemIniFile::ListReaderLines); for
-// neither, each section name once, in the order of first appearance. Where
-// names repeat, the last section and the last entry are the ones read, as
-// everywhere.
+// neither, each section name once, in the order of first appearance (in a
+// dialect, as its reader lists them, python's DEFAULT first:
+// TMemIniFile::ListSectionNames). Where names repeat, the last section and the
+// last entry are the ones read, as everywhere.
 // In the shell format, for a section: each of its keys once, in that order, as
 // key='value' with the value that a query of the key prints, quoted for the shell
 // (app/shell_text.h); when a key is no shell name, nothing is printed but "Error:
@@ -35,8 +36,11 @@ namespace iniedit {
 // Lines without "=" have no key, and none of those formats prints them.
 // In the INI format, for a section: "[section]", its lines as the normal form
 // writes them, bare ones included, and an empty line; for none, every section so,
-// the repeated ones too. Ends the process: with status 0, with MissingExitStatus
-// after the message of what is missing (ReportMissing, on standard error) or of
+// the repeated ones too. In a dialect other than Ini, the sections of a whole
+// file are those that its reader reads (TMemIniFile::ForEachReaderSection):
+// the entries that it reads before the first header under the section "" in
+// the lines format, and without a header in the INI format. Ends the process: with status 0, with
+// MissingExitStatus after the message of what is missing (ReportMissing, on standard error) or of
 // a value that the dialect's reader refuses to give ("Error: Value is refused by
 // the reader: " and why, on standard error, whatever the default value; the
 // shell, lines and INI formats of a section print nothing else then), or

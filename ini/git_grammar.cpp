@@ -20,7 +20,10 @@
 //
 // Only a line feed, or CR LF, ends a line for git: a lone CR is a blank, and
 // inside quotes a byte of the value. So a value holding a CR is written quoted,
-// the CR as it is, and a line that follows a lone CR continues its entry.
+// the CR as it is, and a line that follows a lone CR continues its entry, or
+// the comment (a comment line's, or one after a header) that ends the line
+// before it; after anything else it reads as a line of its own would. A key
+// followed by a lone CR is refused, as only blanks and tabs may follow it.
 //
 // Names: the section before its first dot and the key compare without case, a
 // subsection exactly; SECTION "a.b.c" is [a "b.c"], and an old-style [a.B]
@@ -179,9 +182,10 @@ TKeySpan KeyOf(std::string_view line) {
 }
 
 // Whether a line ends at at in text: at a line feed, or at a CR LF; a lone CR
-// ends nothing (one at the text's end ends the text's last line).
+// ends nothing, one at the text's end too (a text holds no break of its last
+// line, so that CR is one that an empty line follows).
 bool EndsLine(std::string_view text, size_t at) {
-  return text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
+  return text[at] == '\n' || (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n');
 }
 
 // How an entry's text (its lines, from the key's) ends, as its value is read
@@ -197,14 +201,13 @@ template <typename TPut>
 TValueEnd ReadValue(std::string_view text, TPut put) {
   TValueEnd end;
   const TKeySpan key = KeyOf(text);
-  size_t at = SkipSpaces(text, key.Stop);
-  // Blanks before the "=" are the line's own: the first line break is its end.
-  for (size_t i = key.Stop; i < at; ++i) {
-    if (text[i] == '\n' || text[i] == '\r') at = i;
-  }
+  // Only spaces and tabs may stand between the key and its "=" or the line's
+  // end: git takes no other blank there, a lone CR included.
+  size_t at = key.Stop;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
   if (at >= text.size() || text[at] != '=') {
     // A bare key.
-    if (at < text.size() && text[at] != '\n' && text[at] != '\r') {
+    if (at < text.size() && !EndsLine(text, at)) {
       end.Fault = "an entry without \"=\" after its key";
     }
     return end;
@@ -348,6 +351,21 @@ bool ContinuesAfter(std::string_view entryText, std::string_view line) {
   return entryText.find('\\') != entryText.npos && ReadValue(entryText, [](char) {}).Open;
 }
 
+bool ContinuesComment(std::string_view text, std::string_view line) {
+  // After a lone CR, the line goes on: in a comment, whether the comment is a
+  // line's own or follows a header, as the rest of it.
+  const char* end = text.data() + text.size();
+  if (line.data() != end + 1 || *end != '\r') return false;
+  const size_t start = SkipSpaces(text, 0);
+  if (start == text.size()) return false;
+  if (text[start] == '#' || text[start] == ';') return true;
+  if (text[start] != '[') return false;
+  const THeader header = ReadHeader(text, start);
+  if (header.Close == text.npos) return false;
+  const size_t after = SkipSpaces(text, header.Close + 1);
+  return after < text.size() && (text[after] == '#' || text[after] == ';');
+}
+
 bool MayContinueIn(std::string_view text) {
   // Only after a backslash, or a lone CR (one at the text's end may be that of
   // its last line, or one that the next header continues).
@@ -486,6 +504,8 @@ const TIniGrammar& GitGrammar() {
       .WriteValue = WriteValue,
       .ContinuesAfter = ContinuesAfter,
       .MayContinueIn = MayContinueIn,
+      .LoneCrEndsLine = false,
+      .ContinuesComment = ContinuesComment,
       .Refusal = Refusal,
       .KeysIgnoreCase = true,
       .RepeatedSections = TRepeatedSections::Merged,
@@ -499,6 +519,7 @@ const TIniGrammar& GitGrammar() {
       .HeaderName = HeaderName,
       .SectionKey = SectionKey,
       .HeaderText = HeaderText,
+      .ReadsLeadingEntries = true,
   };
   return grammar;
 }

@@ -1,13 +1,15 @@
-// The git dialect's section names, which the differential test against git
-// (tests/dialects/differential.py) cannot see apart from the index behind them:
-// lookups by scan and by the index must agree on git's rule (the section in any
-// case, the subsection exactly, an old-style [a.B] as a.b).
+// The git dialect's rules where the differential test against git
+// (tests/dialects/differential.py) cannot tell which of the store's ways of
+// looking found a line: lookups by scan, by a search of the bytes and by the
+// index must agree on git's names (the section in any case, the subsection
+// exactly, an old-style [a.B] as a.b) and on its lines (a lone CR ends none).
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
@@ -97,6 +99,40 @@ TEST(GitGrammarTest, AKeyIsFoundInAnyCaseButNeverOnAContinuationLine) {
     EXPECT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, row.Value) << row.File;
   }
   EXPECT_EQ(store->ValueOf(0, "a"), "x  key = fake");
+}
+
+TEST(GitGrammarTest, ACommentGoesOnPastALoneCr) {
+  // After a comment, a header's or a line's own, what follows a lone CR is
+  // comment: found neither by a search of the bytes (no lone CR among the
+  // section's lines), nor line by line, nor by the index that many lookups build.
+  const struct {
+    const char* File;
+    std::optional<std::string> Value;
+  } rows[] = {
+      {"[s] # c\rkey = fake\n", std::nullopt},
+      {"[s] ; c\rkey = fake\n\tkey = real\n", "real"},
+      {"[s]\n# c\rkey = fake\n", std::nullopt},
+      {"[s]\n\tkey = real\n; c\r\r key = fake \\\n", "real"},
+      {"[s]\rkey = real\n", "real"},
+      {"[s]\n\r# c\rkey = fake\n", std::nullopt},
+  };
+  for (const auto& row : rows) {
+    const std::unique_ptr<TSectionStore> store = GitStore(row.File);
+    for (int round = 0; round < 40; ++round) {
+      const std::optional<std::string_view> found = store->ValueOf(0, "KEY");
+      ASSERT_EQ(found ? std::optional<std::string>(*found) : std::nullopt, row.Value)
+          << row.File << ", round " << round;
+    }
+  }
+}
+
+TEST(GitGrammarTest, EntriesBeforeTheFirstHeaderAreReadAsGitReadsThem) {
+  std::vector<std::string> lines;
+  GitStore(
+      "\xEF\xBB\xBF"
+      "a = 1\n# c\rb = 2\nC = \"x \\\n y\" ; z\nbare\n[s]\nk = 3\n")
+      ->ForEachLeadingLine([&](std::string_view line) { lines.emplace_back(line); });
+  EXPECT_EQ(lines, (std::vector<std::string>{"a=1", "C=x  y", "bare="}));
 }
 
 TEST(GitGrammarTest, AnEntryOnItsHeadersLineIsTheFirstOfAHandedOutList) {

@@ -161,6 +161,16 @@ struct TIniGrammar {
   // may, a load does not follow entries line by line, and a lookup searches for
   // a key's bytes instead of reading every line. None: any line may.
   bool (*MayContinueIn)(std::string_view text) = nullptr;
+  // A lone CR ends a line for the reader. Where it does not (git), new lines
+  // never end with one, nor follow one directly: what follows a lone CR is the
+  // rest of the line before it (ContinuesAfter, ContinuesComment).
+  bool LoneCrEndsLine = true;
+  // Whether line is the rest of the comment that text, lines of one text up to
+  // the one before line, ends with, for a reader whose lines end otherwise than
+  // the text's (git's lone CR ends none, LoneCrEndsLine), past which alone a
+  // comment goes on. text starts at the start of a line; it may be a comment,
+  // a header, or any other line. None: no comment goes on past its line.
+  bool (*ContinuesComment)(std::string_view text, std::string_view line) = nullptr;
   // Why the reader refuses a whole file that holds a line read as read, a
   // short lower-case phrase; the empty text where it reads it. read is how the
   // first line of text reads, its views pointing into text, which is the line's
@@ -247,6 +257,10 @@ struct TIniGrammar {
   // offset as the reader reads it; key itself for a key that names no element,
   // or an offset that the reader refuses. None: keys compare as KeyByte says.
   std::string (*ElementName)(std::string_view key) = nullptr;
+  // The reader reads the entries before the first header, in no section (git
+  // lists them without one): lists of the whole file show them first. No edit
+  // reaches them, as no caller can name them.
+  bool ReadsLeadingEntries = false;
 
   // What line, a line of the file without its line break, is by the reading
   // rules. The views point into line.
@@ -269,7 +283,9 @@ struct TIniGrammar {
     return KeysDashIsUnderscore && c == '-' ? '_' : c;
   }
   // Whether a line may continue the entry before it.
-  bool MayContinue() const { return Continues != nullptr || ContinuesAfter != nullptr; }
+  bool MayContinue() const {
+    return Continues != nullptr || ContinuesAfter != nullptr || ContinuesComment != nullptr;
+  }
 
   // The normal form. A header line, of HeaderSize bytes, from the text between
   // its brackets (a section's name, where the grammar has no HeaderText).
@@ -313,21 +329,28 @@ struct TIniGrammar {
   }
 };
 
-// Tells, line by line in order, which lines continue an entry, for a grammar
-// whose lines may (TIniGrammar::MayContinue).
+// Tells, line by line in order, which lines continue an entry or a comment,
+// for a grammar whose lines may (TIniGrammar::MayContinue).
 class TEntryTracker {
  public:
   explicit TEntryTracker(const TIniGrammar& grammar) : Grammar(grammar) {}
-  // Whether line, read as kind, continues the entry before it. Requires:
-  // grammar.MayContinue(), and the lines given are one text's, in order.
+  // Whether line, read as kind, is no line of its own: it continues the entry
+  // before it, or the comment before it (InComment), whatever it reads as.
+  // Requires: grammar.MayContinue(), and the lines given are one text's, in order.
   bool Continues(std::string_view line, TIniLineKind kind) {
+    InTail = false;
     if (Entry.data() != nullptr && Grammar.ContinuesAfter &&
-        Grammar.ContinuesAfter(
-            std::string_view(Entry.data(),
-                             static_cast<size_t>(Last.data() + Last.size() - Entry.data())),
-            line)) {
+        Grammar.ContinuesAfter(Span(Entry, Last), line)) {
       Last = line;
       return true;
+    }
+    if (Grammar.ContinuesComment) {
+      if (Comment.data() != nullptr && Grammar.ContinuesComment(Comment, line)) {
+        Comment = Span(Comment, line);
+        InTail = true;
+        return true;
+      }
+      Comment = line;
     }
     if (kind == TIniLineKind::Skipped) return false;
     if (Entry.data() != nullptr && Grammar.Continues && Grammar.Continues(Entry, line)) return true;
@@ -335,11 +358,22 @@ class TEntryTracker {
     Last = line;
     return false;
   }
+  // Whether the line that Continues last told of continues a comment, which
+  // holds no entry, rather than an entry.
+  bool InComment() const { return InTail; }
 
  private:
+  // The text of one text's lines from first to last.
+  static std::string_view Span(std::string_view first, std::string_view last) {
+    return std::string_view(first.data(),
+                            static_cast<size_t>(last.data() + last.size() - first.data()));
+  }
+
   const TIniGrammar& Grammar;
-  std::string_view Entry;  // the first line of the last entry, or none
-  std::string_view Last;   // the last line of that entry so far
+  std::string_view Entry;    // the first line of the last entry, or none
+  std::string_view Last;     // the last line of that entry so far
+  std::string_view Comment;  // the last line, with the lines that went on with it
+  bool InTail = false;       // the line last told of continues a comment
 };
 
 // The grammar of the format this program reads and writes.

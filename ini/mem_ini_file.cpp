@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -297,21 +296,70 @@ void TMemIniFile::ListSections(TStrings& target) {
   }
 }
 
+std::vector<std::vector<int32_t>> TMemIniFile::ReaderSections() const {
+  std::vector<std::vector<int32_t>> sections;
+  // A name that the reader takes as one section lists once, where it first
+  // appears: where each such name's positions are.
+  std::unordered_map<std::string, size_t> listed;
+  for (int32_t i = 0; i < Sections->Count(); ++i) {
+    if (!Sections->IsLive(i)) continue;
+    if (Grammar.RepeatedSections == TRepeatedSections::Apart) {
+      sections.push_back({i});
+      continue;
+    }
+    // A grammar that names sections otherwise lists its reader's names, which
+    // compare as they stand.
+    std::string name = Sections->ReaderNameAt(i);
+    if (Grammar.SectionsIgnoreCase && !Grammar.HeaderName) name = LowerCased(name);
+    const auto [at, added] = listed.try_emplace(std::move(name), sections.size());
+    if (added) {
+      sections.push_back({i});
+    } else if (Grammar.RepeatedSections == TRepeatedSections::Merged) {
+      sections[at->second].push_back(i);
+    } else {
+      sections[at->second] = {i};  // the last occurrence replaces the others
+    }
+  }
+  // The reader lists the section that the others inherit from first.
+  if (!Grammar.DefaultSection.empty()) {
+    const auto defaults = std::find_if(sections.begin(), sections.end(), [&](const auto& at) {
+      return Sections->NameAt(at.front()) == Grammar.DefaultSection;
+    });
+    std::rotate(sections.begin(), defaults, defaults + (defaults != sections.end()));
+  }
+  return sections;
+}
+
 void TMemIniFile::ListSectionNames(TStrings& target) {
   TUpdateBracket bracket(target);
   target.RemoveAllLines();
-  // A name that the reader takes as one section lists once, where it first
-  // appears.
-  const bool once = Grammar.RepeatedSections != TRepeatedSections::Apart;
-  std::unordered_set<std::string> listed;
-  for (int32_t i = 0; i < Sections->Count(); ++i) {
-    if (!Sections->IsLive(i)) continue;
-    // A grammar that names sections otherwise lists its reader's names, which
-    // compare as they stand.
-    const std::string name = Sections->ReaderNameAt(i);
-    const bool folded = Grammar.SectionsIgnoreCase && !Grammar.HeaderName;
-    if (once && !listed.insert(folded ? LowerCased(name) : name).second) continue;
-    target.AppendLine(name);
+  for (const std::vector<int32_t>& positions : ReaderSections()) {
+    target.AppendLine(Sections->ReaderNameAt(positions.front()));
+  }
+}
+
+void TMemIniFile::ForEachReaderSection(
+    bool asListed,
+    const std::function<void(std::optional<std::string_view> name, const TStrings& lines)>& visit) {
+  const bool eachEntry = asListed && ListsRepeatedKeys();
+  TStringList lines;
+  if (!Grammar.Faithful) {
+    for (int32_t i = 0; i < Sections->Count(); ++i) {
+      if (!Sections->IsLive(i)) continue;
+      lines.RemoveAllLines();
+      Sections->ForEachLine(i, [&](std::string_view line) { lines.AppendLine(line); });
+      visit(Sections->ReaderNameAt(i), lines);
+    }
+    return;
+  }
+  if (Grammar.ReadsLeadingEntries) {
+    AppendReaderLines({LeadingEntries}, lines, eachEntry);
+    if (lines.LineCount() > 0) visit(std::nullopt, lines);
+  }
+  for (const std::vector<int32_t>& positions : ReaderSections()) {
+    lines.RemoveAllLines();
+    AppendReaderLines(positions, lines, eachEntry);
+    visit(Sections->ReaderNameAt(positions.front()), lines);
   }
 }
 
@@ -355,6 +403,13 @@ void TMemIniFile::CheckValuesReadable(std::string_view section) {
   }
 }
 
+void TMemIniFile::CheckAllValuesReadable() {
+  if (!Grammar.Unreadable) return;
+  for (const std::vector<int32_t>& positions : ReaderSections()) {
+    CheckValuesReadable(Sections->ReaderNameAt(positions.front()));
+  }
+}
+
 void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStrings& target,
                                     bool eachEntry) {
   std::vector<std::string> lines;
@@ -377,10 +432,15 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
     }
   };
   for (const int32_t position : positions) {
-    ForEachKeptLine(*Sections, position, [&](std::string_view line) { append(line, true); });
+    if (position == LeadingEntries) {
+      Sections->ForEachLeadingLine([&](std::string_view line) { append(line, true); });
+    } else {
+      ForEachKeptLine(*Sections, position, [&](std::string_view line) { append(line, true); });
+    }
   }
   const int32_t position = positions.back();
-  if (!Grammar.DefaultSection.empty() && Sections->NameAt(position) != Grammar.DefaultSection) {
+  if (!Grammar.DefaultSection.empty() && position != LeadingEntries &&
+      Sections->NameAt(position) != Grammar.DefaultSection) {
     const int32_t defaults = Sections->Find(Grammar.DefaultSection);
     if (defaults >= 0) {
       Sections->ForEachLine(defaults, [&](std::string_view line) { append(line, false); });

@@ -45,7 +45,7 @@ class TSectionScan {
     // A continuation line is part of its entry, whatever it looks like.
     if (Continuing && Entries.Continues(line, read.Kind)) {
       DifferAt(start);
-      EntryStop = stop;
+      if (!Entries.InComment()) EntryStop = ReaderLineEnd(stop);
       // Its spaces and tabs only: a control byte there, which the reader takes
       // for text, would start each written line.
       if (!Grammar.ValueLineIndent.empty() && Result.ContinuationIndent.data() == nullptr) {
@@ -55,7 +55,7 @@ class TSectionScan {
     }
     if (Grammar.Strict || Grammar.RefusesStrayLines) Check(read);
     const bool inSection = !Result.Starts.empty();
-    if (Grammar.Refusal) CheckLine(line, read, start, stop, inSection);
+    if (Grammar.Refusal) CheckLine(line, read, start, ReaderLineEnd(stop), inSection);
     if (read.Kind == TIniLineKind::Header) {
       // An entry after the header on its line is the section's first.
       if (!read.EntryAfter.empty() && Continuing) {
@@ -85,6 +85,14 @@ class TSectionScan {
     const size_t stored = Grammar.StoredSize(read);
     Result.NormalSize += stored + 1;
     if (!(line.size() == stored && lineFeed)) DifferAt(start);
+  }
+
+  // Where the reader's line that ends at stop for the splitter ends: a lone CR
+  // that ends the text ends no line for a reader that takes none as a line's
+  // end (git), and is the last line's.
+  size_t ReaderLineEnd(size_t stop) const {
+    const bool loneCrLast = stop + 1 == Bytes.size() && Bytes[stop] == '\r';
+    return !Grammar.LoneCrEndsLine && loneCrLast ? stop + 1 : stop;
   }
 
   // Refuses what a strict reader refuses; repeats only where it refuses them.

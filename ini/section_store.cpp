@@ -168,8 +168,21 @@ TSectionStore::TAnchor TSectionStore::HeaderEnd(int32_t position) const {
   // The section's lines start with the entry after the header, where there is one.
   const std::string_view entry = LineGrammar.Read(line).EntryAfter;
   if (!entry.empty()) return {static_cast<size_t>(entry.data() - bytes.data()), {}};
-  const size_t stop = HeaderStart(position) + line.size();
-  const size_t breakSize = BreakSize(bytes, stop);
+  size_t stop = HeaderStart(position) + line.size();
+  size_t breakSize = BreakSize(bytes, stop);
+  // A comment after the header may go on past its line, after a lone CR that
+  // ends no line for the reader: the header's line ends with the comment's last
+  // line.
+  while (LineGrammar.ContinuesComment && !LineGrammar.LoneCrEndsLine &&
+         bytes.substr(stop, breakSize) == "\r" && stop + breakSize < bytes.size()) {
+    const std::string_view next = LineFrom(bytes, stop + breakSize);
+    if (!LineGrammar.ContinuesComment(
+            bytes.substr(HeaderStart(position), stop - HeaderStart(position)), next)) {
+      break;
+    }
+    stop = static_cast<size_t>(next.data() - bytes.data()) + next.size();
+    breakSize = BreakSize(bytes, stop);
+  }
   return {stop + breakSize, bytes.substr(stop, breakSize)};
 }
 
@@ -223,7 +236,7 @@ size_t TSectionStore::EntryEnd(int32_t position, size_t start) const {
     // line follows them.
     const TIniLineKind kind = LineGrammar.Read(line).Kind;
     if (entries.Continues(line, kind)) {
-      end = static_cast<size_t>(line.data() - bytes.data()) + line.size();
+      if (!entries.InComment()) end = static_cast<size_t>(line.data() - bytes.data()) + line.size();
     } else if (kind != TIniLineKind::Skipped) {
       break;
     }
@@ -344,6 +357,37 @@ void TSectionStore::ForEachLine(int32_t position,
     return;
   }
   ForEachStoredLine(position, [&](std::string_view line, uint32_t) { visit(line); });
+}
+
+void TSectionStore::ForEachLeadingLine(const std::function<void(std::string_view)>& visit) const {
+  if (!Bytes) return;
+  const std::string_view bytes = Bytes->View();
+  const size_t end = Starts.empty() ? bytes.size() : HeaderStart(0);
+  // Where each entry's text starts and ends, its continuation lines included.
+  std::vector<std::pair<size_t, size_t>> entries;
+  TEntryTracker tracker(LineGrammar);
+  TLineSplitter lines(bytes.substr(MarkText.size(), end - MarkText.size()));
+  std::string_view line;
+  while (lines.Next(line)) {
+    const size_t at = static_cast<size_t>(line.data() - bytes.data());
+    const TIniLineKind kind = LineGrammar.Read(line).Kind;
+    if (LineGrammar.MayContinue() && tracker.Continues(line, kind)) {
+      if (!tracker.InComment() && !entries.empty()) entries.back().second = at + line.size();
+    } else if (kind == TIniLineKind::Entry) {
+      entries.emplace_back(at, at + line.size());
+    }
+  }
+  std::string stored;
+  for (const auto& [start, stop] : entries) {
+    const TIniLine read = LineGrammar.Read(LineFrom(bytes, start));
+    const std::string value =
+        LineGrammar.JoinValue
+            ? LineGrammar.JoinValue(LineGrammar, bytes.substr(start, stop - start))
+            : std::string(read.Value);
+    stored.clear();
+    LineGrammar.PutEntry(read.Key, value, [&](std::string_view part) { stored.append(part); });
+    visit(stored);
+  }
 }
 
 template <typename TVisit>

@@ -98,6 +98,10 @@ class TSectionStore {
   // Calls visit with each stored line of the section at position, in order, as
   // the normal form writes it.
   void ForEachLine(int32_t position, const std::function<void(std::string_view)>& visit) const;
+  // Calls visit with each entry of the bytes as loaded before the first header,
+  // in order, stored as key=value with the value as the grammar's reader gives
+  // it; none for a store that loaded no bytes. Edits never reach these lines.
+  void ForEachLeadingLine(const std::function<void(std::string_view)>& visit) const;
 
   // The value of the last entry with key in the section at position, as the
   // grammar's reader gives it (TIniGrammar::JoinValue), or none.

@@ -394,7 +394,7 @@ class TSectionStore::TWriter {
     uint32_t cutAt = Store.ReadCutAt;
     for (const auto& section : Store.Added) {
       if (section->AddedAt > cutAt) {
-        if (!End.Empty && !End.EndsWithBreak) Put(section->LineBreak);
+        if (!End.Empty && (!End.EndsWithBreak || EndsWithLoneCr())) Put(section->LineBreak);
         if (section->AfterBlank) Put(section->LineBreak);
       }
       if (section->Removed) {
@@ -612,10 +612,15 @@ class TSectionStore::TWriter {
     if (!Store.RemovedAnchors.contains(position)) return;
     const size_t end = Store.SectionEnd(position);
     TLineSplitter lines(Bytes.substr(Cursor, end - Cursor));
+    TEntryTracker entries(Store.LineGrammar);
     std::string_view line;
     while (lines.Next(line)) {
       const size_t at = static_cast<size_t>(line.data() - Bytes.data());
-      if (at < Cursor || !IsContent(Store.LineGrammar.Read(line).Kind)) continue;
+      const TIniLineKind kind = Store.LineGrammar.Read(line).Kind;
+      // The rest of a comment is no entry.
+      const bool tail = Store.LineGrammar.ContinuesComment && entries.Continues(line, kind) &&
+                        entries.InComment();
+      if (at < Cursor || tail || !IsContent(kind)) continue;
       PutBytesTo(at);
       const size_t entryEnd = Store.EntryEnd(position, at);
       Cursor = entryEnd + BreakSize(Bytes, entryEnd);
@@ -645,6 +650,11 @@ class TSectionStore::TWriter {
       // The file's last line, which has no break: it gets one, as the new lines do.
       anchorBreak = FileLineBreak();
       if (broken.value_or(true)) Put(anchorBreak);
+    } else if (anchorBreak == CarriageReturn && !Store.LineGrammar.LoneCrEndsLine) {
+      // A lone CR that ends no line for the reader: the line gets a break of the
+      // file's that does, and so do the new lines.
+      anchorBreak = FileLineBreak();
+      Put(anchorBreak);
     }
     PutEntries(list, from, to, anchorBreak, anchor.EntryStart);
   }
@@ -705,7 +715,14 @@ class TSectionStore::TWriter {
     const std::string_view found =
         End.EndsWithBreak && !End.LastBreak.empty() ? End.LastBreak : End.FirstBreak;
     if (found == CarriageReturnLineFeed) return CarriageReturnLineFeed;
-    return found == CarriageReturn ? CarriageReturn : LineFeed;
+    return found == CarriageReturn && Store.LineGrammar.LoneCrEndsLine ? CarriageReturn : LineFeed;
+  }
+
+  // Whether the text written so far ends with a lone CR that ends no line for
+  // the grammar's reader.
+  bool EndsWithLoneCr() const {
+    return !Store.LineGrammar.LoneCrEndsLine && End.EndsWithBreak &&
+           End.LastBreak == CarriageReturn;
   }
 
   const TSectionStore& Store;
@@ -804,8 +821,12 @@ size_t TSectionStore::CommentBlockStart(size_t from, size_t end, size_t keptUpTo
   if (end <= from) return end;
   // Most headers follow a blank line or a kept entry, and need no more.
   const TLineSpan above = LineBefore(bytes, end, from);
+  // A line after a lone CR may be the rest of a comment (TIniGrammar::ContinuesComment).
+  const bool mayBeComment =
+      LineGrammar.ContinuesComment && above.Start > from && bytes[above.Start - 1] == '\r';
   if (AllBlank(above.Text(bytes)) ||
-      (IsContent(LineGrammar.Read(above.Text(bytes)).Kind) && above.Start < keptUpTo)) {
+      (!mayBeComment && IsContent(LineGrammar.Read(above.Text(bytes)).Kind) &&
+       above.Start < keptUpTo)) {
     return end;
   }
   // Lines continue entries from their start on, so they are read from there.
@@ -821,7 +842,8 @@ size_t TSectionStore::CommentBlockStart(size_t from, size_t end, size_t keptUpTo
     const size_t after = at + line.size() + BreakSize(bytes, at + line.size());
     const TIniLineKind kind = LineGrammar.Read(line).Kind;
     if (LineGrammar.MayContinue() && entries.Continues(line, kind)) {
-      if (inKept) {
+      // The rest of a comment is part of it.
+      if (inKept && !entries.InComment()) {
         start = after;
         keptOpen = true;
       }

@@ -1497,4 +1497,175 @@ TEST(DialectE2ETest, MysqlGetReadsAsMyPrintDefaults) {
              "my.cnf");
 }
 
+// A whole file's entries or INI text, as its reader reads the file: each
+// section once, in the order that its reader lists them, with what a list of
+// that section alone gives.
+TEST(DialectE2ETest, WholeFileListsShowWhatTheReaderReads) {
+  const std::string merged = "[a]\nk=1\n[b]\nx=2\n[a]\nk=3\ny=4\n";
+  const std::string php = "[A]\na=1\nb=2\n[B]\nb=1\n[A]\nc[]=1\nc=2\n";
+  const std::string git = "x = 1\n[a]\n\tk = 2\n[A]\n\tK = 3\n";
+  const std::string pylintrc = "[main]\nk = 1\n[DEFAULT]\nj = 2\n";
+  ExpectRuns({
+      {"glib merges a repeated group, and lists a repeated key at each entry, with "
+       "the value that counts",
+       merged,
+       {"--dialect=glib", "--get", "--format=lines", FileName},
+       merged,
+       "[a] k = 3\n[a] k = 3\n[a] y = 4\n[b] x = 2\n",
+       "",
+       0},
+      {"and so do systemd, each entry with its own value",
+       merged,
+       {"--dialect=systemd", "--get", "--format=lines", FileName},
+       merged,
+       "[a] k = 1\n[a] k = 3\n[a] y = 4\n[b] x = 2\n",
+       "",
+       0},
+      {"and mysql, whose groups ignore case",
+       "[a]\nk=1\n[b]\nx=2\n[A]\nk=3\n",
+       {"--dialect=mysql", "--get", "--format=lines", FileName},
+       "[a]\nk=1\n[b]\nx=2\n[A]\nk=3\n",
+       "[a] k = 1\n[a] k = 3\n[b] x = 2\n",
+       "",
+       0},
+      {"as INI text too",
+       merged,
+       {"--dialect=glib", "--get", "--format=ini", FileName},
+       merged,
+       "[a]\nk=3\ny=4\n\n[b]\nx=2\n\n",
+       "",
+       0},
+      {"php's repeated section replaces the earlier one where that stood, and a "
+       "value replaces the array of its name",
+       php,
+       {"--dialect=php", "--get", "--format=lines", FileName},
+       php,
+       "[A] c = 2\n[B] b = 1\n",
+       "",
+       0},
+      {"git lists the entries before the first header first, without a section",
+       git,
+       {"--dialect=git", "--get", "--format=lines", FileName},
+       git,
+       "[] x = 1\n[a] k = 2\n[a] k = 3\n",
+       "",
+       0},
+      {"and as INI text before the first header",
+       git,
+       {"--dialect=git", "--get", "--format=ini", FileName},
+       git,
+       "x=1\n\n[a]\nk=3\n\n",
+       "",
+       0},
+      {"python lists DEFAULT first, and every section with what it inherits",
+       pylintrc,
+       {"--dialect=python", "--get", "--format=lines", FileName},
+       pylintrc,
+       "[DEFAULT] j = 2\n[main] k = 1\n[main] j = 2\n",
+       "",
+       0},
+      {"as its list of sections does",
+       pylintrc,
+       {"--dialect=python", "--get", FileName},
+       pylintrc,
+       "DEFAULT\nmain\n",
+       "",
+       0},
+  });
+  // The reader keeps the translations into its environment's languages only.
+  const TEnvironmentVariable language("LANGUAGE", "fr_FR.UTF-8");
+  const std::string desktop = "[Desktop Entry]\nName=App\nName[de]=Anw\nName[fr]=Appli\n";
+  ExpectRuns({{"glib's translations into other languages are left out",
+               desktop,
+               {"--dialect=glib", "--get", "--format=lines", FileName},
+               desktop,
+               "[Desktop Entry] Name = App\n[Desktop Entry] Name[fr] = Appli\n",
+               "",
+               0}});
+}
+
+// git ends a line at a line feed only: a lone CR is a blank, so what follows
+// one after a comment is comment, and after a header is read as its own line
+// would be.
+TEST(DialectE2ETest, GitReadsALoneCrAsABlankOfItsLine) {
+  const std::string commented = "[s] # note\rk = 1\n[t]\n# c\rx = 2\ny = 3\n";
+  ExpectRuns({
+      {"after a comment, the rest of the line is comment",
+       commented,
+       {"--dialect=git", "--get", "--format=lines", FileName},
+       commented,
+       "[t] y = 3\n",
+       "",
+       0},
+      {"so a key there is not found",
+       commented,
+       {"--dialect=git", "--get", FileName, "s", "k"},
+       commented,
+       "",
+       "Error: Missing Key k\n",
+       1},
+      {"a new key goes after the comment, on a line of its own",
+       commented,
+       {"--dialect=git", FileName, "s", "k", "4"},
+       "[s] # note\rk = 1\n\tk = 4\n[t]\n# c\rx = 2\ny = 3\n",
+       "",
+       "",
+       0},
+      {"a removal of the next key leaves the comment whole",
+       commented,
+       {"--dialect=git", "--del", FileName, "t", "y"},
+       "[s] # note\rk = 1\n[t]\n# c\rx = 2\n",
+       "",
+       "",
+       0},
+      {"after a header without a comment, an entry is read",
+       "[s]\rk = 1\n",
+       {"--dialect=git", "--get", FileName, "s", "k"},
+       "[s]\rk = 1\n",
+       "1\n",
+       "",
+       0},
+      {"and a new key after that header does not follow its lone CR directly",
+       "[s]\r[t]\n",
+       {"--dialect=git", FileName, "s", "k", "1"},
+       "[s]\r\n\tk = 1\n[t]\n",
+       "",
+       "",
+       0},
+      {"nor after a last value that ends with one",
+       "[s]\nk = 1\r",
+       {"--dialect=git", FileName, "s", "j", "2"},
+       "[s]\nk = 1\r\nj = 2\n",
+       "",
+       "",
+       0},
+  });
+  const std::string refused = "Error: Open Ini File " + std::string(FileName) +
+                              "\niniedit: " + std::string(FileName) +
+                              ": Refused by its reader: line 2: ";
+  ExpectRuns({
+      {"a key followed by a lone CR is refused, as git refuses it",
+       "[s]\nk\r= 1\n",
+       {"--dialect=git", "--get", FileName, "s", "k"},
+       "[s]\nk\r= 1\n",
+       "",
+       refused + "an entry without \"=\" after its key\n",
+       1},
+      {"also at the end of the file",
+       "[s]\nk\r",
+       {"--dialect=git", "--get", FileName, "s", "k"},
+       "[s]\nk\r",
+       "",
+       refused + "an entry without \"=\" after its key\n",
+       1},
+      {"and a backslash followed by one is an unknown escape",
+       "[s]\nk = a \\\r\r\n",
+       {"--dialect=git", "--get", FileName, "s", "k"},
+       "[s]\nk = a \\\r\r\n",
+       "",
+       refused + "an unknown escape in a value\n",
+       1},
+  });
+}
+
 }  // namespace

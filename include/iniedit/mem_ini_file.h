@@ -42,6 +42,7 @@
 // file's bytes after the first one that it changes.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,8 +160,20 @@ class TMemIniFile : public TCustomIniFile {
   void RenderLines(TStrings& target);
 
   // Empties target, then lists every section name, in order, without handing out
-  // the entry lists as ListSections does.
+  // the entry lists as ListSections does. Where the dialect's reader takes
+  // several sections as one, their name is listed once, and the section that
+  // the others inherit from comes first, as the reader lists them.
   void ListSectionNames(TStrings& target);
+  // Calls visit with the name and the lines of each section in turn, in order,
+  // as the dialect's reader reads the whole file. In the Ini dialect that is
+  // every section as stored, the repeated ones apart. In the others: first,
+  // without a name, the entries before the first header, where the reader
+  // reads any (git); then each name once, as ListSectionNames lists it, with
+  // the lines that ListReaderLines gives for it where asListed, else
+  // ListSectionLines. lines lasts until visit returns.
+  void ForEachReaderSection(bool asListed,
+                            const std::function<void(std::optional<std::string_view> name,
+                                                     const TStrings& lines)>& visit);
   // Whether a section named name exists.
   bool HasSection(std::string_view name);
   // The value of key in section, keys compared as the dialect's reader compares
@@ -182,6 +195,8 @@ class TMemIniFile : public TCustomIniFile {
   // lists (FindValue), so that no list of values shows what the reader would not
   // give; does nothing where it refuses none.
   void CheckValuesReadable(std::string_view section);
+  // CheckValuesReadable for every section.
+  void CheckAllValuesReadable();
 
   // Whether keys compare exactly, as they do but in dialects whose readers ignore
   // their case; section names always do.
@@ -213,6 +228,14 @@ class TMemIniFile : public TCustomIniFile {
   // The positions of the sections where the reader looks for section's entries,
   // in order: every occurrence of a name that it merges, else the last one.
   std::vector<int32_t> Occurrences(std::string_view section);
+  // For each section as the reader lists it, in the order in which it lists
+  // them (the section that the others inherit from first, then the first
+  // appearance of each name it takes as one section), the positions where it
+  // reads that section's entries, as Occurrences gives them.
+  std::vector<std::vector<int32_t>> ReaderSections() const;
+  // In a list of positions for AppendReaderLines: the entries before the first
+  // header (TIniGrammar::ReadsLeadingEntries).
+  static constexpr int32_t LeadingEntries = -1;
 
   const TIniGrammar& Grammar;  // of the dialect
   std::unique_ptr<TSectionStore> Sections;

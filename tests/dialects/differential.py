@@ -14,7 +14,9 @@ of the fragment gives). Then:
 - otherwise the reader's reading after the edit must be its reading before with
   exactly the intended change, and `--get` must print, for every key, the value
   the reader gives, and for a section, where the dialect is in LISTED, its keys
-  as the reader lists them.
+  as the reader lists them; `--get --format=lines` of the whole file must print
+  every section's entries as the reader lists them, in the reader's order of
+  sections.
 Prints the first failing trial's file, edit and readings, and exits 1; else
 prints "N passed, 0 failed".
 """
@@ -235,6 +237,13 @@ def random_file(rng, dialect, include):
                 lines.append(rng.choice(SPACES) + "!include " + include)
             else:
                 lines += entry(rng, dialect)
+    if dialect == "git":
+        # A lone CR ends no line for git: what follows it is the rest of the
+        # line before it, most often a comment's or a header's.
+        for i in range(len(lines) - 2, -1, -1):
+            odds = 0.15 if lines[i].lstrip(" \t").startswith(("#", ";", "[")) else 0.05
+            if rng.random() < odds:
+                lines[i:i + 2] = [lines[i] + "\r" + lines[i + 1]]
     end = "\r\n" if rng.random() < 0.2 else "\n"
     text = end.join(lines)
     if lines and rng.random() < 0.8:
@@ -326,16 +335,23 @@ def command(iniedit, dialect, path, edit):
 
 
 def listed_entries(dialect, reading, section):
-    """The entries of section as the reader lists them, [key, value]: a key given
-    twice at each entry where the dialect is in LISTS_EACH, else once, where it
-    first appears, spelled as its last entry spells it, with its last value."""
+    """The entries of section as the reader lists them, [key, value] each: a key
+    given twice at each entry where the dialect is in LISTS_EACH, else once,
+    where it first appears, spelled as its last entry spells it, with its last
+    value (None for a bare key, a dict for a value the reader refuses to give).
+    Python's sections then list what they inherit from DEFAULT."""
     names = {}
     entries = []
     for name, key, value in reading["entries"]:
         if section_name(dialect, name) == section:
             names.setdefault(key_name(dialect, key), []).append([key, value])
             entries.append([key, value])
-    return entries if dialect in LISTS_EACH else [spellings[-1] for spellings in names.values()]
+    if dialect not in LISTS_EACH:
+        entries = [spellings[-1] for spellings in names.values()]
+    if dialect == "python" and section != "DEFAULT":
+        entries += [entry for entry in listed_entries(dialect, reading, "DEFAULT")
+                    if key_name(dialect, entry[0]) not in names]
+    return entries
 
 
 def lines_listing(dialect, reading, section):
@@ -345,6 +361,62 @@ def lines_listing(dialect, reading, section):
     if any(isinstance(value, dict) for _, value in entries):
         return None
     return "".join("[%s] %s = %s\n" % (section, key, value or "") for key, value in entries)
+
+
+def whole_file_listing(dialect, reading, path, names, shown, status):
+    """Why shown, what `--get --format=lines` printed for the whole file with
+    status, is not every section's entries as the reader lists them ("[section]
+    key = value"), git's entries before the first header first, then the
+    sections in the order of names, what `--get` printed for the whole file, or
+    nothing at all, with status 1, where the reader refuses to give one of the
+    values; None where it is. A reader that lists no sections without entries
+    (all but configparser) cannot tell their order."""
+    sections = [section_name(dialect, name) for name in names]
+    if dialect == "python":
+        # Its sections without entries of their own list what they inherit.
+        parser = configparser.ConfigParser(interpolation=None)
+        with open(path, encoding="utf-8", errors="surrogateescape") as text:
+            parser.read_file(text)
+        if sections not in (["DEFAULT"] + parser.sections(), parser.sections()):
+            return "sections %r, expected DEFAULT, then %r" % (names, parser.sections())
+    if any(not name for name, _, _ in reading["entries"]):
+        sections.insert(0, "")
+    # MySQL's included group is not iniedit's to list.
+    judged = {section_name(dialect, name) for name, _, _ in reading["entries"]} - \
+        ({INCLUDED_GROUP} if dialect == "mysql" else set())
+    if judged - set(sections):
+        return "sections %r missing from %r" % (judged - set(sections), names)
+    expected = [(section, listed_entries(dialect, reading, section)) for section in sections]
+    expected = [(section, entries) for section, entries in expected if entries]
+    if any(isinstance(value, dict) for _, entries in expected for _, value in entries):
+        return None if status == 1 and not shown else "status %d, expected a refusal" % status
+    if status != 0:
+        return "status %d" % status
+    # One entry a line, "[section] key = value", section names as the reader
+    # compares them; a value of several lines goes on on the lines after it.
+    blocks = []
+    for line in shown.split("\n")[:-1]:
+        name, _, entry = line[1:].partition("] ")
+        if not (line.startswith("[") and " = " in entry):
+            if not blocks:
+                return "no entry: " + repr(line)
+            blocks[-1][1][-1][1] += "\n" + line
+            continue
+        if not blocks or blocks[-1][0] != section_name(dialect, name):
+            blocks.append((section_name(dialect, name), []))
+        blocks[-1][1].append(entry.split(" = ", 1))
+    blocks = [block for block in blocks if not (dialect == "mysql" and block[0] == INCLUDED_GROUP)]
+    if [section for section, _ in blocks] != [section for section, _ in expected]:
+        return "sections %r, expected %r" % ([s for s, _ in blocks], [s for s, _ in expected])
+    for (section, got), (_, entries) in zip(blocks, expected):
+        want = [[key, value or ""] for key, value in entries]
+        if dialect == "php":
+            # An array stands where its name first came, its elements where
+            # they were set.
+            got, want = sorted(got), sorted(want)
+        if got != want:
+            return "section %r: %r, expected %r" % (section, got, want)
+    return None
 
 
 def trial(iniedit, dialect, rng, path):
@@ -401,6 +473,13 @@ def trial(iniedit, dialect, rng, path):
     if after["refused"] or values(dialect, after) != wanted:
         return report
     table = values(dialect, after)
+    names = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path], capture_output=True)
+    got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", "--format=lines", path], capture_output=True)
+    wrong = whole_file_listing(dialect, after, path, names.stdout.decode(errors="surrogateescape").split("\n")[:-1],
+                               got.stdout.decode(errors="surrogateescape"), got.returncode)
+    if names.returncode != 0 or wrong:
+        report["whole-file list"] = [got.returncode, got.stdout.decode(errors="replace"), wrong]
+        return report
     for section, keys in table.items():
         if dialect == "git" and not section:
             continue  # keys before the first header, which no one can name
