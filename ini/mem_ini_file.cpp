@@ -24,6 +24,7 @@
 #include "files/comparing_sink.h"
 #include "files/text_sink.h"
 #include "ini/array_entries.h"
+#include "ini/included_files.h"
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/hashed_string_list.h"
@@ -48,6 +49,19 @@ class TStreamSink final : public TTextSink {
   }
 
   TStream& Stream;
+};
+
+// A sink that gathers a text whole.
+class TStringSink final : public TTextSink {
+ public:
+  explicit TStringSink(std::string& text) : TTextSink(ChunkSize), Text(text) {}
+
+ private:
+  static constexpr size_t ChunkSize = 64 * 1024;
+
+  void Flush(std::string_view bytes) override { Text.append(bytes); }
+
+  std::string& Text;
 };
 
 // name with its ASCII capitals lower-cased.
@@ -111,8 +125,8 @@ std::string TMemIniFile::ReaderSectionName(std::string_view section) const {
 
 std::unique_ptr<TBackingFile> TMemIniFile::TakeBackingFile() const {
   return std::make_unique<TBackingFile>(BackingPath, TBackingFile::DefaultLockWait,
-                                        Access == TIniAccess::Read ? TBackingFile::TAccess::Read
-                                                                   : TBackingFile::TAccess::Edit);
+                                        Access == TIniAccess::Edit ? TBackingFile::TAccess::Edit
+                                                                   : TBackingFile::TAccess::Read);
 }
 
 THashedStringList* TMemIniFile::AppendSection(std::string_view name) {
@@ -128,7 +142,13 @@ void TMemIniFile::LoadFromBackingFile() {
   BackingFile.reset();
   FileUnknown = true;
   BackingFile = TakeBackingFile();
-  Sections = TSectionStore::Load(BackingFile->TakeContent(), Grammar);
+  std::unique_ptr<TSectionStore> loaded = TSectionStore::Load(BackingFile->TakeContent(), Grammar);
+  std::unique_ptr<TIncludedFiles> included = TIncludedFiles::Read(Grammar, loaded->LoadedBytes());
+  if (included && Access == TIniAccess::Lookup) {
+    loaded = TSectionStore::Load(TByteBuffer(included->ReaderText(loaded->LoadedBytes())), Grammar);
+  }
+  Sections = std::move(loaded);
+  Included = std::move(included);
   Superseded.reset();
   FileUnknown = false;
 }
@@ -183,6 +203,15 @@ void TMemIniFile::WriteToStream(TStream& stream) const {
   TStreamSink sink(stream);
   Sections->AppendText(sink, 0, Layout);
   sink.Finish();
+}
+
+std::string TMemIniFile::IncludedGiver(std::string_view section, std::string_view key) const {
+  if (!Included) return {};
+  std::string text;
+  TStringSink sink(text);
+  Sections->AppendText(sink, 0, Layout);
+  sink.Finish();
+  return Included->LastGiver(text, section, key);
 }
 
 bool TMemIniFile::Changed() const { return Sections->Changed(); }

@@ -12,6 +12,10 @@ and makes one random edit with `iniedit --dialect=DIALECT`. Then:
   exactly the intended change, and `--get` must print, for every key, the value
   the reader gives, and for a section, where the dialect is in LISTED, its keys
   as the reader lists them.
+A mysql file may include random files (!include, !includedir, a missing one),
+which the reader reads at the directive's place: a set key keeps the values
+they give before it, and an edit refused as hidden by one (exit 2) leaves the
+file, and concerns a key, or a section, that an included file gives.
 Prints the first failing trial's file, edit and readings, and exits 1; else
 prints "N passed, 0 failed".
 """
@@ -175,13 +179,28 @@ def comment(rng, dialect):
     return rng.choice(marks) + rng.choice([" note", " [a]", " k = v", ""])
 
 
-# MySQL's files may include others; the group of the included one is read by
-# the reader but never edited or looked up here (iniedit does not follow the
-# directive): an edit that lost the directive would lose that group's options.
-INCLUDED_GROUP = "included"
+# MySQL's files may include others, which the reader reads at the place of the
+# directive: random files of the same groups and keys, a directory of them
+# (only its *.cnf files count), and a file that does not exist.
+INCLUDES = ["!include %(dir)s/one.cnf", "!include %(dir)s/two.cnf", "!includedir %(dir)s/conf.d",
+            "!include %(dir)s/missing.cnf"]
 
 
-def random_file(rng, dialect, include):
+def write_includes(rng, dialect, directory):
+    """Writes the files that INCLUDES name, each a random file without directives."""
+    os.makedirs(os.path.join(directory, "conf.d"), exist_ok=True)
+    for name in ["one.cnf", "two.cnf", "conf.d/b.cnf", "conf.d/a.cnf", "conf.d/c.ini"]:
+        with open(os.path.join(directory, name), "w", newline="") as f:
+            f.write(random_file(rng, dialect, []))
+
+
+def skeleton(text):
+    """text without its options: what the reader reads of its included files alone."""
+    lines = text.splitlines(keepends=True)
+    return "".join(line for line in lines if not line.strip() or line.strip()[0] in "#;![")
+
+
+def random_file(rng, dialect, includes):
     lines = []
     if rng.random() < 0.3:
         lines.append(comment(rng, dialect))
@@ -202,8 +221,8 @@ def random_file(rng, dialect, include):
                 lines.append(comment(rng, dialect))
             elif roll < 0.25:
                 lines.append("")
-            elif dialect == "mysql" and roll < 0.32:
-                lines.append(rng.choice(SPACES) + "!include " + include)
+            elif includes and roll < 0.32:
+                lines.append(rng.choice(SPACES) + rng.choice(includes))
             else:
                 lines += entry(rng, dialect)
     end = "\r\n" if rng.random() < 0.2 else "\n"
@@ -214,7 +233,6 @@ def random_file(rng, dialect, include):
 
 
 def random_edit(rng, dialect, table):
-    table = {s: keys for s, keys in table.items() if s != INCLUDED_GROUP}
     known = [(s, k) for s in table for k in table[s]]
     values = EDIT_VALUES.get(dialect, VALUES)
     roll = rng.random()
@@ -231,7 +249,9 @@ def random_edit(rng, dialect, table):
     return ["del", rng.choice(list(table) or NAMES)]
 
 
-def expected(dialect, table, edit):
+def expected(dialect, table, edit, included):
+    """The reading after edit, where included is what included files give: their
+    values of a set key stay before the new one."""
     table = json.loads(json.dumps(table))
     section = section_name(dialect, edit[1])
     if len(edit) > 2 and section in table:
@@ -243,7 +263,8 @@ def expected(dialect, table, edit):
                     or (edit[0] == "set" and array is not None and key == array):
                 del keys[key]
     if edit[0] == "set":
-        table.setdefault(section, {})[key_name(dialect, edit[2])] = [edit[3]]
+        key = key_name(dialect, edit[2])
+        table.setdefault(section, {})[key] = included.get(section, {}).get(key, []) + [edit[3]]
     elif len(edit) == 3:
         table.get(section, {}).pop(key_name(dialect, edit[2]), None)
     else:
@@ -279,15 +300,30 @@ def listed_keys(dialect, reading, section):
     return [spellings[-1] for spellings in names.values()]
 
 
+def gives(table, dialect, edit):
+    """Whether table gives the key of edit, or any key of its section for a
+    section's removal."""
+    keys = table.get(section_name(dialect, edit[1]), {})
+    return bool(keys) if len(edit) == 2 else key_name(dialect, edit[2]) in keys
+
+
 def trial(iniedit, dialect, rng, path):
-    include = os.path.join(os.path.dirname(path), "included.cnf")
-    with open(include, "w") as f:
-        f.write("[%s]\nfrom-include = 1\n" % INCLUDED_GROUP)
-    text = random_file(rng, dialect, include)
+    includes = []
+    if dialect == "mysql":
+        directory = os.path.dirname(path)
+        write_includes(rng, dialect, directory)
+        includes = [include % {"dir": directory} for include in INCLUDES]
+    text = random_file(rng, dialect, includes)
     with open(path, "w", newline="") as f:
         f.write(text)
     before = judge(dialect, path)
     table = values(dialect, before)
+    included = {}
+    if includes:
+        skeleton_path = path + ".skeleton"
+        with open(skeleton_path, "w", newline="") as f:
+            f.write(skeleton(text))
+        included = values(dialect, judge(dialect, skeleton_path))
     edit = random_edit(rng, dialect, table)
     run = subprocess.run(command(iniedit, dialect, path, edit), capture_output=True)
     with open(path, newline="") as f:
@@ -310,6 +346,9 @@ def trial(iniedit, dialect, rng, path):
     entry_on_header = dialect == "php" and re.search(r"^\[[^\]\n]*\][^;\n]*=", text, re.M)
     if run.returncode == 1 and (repeated_default or entry_on_header):
         return None if after_text == text else report
+    if run.returncode == 2 and run.stdout.startswith(b"Error: Change is hidden by the included file "):
+        # Only where an included file gives the key (or the section) too.
+        return None if after_text == text and gives(included, dialect, edit) else report
     if run.returncode == 2 and edit[0] == "set":
         # A value of several lines that the reader can give back is written.
         if dialect == "python" and "\n" in edit[3] and readable_lines(edit[3]):
@@ -319,14 +358,12 @@ def trial(iniedit, dialect, rng, path):
         return report
     after = judge(dialect, path)
     report["reading"] = after
-    if after["refused"] or values(dialect, after) != expected(dialect, table, edit):
+    if after["refused"] or values(dialect, after) != expected(dialect, table, edit, included):
         return report
     table = values(dialect, after)
     for section, keys in table.items():
         if dialect == "git" and not section:
             continue  # keys before the first header, which no one can name
-        if section == INCLUDED_GROUP and dialect == "mysql":
-            continue
         if dialect in LISTED:
             got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section],
                                  capture_output=True)

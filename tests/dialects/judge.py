@@ -17,6 +17,7 @@ has GLib's bindings (python3-gi).
 """
 import configparser
 import json
+import os
 import re
 import subprocess
 import sys
@@ -90,8 +91,9 @@ def php_reading(path):
     return entries
 
 
-def mysql_groups(path, groups):
-    """Appends the groups that path and the files it includes name, lower-cased."""
+def mysql_groups(path, groups, depth=0):
+    """Appends the groups that path and the files it includes name, lower-cased:
+    a superset of those that hold options, which is all that is asked of it."""
     try:
         with open(path, "rb") as text:
             lines = text.read().decode(errors="surrogateescape").splitlines()
@@ -101,9 +103,17 @@ def mysql_groups(path, groups):
         header = re.match(r"\s*\[\s*([^\]]*?)\s*\]", line)
         if header and header.group(1).lower() not in groups:
             groups.append(header.group(1).lower())
-        include = re.match(r"\s*!include\s+(.*?)\s*$", line)
-        if include:
-            mysql_groups(include.group(1), groups)
+        include = re.match(r"\s*!include(dir)?\s+(.*?)\s*$", line)
+        if include and depth < 10:
+            names = [include.group(2)]
+            if include.group(1):
+                try:
+                    names = [os.path.join(include.group(2), name) for name in os.listdir(include.group(2))
+                             if name.endswith(".cnf")]
+                except OSError:
+                    names = []
+            for name in names:
+                mysql_groups(name, groups, depth + 1)
 
 
 def mysql_reading(path):
