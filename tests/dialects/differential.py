@@ -180,18 +180,29 @@ def comment(rng, dialect):
 
 
 # MySQL's files may include others, which the reader reads at the place of the
-# directive: random files of the same groups and keys, a directory of them
-# (only its *.cnf files count), and a file that does not exist.
+# directive: random files of the same groups and keys, which include each other
+# in turn (cycles too, which the reader follows ten files deep), a directory of
+# them (only its *.cnf files count), and a file that does not exist.
 INCLUDES = ["!include %(dir)s/one.cnf", "!include %(dir)s/two.cnf", "!includedir %(dir)s/conf.d",
             "!include %(dir)s/missing.cnf"]
+# Lines at which the reader stops reading an included file, and refuses the
+# file it was asked for.
+STOPPERS = ["[unclosed", "!include", "!includedir %(dir)s/missing.d", "orphan = 1"]
 
 
-def write_includes(rng, dialect, directory):
-    """Writes the files that INCLUDES name, each a random file without directives."""
+def write_includes(rng, dialect, directory, includes):
+    """Writes the files that INCLUDES name; now and then one stops half-way, or
+    is one that anyone may write, which the reader passes by."""
     os.makedirs(os.path.join(directory, "conf.d"), exist_ok=True)
     for name in ["one.cnf", "two.cnf", "conf.d/b.cnf", "conf.d/a.cnf", "conf.d/c.ini"]:
-        with open(os.path.join(directory, name), "w", newline="") as f:
-            f.write(random_file(rng, dialect, []))
+        lines = random_file(rng, dialect, includes).splitlines(keepends=True)
+        if rng.random() < 0.2:
+            # "orphan = 1" is an option before the first group only at the start.
+            lines.insert(rng.randint(0, len(lines)), rng.choice(STOPPERS) % {"dir": directory} + "\n")
+        path = os.path.join(directory, name)
+        with open(path, "w", newline="") as f:
+            f.write("".join(lines))
+        os.chmod(path, 0o666 if rng.random() < 0.1 else 0o644)
 
 
 def skeleton(text):
@@ -311,9 +322,11 @@ def trial(iniedit, dialect, rng, path):
     includes = []
     if dialect == "mysql":
         directory = os.path.dirname(path)
-        write_includes(rng, dialect, directory)
         includes = [include % {"dir": directory} for include in INCLUDES]
+        write_includes(rng, dialect, directory, includes)
     text = random_file(rng, dialect, includes)
+    if includes and rng.random() < 0.05:
+        text = "[unclosed\n" + text
     with open(path, "w", newline="") as f:
         f.write(text)
     before = judge(dialect, path)

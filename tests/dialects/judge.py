@@ -120,7 +120,9 @@ def mysql_reading(path):
     groups = []
     mysql_groups(path, groups)
     entries = []
-    for group in groups:
+    # A file it refuses is refused whatever group is asked for, one that no
+    # file names too.
+    for group in groups or ["no group"]:
         run = subprocess.run(["my_print_defaults", "--defaults-file=" + path, group], capture_output=True)
         if run.returncode != 0:
             raise Refused(run.stderr.decode(errors="replace").strip())
