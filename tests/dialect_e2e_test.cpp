@@ -1252,4 +1252,108 @@ TEST(DialectE2ETest, MysqlGetReadsAsMyPrintDefaults) {
              "my.cnf");
 }
 
+// row, with the files beside its file that the file includes.
+TRunCase Including(TRunCase row, std::vector<TBesideFile> beside) {
+  row.Beside = std::move(beside);
+  return row;
+}
+
+// What the reader reads at an !include of extra.cnf: another value of the port,
+// and options of another group.
+const TBesideFile ExtraCnf{"extra.cnf", "[client]\nport = 3307\nuser = me\n[mysql]\npager = less\n"};
+
+TEST(DialectE2ETest, MysqlFollowsIncludesAsMyPrintDefaults) {
+  const std::string includedLast = "[client]\nport = 3306\n!include extra.cnf\nhost = h\n";
+  const std::string includedFirst = "!include extra.cnf\n[client]\nport = 3306\n";
+  ExpectRuns({
+      Including({"a value that an included file gives later wins",
+                 includedLast,
+                 {"--dialect=mysql", "--get", FileName, "client", "port"},
+                 includedLast,
+                 "3307\n",
+                 "",
+                 0},
+                {ExtraCnf}),
+      Including({"keys and groups of the included file at the directive's place",
+                 includedLast,
+                 {"--dialect=mysql", "--get", FileName, "client"},
+                 includedLast,
+                 "port\nuser\nhost\n",
+                 "",
+                 0},
+                {ExtraCnf}),
+      Including({"groups of the included file",
+                 includedLast,
+                 {"--dialect=mysql", "--get", FileName},
+                 includedLast,
+                 "client\nmysql\n",
+                 "",
+                 0},
+                {ExtraCnf}),
+      Including({"a set that an included file would hide is refused, nothing written",
+                 includedLast,
+                 {"--dialect=mysql", FileName, "client", "port", "1"},
+                 includedLast,
+                 "Error: Change is hidden by the included file extra.cnf\n",
+                 "",
+                 2},
+                {ExtraCnf}),
+      Including({"a set after the included file is made",
+                 includedFirst,
+                 {"--dialect=mysql", FileName, "client", "port", "1"},
+                 "!include extra.cnf\n[client]\nport = 1\n",
+                 "",
+                 "",
+                 0},
+                {ExtraCnf}),
+      Including({"--del of a key that an included file also gives is refused",
+                 includedFirst,
+                 {"--dialect=mysql", "--del", FileName, "client", "port"},
+                 includedFirst,
+                 "Error: Change is hidden by the included file extra.cnf\n",
+                 "",
+                 2},
+                {ExtraCnf}),
+      Including({"--del of a group that a file of an !includedir gives is refused",
+                 "[mysql]\npager = more\n!includedir .\n",
+                 {"--dialect=mysql", "--del", FileName, "mysql"},
+                 "[mysql]\npager = more\n!includedir .\n",
+                 "Error: Change is hidden by the included file ./extra.cnf\n",
+                 "",
+                 2},
+                {ExtraCnf}),
+      {"a missing included file adds nothing",
+       "[client]\nport = 3306\n!include missing.cnf\n",
+       {"--dialect=mysql", FileName, "client", "port", "1"},
+       "[client]\nport = 1\n!include missing.cnf\n",
+       "",
+       "",
+       0},
+      {"an !include that names no file makes the reader refuse the file",
+       "[client]\n!include\nport = 3306\n",
+       {"--dialect=mysql", "--get", FileName, "client", "port"},
+       "[client]\n!include\nport = 3306\n",
+       "",
+       "Error: Open Ini File f.ini\n"
+       "iniedit: f.ini: Refused by its reader: line 2: an !include that names no file\n",
+       1},
+      {"so does a group without its \"]\"",
+       "[client\nport = 3306\n",
+       {"--dialect=mysql", FileName, "client", "port", "1"},
+       "[client\nport = 3306\n",
+       "Error: Open Ini File f.ini\n",
+       "iniedit: f.ini: Refused by its reader: line 1: a group without its closing \"]\"\n",
+       1},
+      Including({"an included file that cannot be read fails the run",
+                 includedLast,
+                 {"--dialect=mysql", "--get", FileName, "client", "host"},
+                 includedLast,
+                 "",
+                 "Error: Open Ini File f.ini\niniedit: extra.cnf: Permission denied\n",
+                 1,
+                 true},
+                {{"extra.cnf", ExtraCnf.Bytes, 0600}}),
+  });
+}
+
 }  // namespace
