@@ -182,9 +182,11 @@ def comment(rng, dialect):
 # MySQL's files may include others, which the reader reads at the place of the
 # directive: random files of the same groups and keys, which include each other
 # in turn (cycles too, which the reader follows ten files deep), a directory of
-# them (only its *.cnf files count), and a file that does not exist.
+# them (only its *.cnf files count), a file that does not exist, and directives
+# that the reader passes by.
 INCLUDES = ["!include %(dir)s/one.cnf", "!include %(dir)s/two.cnf", "!includedir %(dir)s/conf.d",
-            "!include %(dir)s/missing.cnf"]
+            "!include %(dir)s/missing.cnf", "!include\t%(dir)s/two.cnf \t", "!includex %(dir)s/one.cnf",
+            "!INCLUDE %(dir)s/one.cnf"]
 # Lines at which the reader stops reading an included file, and refuses the
 # file it was asked for.
 STOPPERS = ["[unclosed", "!include", "!includedir %(dir)s/missing.d", "orphan = 1"]
