@@ -142,7 +142,9 @@ void RefuseHiddenChange(const TCommandLine& line, const TFragment& fragment,
   }
   VisitFragment(
       fragment, [](std::string_view) {},
-      [&](std::string_view section, std::string_view key, std::string_view) { refuse(section, key); });
+      [&](std::string_view section, std::string_view key, std::string_view) {
+        refuse(section, key);
+      });
 }
 }  // namespace
 

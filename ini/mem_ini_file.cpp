@@ -124,9 +124,9 @@ std::string TMemIniFile::ReaderSectionName(std::string_view section) const {
 }
 
 std::unique_ptr<TBackingFile> TMemIniFile::TakeBackingFile() const {
-  return std::make_unique<TBackingFile>(BackingPath, TBackingFile::DefaultLockWait,
-                                        Access == TIniAccess::Edit ? TBackingFile::TAccess::Edit
-                                                                   : TBackingFile::TAccess::Read);
+  return std::make_unique<TBackingFile>(
+      BackingPath, TBackingFile::DefaultLockWait,
+      Access == TIniAccess::Edit ? TBackingFile::TAccess::Edit : TBackingFile::TAccess::Read);
 }
 
 THashedStringList* TMemIniFile::AppendSection(std::string_view name) {

@@ -43,8 +43,8 @@
 
 #include "ini/ini_line.h"
 #include "ini/strip.h"
-#include "lines/byte_search.h"
 #include "iniedit/stream_errors.h"
+#include "lines/byte_search.h"
 #include "lines/line_splitter.h"
 
 namespace iniedit {
@@ -171,7 +171,8 @@ std::string_view Included(std::string_view line, bool ended, std::vector<std::st
   if (const auto afterDir = AfterKeyword(line, ended, "includedir")) {
     const std::string_view directory = DirectivePath(*afterDir, ended);
     if (directory.empty()) return "an !includedir that names no directory";
-    if (!ListCnfFiles(std::string(directory), paths)) return "an !includedir of a missing directory";
+    const bool listed = ListCnfFiles(std::string(directory), paths);
+    if (!listed) return "an !includedir of a missing directory";
   } else if (const auto afterFile = AfterKeyword(line, ended, "include")) {
     const std::string_view file = DirectivePath(*afterFile, ended);
     if (file.empty()) return "an !include that names no file";

@@ -1260,7 +1260,8 @@ TRunCase Including(TRunCase row, std::vector<TBesideFile> beside) {
 
 // What the reader reads at an !include of extra.cnf: another value of the port,
 // and options of another group.
-const TBesideFile ExtraCnf{"extra.cnf", "[client]\nport = 3307\nuser = me\n[mysql]\npager = less\n"};
+const TBesideFile ExtraCnf{"extra.cnf",
+                           "[client]\nport = 3307\nuser = me\n[mysql]\npager = less\n"};
 
 TEST(DialectE2ETest, MysqlFollowsIncludesAsMyPrintDefaults) {
   const std::string includedLast = "[client]\nport = 3306\n!include extra.cnf\nhost = h\n";

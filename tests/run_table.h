@@ -32,7 +32,7 @@ struct TRunCase {
   bool Unprivileged = false;  // run as user 65534, to whom root's permission bits apply
   mode_t Mode = 0644;         // of the file before the run
   std::optional<std::string> Stdin = std::nullopt;  // none: the test's own standard input
-  std::vector<TBesideFile> Beside = {};              // such as the files it includes
+  std::vector<TBesideFile> Beside = {};             // such as the files it includes
 };
 
 // Runs every row, on a file named fileName.
