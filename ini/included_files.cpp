@@ -49,6 +49,22 @@ void ForEachLine(std::string_view text, TVisit visit) {
   }
 }
 
+// Whether a line of text is a directive, asked of the lines that hold a "!"
+// alone, as MySQL's directives do: a text without one is not read line by line.
+// Only a "!" that blanks alone part from its line's start is asked about: a
+// whole line read for each "!" of a value took 0.3 s of CPU on a 54 MB file with
+// one in every line, 4 times the CPU of the -k edit of it.
+bool MayHoldDirective(const TIniGrammar& grammar, std::string_view text) {
+  for (size_t mark = text.find('!'); mark != text.npos; mark = text.find('!', mark + 1)) {
+    size_t start = mark;
+    while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) --start;
+    if ((start == 0 || IsLineBreak(text[start - 1])) && grammar.Directive(LineFrom(text, start))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The bytes of the included file at path, or none where the reader reads none:
 // the path names nothing, or a file that anyone may write, which the reader
 // will not trust. A directory reads as empty. Throws EFOpenError and
@@ -72,8 +88,7 @@ std::optional<std::string> IncludedBytes(const std::string& path) {
 
 std::unique_ptr<TIncludedFiles> TIncludedFiles::Read(const TIniGrammar& grammar,
                                                      std::string_view text) {
-  // A text without "!" holds no directive, and is not read line by line.
-  if (!grammar.Included || text.find('!') == text.npos) return nullptr;
+  if (!grammar.Included || !MayHoldDirective(grammar, text)) return nullptr;
   std::unique_ptr<TIncludedFiles> included;
   ForEachLine(text, [&](const TLineAt& at) {
     if (!grammar.Directive(at.Text)) return true;
