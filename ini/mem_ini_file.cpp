@@ -14,6 +14,7 @@
 #include "iniedit/mem_ini_file.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,6 +29,7 @@
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/hashed_string_list.h"
+#include "iniedit/memory_stream.h"
 #include "iniedit/stream.h"
 #include "iniedit/stream_errors.h"
 #include "iniedit/string_list.h"
@@ -49,19 +51,6 @@ class TStreamSink final : public TTextSink {
   }
 
   TStream& Stream;
-};
-
-// A sink that gathers a text whole.
-class TStringSink final : public TTextSink {
- public:
-  explicit TStringSink(std::string& text) : TTextSink(ChunkSize), Text(text) {}
-
- private:
-  static constexpr size_t ChunkSize = 64 * 1024;
-
-  void Flush(std::string_view bytes) override { Text.append(bytes); }
-
-  std::string& Text;
 };
 
 // name with its ASCII capitals lower-cased.
@@ -207,11 +196,10 @@ void TMemIniFile::WriteToStream(TStream& stream) const {
 
 std::string TMemIniFile::IncludedGiver(std::string_view section, std::string_view key) const {
   if (!Included) return {};
-  std::string text;
-  TStringSink sink(text);
-  Sections->AppendText(sink, 0, Layout);
-  sink.Finish();
-  return Included->LastGiver(text, section, key);
+  TMemoryStream text;
+  WriteToStream(text);
+  const std::span<const char> bytes = text.Bytes();
+  return Included->LastGiver(std::string_view(bytes.data(), bytes.size()), section, key);
 }
 
 bool TMemIniFile::Changed() const { return Sections->Changed(); }
