@@ -92,7 +92,7 @@ std::unique_ptr<TIncludedFiles> TIncludedFiles::Read(const TIniGrammar& grammar,
   std::unique_ptr<TIncludedFiles> included;
   ForEachLine(text, [&](const TLineAt& at) {
     if (!grammar.Directive(at.Text)) return true;
-    if (!included) included.reset(new TIncludedFiles(grammar));
+    if (!included) included = std::make_unique<TIncludedFiles>(grammar);
     std::vector<std::string> paths;
     const std::string_view reason = grammar.Included(at.Text, at.Ended, paths);
     if (!reason.empty()) throw EDialectRefusal(reason, at.Number);

@@ -33,6 +33,8 @@ class TIncludedFiles {
   // included file or directory that exists but cannot be read, ENulByteError
   // for one that holds a NUL byte, std::bad_alloc.
   static std::unique_ptr<TIncludedFiles> Read(const TIniGrammar& grammar, std::string_view text);
+  // None yet, for a text without directives (Read fills one).
+  explicit TIncludedFiles(const TIniGrammar& grammar) : Grammar(grammar) {}
   TIncludedFiles(const TIncludedFiles&) = delete;
   TIncludedFiles& operator=(const TIncludedFiles&) = delete;
 
@@ -63,7 +65,6 @@ class TIncludedFiles {
     std::string Text;
   };
 
-  explicit TIncludedFiles(const TIniGrammar& grammar) : Grammar(grammar) {}
   // Reads the file at path, depth directives down from the file asked for,
   // appending its parts to parts.
   void ReadFile(const std::string& path, int depth, std::vector<TPart>& parts);
