@@ -124,12 +124,17 @@ void RequireExisting(const TCommandLine& line, const TFragment& fragment, TIniFi
       [&](std::string_view section, std::string_view key, std::string_view) { require(section, key); });
 }
 
-// Ends the run on a refusal where a file that the document's file includes
-// would hide line's change from the reader: a set key that it gives again after
-// the set, or a removed key or section that it still gives. A merge's entries
-// are each a set.
+// Ends the run on a refusal where the reader would not see line's change as
+// made, for the files that the document's file includes: where the change makes
+// a directive read other files, or one of them would hide it (a set key that it
+// gives again after the set, or a removed key or section that it still gives).
+// A merge's entries are each a set.
 void RefuseHiddenChange(const TCommandLine& line, const TFragment& fragment,
                         const TIniFile& document) {
+  if (const std::optional<std::string> directive = document.AlteredDirective()) {
+    EmitRefusal(line,
+                UsageRefusal("Error: Change would make a directive read other files ", *directive));
+  }
   const auto refuse = [&](std::string_view section, std::string_view key) {
     const std::string giver = document.IncludedGiver(section, key);
     if (!giver.empty()) {

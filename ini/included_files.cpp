@@ -98,6 +98,7 @@ std::unique_ptr<TIncludedFiles> TIncludedFiles::Read(const TIniGrammar& grammar,
     if (!reason.empty()) throw EDialectRefusal(reason, at.Number);
     std::vector<TPart>& parts = included->Parts.emplace_back();
     for (const std::string& path : paths) included->ReadFile(path, 1, parts);
+    included->Named.push_back(std::move(paths));
     return true;
   });
   return included;
@@ -187,6 +188,20 @@ std::string TIncludedFiles::LastGiver(std::string_view text, std::string_view se
     }
   });
   return last ? *last : std::string();
+}
+
+std::optional<std::string> TIncludedFiles::AlteredDirective(std::string_view text) const {
+  std::optional<std::string> altered;
+  size_t directive = 0;
+  ForEachLine(text, [&](const TLineAt& at) {
+    if (!Grammar.Directive(at.Text)) return true;
+    std::vector<std::string> paths;
+    const bool stops = !Grammar.Included(at.Text, at.Ended, paths).empty();
+    if (stops || directive >= Named.size() || paths != Named[directive]) altered = at.Text;
+    ++directive;
+    return !altered;
+  });
+  return altered;
 }
 
 }  // namespace iniedit

@@ -49,6 +49,11 @@ class TIncludedFiles {
   // empty text where that last line is text's own, or no line gives it.
   std::string LastGiver(std::string_view text, std::string_view section,
                         std::string_view key) const;
+  // The first directive line of text that makes the reader read other files
+  // than it did in the text read (an edit that ends the last line, a directive
+  // without a line break, changes what MySQL's reader takes for its path), or
+  // none. Throws as Read throws for a directory.
+  std::optional<std::string> AlteredDirective(std::string_view text) const;
 
  private:
   // A run of an included file's lines that the reader reads in one go, from
@@ -76,8 +81,10 @@ class TIncludedFiles {
 
   const TIniGrammar& Grammar;
   std::deque<TFile> Files;  // a deque: parts point into its texts
-  // The parts read at each directive of the text, in the directives' order.
+  // The parts read at each directive of the text, in the directives' order,
+  // and the paths that each directive named.
   std::vector<std::vector<TPart>> Parts;
+  std::vector<std::vector<std::string>> Named;
 };
 
 }  // namespace iniedit

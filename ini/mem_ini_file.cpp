@@ -202,6 +202,14 @@ std::string TMemIniFile::IncludedGiver(std::string_view section, std::string_vie
   return Included->LastGiver(std::string_view(bytes.data(), bytes.size()), section, key);
 }
 
+std::optional<std::string> TMemIniFile::AlteredDirective() const {
+  if (!Included) return std::nullopt;
+  TMemoryStream text;
+  WriteToStream(text);
+  const std::span<const char> bytes = text.Bytes();
+  return Included->AlteredDirective(std::string_view(bytes.data(), bytes.size()));
+}
+
 bool TMemIniFile::Changed() const { return Sections->Changed(); }
 
 std::string_view TMemIniFile::LoadedBytes() const { return Sections->LoadedBytes(); }

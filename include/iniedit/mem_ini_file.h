@@ -139,6 +139,12 @@ class TMemIniFile : public TCustomIniFile {
   // nothing gives one; always for a file that includes none. Throws what
   // WriteToStream throws.
   std::string IncludedGiver(std::string_view section, std::string_view key) const;
+  // The first directive line (MySQL's !include) whose reader would read other
+  // files in the document's text as it is now than in the file as loaded, or
+  // none: a change that ends the file's last line, a directive without a line
+  // break, changes what the reader takes for its path. Throws what WriteToStream
+  // throws, and EFOpenError for an included directory that cannot be listed.
+  std::optional<std::string> AlteredDirective() const;
 
   // Adds an empty section named name after all others; returns its entry list,
   // which the document owns and which stands for the section's lines. An entry

@@ -364,6 +364,11 @@ def trial(iniedit, dialect, rng, path):
     if run.returncode == 2 and run.stdout.startswith(b"Error: Change is hidden by the included file "):
         # Only where an included file gives the key (or the section) too.
         return None if after_text == text and gives(included, dialect, edit) else report
+    if run.returncode == 2 and run.stdout.startswith(b"Error: Change would make a directive read other files "):
+        # Only where the file ends in a directive without a line break, which
+        # the reader reads a byte short.
+        ends_in_directive = text.rstrip("\r\n") == text and text.splitlines()[-1].lstrip().startswith("!")
+        return None if after_text == text and ends_in_directive else report
     if run.returncode == 2 and edit[0] == "set":
         # A value of several lines that the reader can give back is written.
         if dialect == "python" and "\n" in edit[3] and readable_lines(edit[3]):
