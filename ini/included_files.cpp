@@ -49,15 +49,18 @@ void ForEachLine(std::string_view text, TVisit visit) {
   }
 }
 
+// Whitespace that does not break lines.
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
 // Whether a line of text is a directive, asked of the lines that hold a "!"
 // alone, as MySQL's directives do: a text without one is not read line by line.
-// Only a "!" that blanks alone part from its line's start is asked about: a
-// whole line read for each "!" of a value took 0.3 s of CPU on a 54 MB file with
-// one in every line, 4 times the CPU of the -k edit of it.
+// Only a "!" that blanks alone part from its line's start is asked about: with a
+// whole line read for each "!" of a value, the mysql edit of a 54 MB file with
+// one in every line took 0.40 s of CPU instead of 0.19.
 bool MayHoldDirective(const TIniGrammar& grammar, std::string_view text) {
   for (size_t mark = text.find('!'); mark != text.npos; mark = text.find('!', mark + 1)) {
     size_t start = mark;
-    while (start > 0 && (text[start - 1] == ' ' || text[start - 1] == '\t')) --start;
+    while (start > 0 && IsBlank(text[start - 1])) --start;
     if ((start == 0 || IsLineBreak(text[start - 1])) && grammar.Directive(LineFrom(text, start))) {
       return true;
     }
