@@ -8,8 +8,8 @@
 // the directive stands goes on after it.
 //
 // Calling sequence: Read over the file's text, once it is loaded; then
-// ReaderText or LastGiver over that text or over the text an edit made of it,
-// whose directives are the same lines in the same order.
+// ReaderText, LastGiver or AlteredDirective over that text or over the text an
+// edit made of it, whose directives are the same lines in the same order.
 #pragma once
 
 #include <deque>
