@@ -123,6 +123,34 @@ void RequireExisting(const TCommandLine& line, const TFragment& fragment, TIniFi
       fragment, [&](std::string_view section) { require(section, {}); },
       [&](std::string_view section, std::string_view key, std::string_view) { require(section, key); });
 }
+
+// Ends the run on a refusal where the reader would not see line's change as
+// made, for the files that the document's file includes: where the change makes
+// a directive read other files, or one of them would hide it (a set key that it
+// gives again after the set, or a removed key or section that it still gives).
+// A merge's entries are each a set.
+void RefuseHiddenChange(const TCommandLine& line, const TFragment& fragment,
+                        const TIniFile& document) {
+  if (const std::optional<std::string> directive = document.AlteredDirective()) {
+    EmitRefusal(line,
+                UsageRefusal("Error: Change would make a directive read other files ", *directive));
+  }
+  const auto refuse = [&](std::string_view section, std::string_view key) {
+    const std::string giver = document.IncludedGiver(section, key);
+    if (!giver.empty()) {
+      EmitRefusal(line, UsageRefusal("Error: Change is hidden by the included file ", giver));
+    }
+  };
+  if (line.Form != TCommandForm::Merge) {
+    refuse(SectionName, KeyName);
+    return;
+  }
+  VisitFragment(
+      fragment, [](std::string_view) {},
+      [&](std::string_view section, std::string_view key, std::string_view) {
+        refuse(section, key);
+      });
+}
 }  // namespace
 
 std::optional<TRefusal> CheckPath(std::string_view path) {
@@ -210,7 +238,8 @@ void RunCommand() {
   RequireExisting(line, fragment, *IniDocument, messages);
 
   // 6. Make the change: merge the fragment, or set the key or remove it, or remove
-  //    the section when there is no key.
+  //    the section when there is no key. Refuse it, before anything is written,
+  //    where a file that the file includes would hide it from the reader.
   if (line.Form == TCommandForm::Merge) {
     MergeFragment(fragment, *IniDocument);
   } else if (KeyName.empty()) {
@@ -220,6 +249,7 @@ void RunCommand() {
   } else {
     IniDocument->PutValue(SectionName, KeyName, NewValue);
   }
+  RefuseHiddenChange(line, fragment, *IniDocument);
 
   // 7. A dry run prints the text that the write-back would write, and ends. A
   //    change that changed nothing writes nothing, so the file stays as it is.

@@ -99,7 +99,7 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   // A missing file would load as an empty document: tell it apart first.
   if (!PathExists(path)) Missing(TMissing::File, path, defaultValue);
   const std::unique_ptr<TIniFile> document =
-      LoadDocument(path, TIniAccess::Read, ErrorChannel, TIniLayout::Normal, dialect);
+      LoadDocument(path, TIniAccess::Lookup, ErrorChannel, TIniLayout::Normal, dialect);
 
   if (section.empty()) {
     TStringList sections;

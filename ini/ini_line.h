@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "iniedit/dialect.h"
 
@@ -236,6 +237,16 @@ struct TIniGrammar {
   // read another file (MySQL's !include): it holds no entry of its section, and
   // no edit removes it, not even the removal of that section. None: no line is.
   bool (*Directive)(std::string_view line) = nullptr;
+  // For a directive line (Directive) that makes the reader read other files at
+  // its place: puts their paths into paths, in the order in which it reads
+  // them, and returns the empty text; or returns why the reader stops reading
+  // the file that holds line there, a short lower-case phrase (where that file
+  // is the one it was asked to read, it refuses it). ended: a line break
+  // follows line. A path may name nothing, which the reader passes by. Throws
+  // EFOpenError for a directory that exists but cannot be listed. None: no
+  // directive reads other files (ini/included_files.h).
+  std::string_view (*Included)(std::string_view line, bool ended,
+                               std::vector<std::string>& paths) = nullptr;
   // Whether the reader, as it runs here, leaves out the entries with key when it
   // reads the file (GLib keeps only the translations, such as Name[de], into
   // the languages of its environment): edits reach them, but lookups and key

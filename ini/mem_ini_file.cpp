@@ -14,6 +14,7 @@
 #include "iniedit/mem_ini_file.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -23,9 +24,11 @@
 #include "files/comparing_sink.h"
 #include "files/text_sink.h"
 #include "ini/array_entries.h"
+#include "ini/included_files.h"
 #include "ini/ini_line.h"
 #include "ini/section_store.h"
 #include "iniedit/hashed_string_list.h"
+#include "iniedit/memory_stream.h"
 #include "iniedit/stream.h"
 #include "iniedit/stream_errors.h"
 #include "iniedit/string_list.h"
@@ -114,9 +117,9 @@ std::string TMemIniFile::ReaderSectionName(std::string_view section) const {
 }
 
 std::unique_ptr<TBackingFile> TMemIniFile::TakeBackingFile() const {
-  return std::make_unique<TBackingFile>(BackingPath, TBackingFile::DefaultLockWait,
-                                        Access == TIniAccess::Read ? TBackingFile::TAccess::Read
-                                                                   : TBackingFile::TAccess::Edit);
+  return std::make_unique<TBackingFile>(
+      BackingPath, TBackingFile::DefaultLockWait,
+      Access == TIniAccess::Edit ? TBackingFile::TAccess::Edit : TBackingFile::TAccess::Read);
 }
 
 THashedStringList* TMemIniFile::AppendSection(std::string_view name) {
@@ -132,7 +135,13 @@ void TMemIniFile::LoadFromBackingFile() {
   BackingFile.reset();
   FileUnknown = true;
   BackingFile = TakeBackingFile();
-  Sections = TSectionStore::Load(BackingFile->TakeContent(), Grammar);
+  std::unique_ptr<TSectionStore> loaded = TSectionStore::Load(BackingFile->TakeContent(), Grammar);
+  std::unique_ptr<TIncludedFiles> included = TIncludedFiles::Read(Grammar, loaded->LoadedBytes());
+  if (included && Access == TIniAccess::Lookup) {
+    loaded = TSectionStore::Load(TByteBuffer(included->ReaderText(loaded->LoadedBytes())), Grammar);
+  }
+  Sections = std::move(loaded);
+  Included = std::move(included);
   Superseded.reset();
   FileUnknown = false;
 }
@@ -187,6 +196,22 @@ void TMemIniFile::WriteToStream(TStream& stream) const {
   TStreamSink sink(stream);
   Sections->AppendText(sink, 0, Layout);
   sink.Finish();
+}
+
+std::string TMemIniFile::IncludedGiver(std::string_view section, std::string_view key) const {
+  if (!Included) return {};
+  TMemoryStream text;
+  WriteToStream(text);
+  const std::span<const char> bytes = text.Bytes();
+  return Included->LastGiver(std::string_view(bytes.data(), bytes.size()), section, key);
+}
+
+std::optional<std::string> TMemIniFile::AlteredDirective() const {
+  if (!Included) return std::nullopt;
+  TMemoryStream text;
+  WriteToStream(text);
+  const std::span<const char> bytes = text.Bytes();
+  return Included->AlteredDirective(std::string_view(bytes.data(), bytes.size()));
 }
 
 bool TMemIniFile::Changed() const { return Sections->Changed(); }

@@ -2,13 +2,12 @@
 // conf.d/*.cnf; what my_print_defaults prints). A line is stripped of whitespace
 // at both ends, then
 //   empty, first byte "#" or ";"  blank or a comment
-//   first byte "!"                 a directive (!include, !includedir), which
-//                                  reads other files: no option of this one;
-//                                  the group in force goes on after it. These
-//                                  files are not read here, and no edit removes
-//                                  a directive, not even with its group
+//   first byte "!"                 a directive: no option of this one, and the
+//                                  group in force goes on after it. No edit
+//                                  removes one, not even with its group
 //   "[" group "]" ...              a group header: group runs to the first "]",
-//                                  its trailing blanks left out
+//                                  its trailing blanks left out; one without
+//                                  "]" makes the reader refuse the file
 //   option ["=" value]             an option, or, without "=", a bare option (such
 //                                  as skip-name-resolve) that has no value
 // A "#" outside quotes ends the line's text anywhere, even in a name or right
@@ -20,14 +19,31 @@
 //
 // An option before the first group makes the reader refuse the file.
 //
+// "!include FILE" and "!includedir DIR" make the reader read other files at
+// their place (ini/included_files.h): FILE, or each file of DIR whose name ends
+// in ".cnf", in byte order; a path is taken as written, relative to the working
+// directory. The path is the rest of the line without its blanks at either end,
+// "#" included; where no line break follows, the reader takes the line's last
+// byte for one and drops it. A directive that names nothing, or a directory
+// that does not exist, stops the reading of the file there; an unknown
+// directive ("!includex", "!INCLUDE", or "!include" ending the file) is passed by.
+//
 // Groups compare without case, and every occurrence of one is one group; an
 // option may be given again, the last counting. Names compare without case and
 // with "-" and "_" alike, as the server reads them; they list as written, each
 // as its last entry spells it, for my_print_defaults prints them as they stand.
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "ini/ini_line.h"
 #include "ini/strip.h"
+#include "iniedit/stream_errors.h"
 #include "lines/byte_search.h"
 #include "lines/line_splitter.h"
 
@@ -75,8 +91,12 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
   }
   if (stripped.front() == '[') {
     const size_t close = stripped.find(']');
-    // An unclosed header names no group the reader finds.
-    if (close == stripped.npos) return read;
+    // An unclosed header is no line the reader takes (Refusal).
+    if (close == stripped.npos) {
+      read.Kind = TIniLineKind::Bare;
+      read.Text = stripped;
+      return read;
+    }
     read.Kind = TIniLineKind::Header;
     read.Text = StripRight(stripped.substr(1, close - 1));
     return read;
@@ -101,7 +121,64 @@ TIniLine ReadLine(const TIniGrammar&, std::string_view line) {
 bool Directive(std::string_view line) { return StripLeft(line).starts_with('!'); }
 
 std::string_view Refusal(const TIniLine& read, std::string_view, bool inSection) {
+  if (read.Kind == TIniLineKind::Bare) return "a group without its closing \"]\"";
   return read.Kind == TIniLineKind::Entry && !inSection ? "an option before the first group" : "";
+}
+
+// The rest of directive line after keyword, as the reader takes it: the line's
+// text after "!" and keyword, where a blank (or the line's end) follows keyword;
+// none where another directive is written.
+std::optional<std::string_view> AfterKeyword(std::string_view line, bool ended,
+                                             std::string_view keyword) {
+  const std::string_view text = StripLeft(line).substr(1);
+  if (!text.starts_with(keyword)) return std::nullopt;
+  const std::string_view rest = text.substr(keyword.size());
+  // The reader reads a line with its line feed, which counts as a blank here.
+  const bool blank = rest.empty() ? ended : IsSpace(rest.front());
+  return blank ? std::optional(rest) : std::nullopt;
+}
+
+// The path that rest, the text after a directive's keyword, names, or the empty
+// text. The reader cuts the line where blanks end it, one byte short where no
+// line break follows, which it counts as one.
+std::string_view DirectivePath(std::string_view rest, bool ended) {
+  if (!ended) rest.remove_suffix(1);
+  return StripRight(StripLeft(rest));
+}
+
+// The files of directory that the reader reads, by path, in its order: those
+// whose names end in ".cnf", sorted bytewise. Returns false for a directory that
+// does not exist; throws EFOpenError for one that cannot be listed.
+bool ListCnfFiles(const std::string& directory, std::vector<std::string>& paths) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(directory.c_str()), closedir);
+  if (!listing) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    throw EFOpenError(directory, TReason::OfError(errno));
+  }
+  std::vector<std::string> names;
+  while (const dirent* found = readdir(listing.get())) {
+    const std::string_view name = found->d_name;
+    if (name.ends_with(".cnf")) names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  const std::string prefix = directory.ends_with('/') ? directory : directory + '/';
+  for (const std::string& name : names) paths.push_back(prefix + name);
+  return true;
+}
+
+std::string_view Included(std::string_view line, bool ended, std::vector<std::string>& paths) {
+  // "includedir" first: "include" starts it.
+  if (const auto afterDir = AfterKeyword(line, ended, "includedir")) {
+    const std::string_view directory = DirectivePath(*afterDir, ended);
+    if (directory.empty()) return "an !includedir that names no directory";
+    const bool listed = ListCnfFiles(std::string(directory), paths);
+    if (!listed) return "an !includedir of a missing directory";
+  } else if (const auto afterFile = AfterKeyword(line, ended, "include")) {
+    const std::string_view file = DirectivePath(*afterFile, ended);
+    if (file.empty()) return "an !include that names no file";
+    paths.emplace_back(file);
+  }
+  return {};
 }
 
 // The escapes: the byte after a backslash, and the byte that it stands for.
@@ -176,6 +253,7 @@ const TIniGrammar& MysqlGrammar() {
       .NewEntrySeparator = " = ",
       .DefaultSection = {},
       .Directive = Directive,
+      .Included = Included,
   };
   return grammar;
 }

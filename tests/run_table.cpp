@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -24,6 +25,7 @@ std::vector<std::string> EntriesOf(const std::string& directory) {
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     names.push_back(entry.path().filename().string());
   }
+  std::sort(names.begin(), names.end());
   return names;
 }
 }  // namespace
@@ -39,6 +41,12 @@ void ExpectRuns(const std::vector<TRunCase>& cases, const std::string& fileName)
       WriteFileBytes(path, *c.Before);
       EXPECT_EQ(chmod(path.c_str(), c.Mode), 0);
     }
+    std::vector<std::string> beside;
+    for (const TBesideFile& file : c.Beside) {
+      WriteFileBytes(dir.PathOf(file.Name), file.Bytes);
+      EXPECT_EQ(chmod(dir.PathOf(file.Name).c_str(), file.Mode), 0);
+      beside.push_back(file.Name);
+    }
     TRunOptions options;
     options.WorkDir = dir.Path();
     options.Unprivileged = c.Unprivileged;
@@ -48,11 +56,14 @@ void ExpectRuns(const std::vector<TRunCase>& cases, const std::string& fileName)
     EXPECT_EQ(MaskAddress(result.Stderr), c.Stderr);
     EXPECT_EQ(result.ExitStatus, c.ExitStatus);
     EXPECT_EQ(result.TermSignal, 0);
+    for (const TBesideFile& file : c.Beside) {
+      EXPECT_EQ(ReadFileBytes(dir.PathOf(file.Name)), file.Bytes) << file.Name;
+    }
+    if (c.After) beside.push_back(fileName);
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(EntriesOf(dir.Path()), beside);
     if (c.After) {
-      EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{fileName});
       EXPECT_EQ(ReadFileBytes(path), *c.After);
-    } else {
-      EXPECT_EQ(EntriesOf(dir.Path()), std::vector<std::string>{});
     }
   }
 }

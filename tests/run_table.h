@@ -14,6 +14,13 @@
 // directory the binary runs in, so that messages show it as given.
 constexpr const char* FileName = "f.ini";
 
+// A file beside the row's file, which the run must leave as it was.
+struct TBesideFile {
+  std::string Name;
+  std::string Bytes;
+  mode_t Mode = 0644;
+};
+
 struct TRunCase {
   const char* Name;
   std::optional<std::string> Before;  // none: no file
@@ -25,6 +32,7 @@ struct TRunCase {
   bool Unprivileged = false;  // run as user 65534, to whom root's permission bits apply
   mode_t Mode = 0644;         // of the file before the run
   std::optional<std::string> Stdin = std::nullopt;  // none: the test's own standard input
+  std::vector<TBesideFile> Beside = {};             // such as the files it includes
 };
 
 // Runs every row, on a file named fileName.

@@ -56,6 +56,7 @@ namespace iniedit {
 
 class TBackingFile;
 class THashedStringList;
+class TIncludedFiles;
 class TSectionStore;
 class TTextSink;
 struct TIniGrammar;
@@ -63,7 +64,12 @@ struct TIniGrammar;
 // What a document does with its backing file.
 enum class TIniAccess {
   Edit,  // hold the file and its lock from the load on, to save it (the default)
-  Read   // load it and let it go; WriteBack is refused
+  Read,  // load it and let it go; WriteBack is refused
+  // As Read, and hold what the dialect's reader reads for the file: with the
+  // files that its directives include at their place (MySQL's !include), for
+  // lookups; its text (LoadedBytes, WriteToStream) is then that reading, not the
+  // file's
+  Lookup
 };
 
 // How a changed document is written. Both read alike: only the bytes differ.
@@ -126,6 +132,20 @@ class TMemIniFile : public TCustomIniFile {
   // Whether the last WriteBack wrote to the file; false when it held the text
   // already, and before any WriteBack.
   bool WroteFile() const { return Wrote; }
+  // The path of the file, included by the loaded file's directives (MySQL's
+  // !include), from which the dialect's reader would read key in section last
+  // (with an empty key, any entry of section), after the document's own text as
+  // it is now: the file that would hide the value the document gives, or give
+  // one it lacks. The empty text where the document's own entry is the last, or
+  // nothing gives one; always for a file that includes none. Throws what
+  // WriteToStream throws.
+  std::string IncludedGiver(std::string_view section, std::string_view key) const;
+  // The first directive line (MySQL's !include) whose reader would read other
+  // files in the document's text as it is now than in the file as loaded, or
+  // none: a change that ends the file's last line, a directive without a line
+  // break, changes what the reader takes for its path. Throws what WriteToStream
+  // throws, and EFOpenError for an included directory that cannot be listed.
+  std::optional<std::string> AlteredDirective() const;
 
   // Adds an empty section named name after all others; returns its entry list,
   // which the document owns and which stands for the section's lines. An entry
@@ -239,6 +259,9 @@ class TMemIniFile : public TCustomIniFile {
 
   const TIniGrammar& Grammar;  // of the dialect
   std::unique_ptr<TSectionStore> Sections;
+  // What the loaded file's directives include, read at the load; none where
+  // it has no directive.
+  std::unique_ptr<TIncludedFiles> Included;
   // The sections that a save merged into a file created meanwhile: kept, so that
   // the entry lists handed out from them stay valid, until the next load.
   std::unique_ptr<TSectionStore> Superseded;

@@ -17,6 +17,10 @@ of the fragment gives). Then:
   as the reader lists them; `--get --format=lines` of the whole file must print
   every section's entries as the reader lists them, in the reader's order of
   sections.
+A mysql file may include random files (!include, !includedir, a missing one),
+which the reader reads at the directive's place: a set key keeps the values
+they give before it, and an edit refused as hidden by one (exit 2) leaves the
+file, and concerns a key, or a section, that an included file gives.
 Prints the first failing trial's file, edit and readings, and exits 1; else
 prints "N passed, 0 failed".
 """
@@ -206,13 +210,41 @@ def comment(rng, dialect):
     return rng.choice(marks) + rng.choice([" note", " [a]", " k = v", ""])
 
 
-# MySQL's files may include others; the group of the included one is read by
-# the reader but never edited or looked up here (iniedit does not follow the
-# directive): an edit that lost the directive would lose that group's options.
-INCLUDED_GROUP = "included"
+# MySQL's files may include others, which the reader reads at the place of the
+# directive: random files of the same groups and keys, which include each other
+# in turn (cycles too, which the reader follows ten files deep), a directory of
+# them (only its *.cnf files count), a file that does not exist, and directives
+# that the reader passes by.
+INCLUDES = ["!include %(dir)s/one.cnf", "!include %(dir)s/two.cnf", "!includedir %(dir)s/conf.d",
+            "!include %(dir)s/missing.cnf", "!include\t%(dir)s/two.cnf \t", "!includex %(dir)s/one.cnf",
+            "!INCLUDE %(dir)s/one.cnf"]
+# Lines at which the reader stops reading an included file, and refuses the
+# file it was asked for.
+STOPPERS = ["[unclosed", "!include", "!includedir %(dir)s/missing.d", "orphan = 1"]
 
 
-def random_file(rng, dialect, include):
+def write_includes(rng, dialect, directory, includes):
+    """Writes the files that INCLUDES name; now and then one stops half-way, or
+    is one that anyone may write, which the reader passes by."""
+    os.makedirs(os.path.join(directory, "conf.d"), exist_ok=True)
+    for name in ["one.cnf", "two.cnf", "conf.d/b.cnf", "conf.d/a.cnf", "conf.d/c.ini"]:
+        lines = random_file(rng, dialect, includes).splitlines(keepends=True)
+        if rng.random() < 0.2:
+            # "orphan = 1" is an option before the first group only at the start.
+            lines.insert(rng.randint(0, len(lines)), rng.choice(STOPPERS) % {"dir": directory} + "\n")
+        path = os.path.join(directory, name)
+        with open(path, "w", newline="") as f:
+            f.write("".join(lines))
+        os.chmod(path, 0o666 if rng.random() < 0.1 else 0o644)
+
+
+def skeleton(text):
+    """text without its options: what the reader reads of its included files alone."""
+    lines = text.splitlines(keepends=True)
+    return "".join(line for line in lines if not line.strip() or line.strip()[0] in "#;![")
+
+
+def random_file(rng, dialect, includes):
     lines = []
     if rng.random() < 0.3:
         lines.append(comment(rng, dialect))
@@ -233,8 +265,8 @@ def random_file(rng, dialect, include):
                 lines.append(comment(rng, dialect))
             elif roll < 0.25:
                 lines.append("")
-            elif dialect == "mysql" and roll < 0.32:
-                lines.append(rng.choice(SPACES) + "!include " + include)
+            elif includes and roll < 0.32:
+                lines.append(rng.choice(SPACES) + rng.choice(includes))
             else:
                 lines += entry(rng, dialect)
     if dialect == "git":
@@ -277,7 +309,6 @@ def random_edit(rng, dialect, table):
         # A merge of a fragment that the reader reads, values of several lines
         # included.
         return ["merge", random_fragment(rng, dialect)]
-    table = {s: keys for s, keys in table.items() if s != INCLUDED_GROUP}
     known = [(s, k) for s in table for k in table[s]]
     values = EDIT_VALUES.get(dialect, VALUES)
     roll = rng.random()
@@ -294,7 +325,9 @@ def random_edit(rng, dialect, table):
     return ["del", rng.choice(list(table) or NAMES)]
 
 
-def expected(dialect, table, edit):
+def expected(dialect, table, edit, included):
+    """The reading after edit, where included is what included files give: their
+    values of a set key stay before the new one."""
     table = json.loads(json.dumps(table))
     section = section_name(dialect, edit[1])
     if len(edit) > 2 and section in table:
@@ -306,7 +339,8 @@ def expected(dialect, table, edit):
                     or (edit[0] == "set" and array is not None and key == array):
                 del keys[key]
     if edit[0] == "set":
-        table.setdefault(section, {})[key_name(dialect, edit[2])] = [edit[3]]
+        key = key_name(dialect, edit[2])
+        table.setdefault(section, {})[key] = included.get(section, {}).get(key, []) + [edit[3]]
     elif len(edit) == 3:
         table.get(section, {}).pop(key_name(dialect, edit[2]), None)
     else:
@@ -381,9 +415,7 @@ def whole_file_listing(dialect, reading, path, names, shown, status):
             return "sections %r, expected DEFAULT, then %r" % (names, parser.sections())
     if any(not name for name, _, _ in reading["entries"]):
         sections.insert(0, "")
-    # MySQL's included group is not iniedit's to list.
-    judged = {section_name(dialect, name) for name, _, _ in reading["entries"]} - \
-        ({INCLUDED_GROUP} if dialect == "mysql" else set())
+    judged = {section_name(dialect, name) for name, _, _ in reading["entries"]}
     if judged - set(sections):
         return "sections %r missing from %r" % (judged - set(sections), names)
     expected = [(section, listed_entries(dialect, reading, section)) for section in sections]
@@ -405,7 +437,6 @@ def whole_file_listing(dialect, reading, path, names, shown, status):
         if not blocks or blocks[-1][0] != section_name(dialect, name):
             blocks.append((section_name(dialect, name), []))
         blocks[-1][1].append(entry.split(" = ", 1))
-    blocks = [block for block in blocks if not (dialect == "mysql" and block[0] == INCLUDED_GROUP)]
     if [section for section, _ in blocks] != [section for section, _ in expected]:
         return "sections %r, expected %r" % ([s for s, _ in blocks], [s for s, _ in expected])
     for (section, got), (_, entries) in zip(blocks, expected):
@@ -419,15 +450,32 @@ def whole_file_listing(dialect, reading, path, names, shown, status):
     return None
 
 
+def gives(table, dialect, edit):
+    """Whether table gives the key of edit, or any key of its section for a
+    section's removal."""
+    keys = table.get(section_name(dialect, edit[1]), {})
+    return bool(keys) if len(edit) == 2 else key_name(dialect, edit[2]) in keys
+
+
 def trial(iniedit, dialect, rng, path):
-    include = os.path.join(os.path.dirname(path), "included.cnf")
-    with open(include, "w") as f:
-        f.write("[%s]\nfrom-include = 1\n" % INCLUDED_GROUP)
-    text = random_file(rng, dialect, include)
+    includes = []
+    if dialect == "mysql":
+        directory = os.path.dirname(path)
+        includes = [include % {"dir": directory} for include in INCLUDES]
+        write_includes(rng, dialect, directory, includes)
+    text = random_file(rng, dialect, includes)
+    if includes and rng.random() < 0.05:
+        text = "[unclosed\n" + text
     with open(path, "w", newline="") as f:
         f.write(text)
     before = judge(dialect, path)
     table = values(dialect, before)
+    included = {}
+    if includes:
+        skeleton_path = path + ".skeleton"
+        with open(skeleton_path, "w", newline="") as f:
+            f.write(skeleton(text))
+        included = values(dialect, judge(dialect, skeleton_path))
     edit = random_edit(rng, dialect, table)
     fragment = edit[1].encode() if edit[0] == "merge" else None
     run = subprocess.run(command(iniedit, dialect, path, edit), input=fragment, capture_output=True)
@@ -455,6 +503,14 @@ def trial(iniedit, dialect, rng, path):
     entry_on_header = dialect == "php" and re.search(r"^\[[^\]\n]*\][^;\n]*=", text, re.M)
     if run.returncode == 1 and (repeated_default or entry_on_header):
         return None if after_text == text else report
+    if run.returncode == 2 and run.stdout.startswith(b"Error: Change is hidden by the included file "):
+        # Only where an included file gives the key (or the section) too.
+        return None if after_text == text and gives(included, dialect, edit) else report
+    if run.returncode == 2 and run.stdout.startswith(b"Error: Change would make a directive read other files "):
+        # Only where the file ends in a directive without a line break, which
+        # the reader reads a byte short.
+        ends_in_directive = text.rstrip("\r\n") == text and text.splitlines()[-1].lstrip().startswith("!")
+        return None if after_text == text and ends_in_directive else report
     if run.returncode == 2 and edit[0] == "set":
         # A value of several lines that the reader can give back is written.
         if dialect == "python" and "\n" in edit[3] and readable_lines(edit[3]):
@@ -467,9 +523,9 @@ def trial(iniedit, dialect, rng, path):
     if edit[0] == "merge":
         wanted = table
         for section, key, value in merged:
-            wanted = expected(dialect, wanted, ["set", section, key, value])
+            wanted = expected(dialect, wanted, ["set", section, key, value], included)
     else:
-        wanted = expected(dialect, table, edit)
+        wanted = expected(dialect, table, edit, included)
     if after["refused"] or values(dialect, after) != wanted:
         return report
     table = values(dialect, after)
@@ -483,8 +539,6 @@ def trial(iniedit, dialect, rng, path):
     for section, keys in table.items():
         if dialect == "git" and not section:
             continue  # keys before the first header, which no one can name
-        if section == INCLUDED_GROUP and dialect == "mysql":
-            continue
         if dialect in LISTED:
             got = subprocess.run([iniedit, "--dialect=" + dialect, "--get", path, section],
                                  capture_output=True)

@@ -17,6 +17,7 @@ has GLib's bindings (python3-gi).
 """
 import configparser
 import json
+import os
 import re
 import subprocess
 import sys
@@ -111,8 +112,9 @@ def php_reading(path):
     return entries
 
 
-def mysql_groups(path, groups):
-    """Appends the groups that path and the files it includes name, lower-cased."""
+def mysql_groups(path, groups, depth=0):
+    """Appends the groups that path and the files it includes name, lower-cased:
+    a superset of those that hold options, which is all that is asked of it."""
     try:
         with open(path, "rb") as text:
             lines = text.read().decode(errors="surrogateescape").splitlines()
@@ -122,16 +124,26 @@ def mysql_groups(path, groups):
         header = re.match(r"\s*\[\s*([^\]]*?)\s*\]", line)
         if header and header.group(1).lower() not in groups:
             groups.append(header.group(1).lower())
-        include = re.match(r"\s*!include\s+(.*?)\s*$", line)
-        if include:
-            mysql_groups(include.group(1), groups)
+        include = re.match(r"\s*!include(dir)?\s+(.*?)\s*$", line)
+        if include and depth < 10:
+            names = [include.group(2)]
+            if include.group(1):
+                try:
+                    names = [os.path.join(include.group(2), name) for name in os.listdir(include.group(2))
+                             if name.endswith(".cnf")]
+                except OSError:
+                    names = []
+            for name in names:
+                mysql_groups(name, groups, depth + 1)
 
 
 def mysql_reading(path):
     groups = []
     mysql_groups(path, groups)
     entries = []
-    for group in groups:
+    # A file it refuses is refused whatever group is asked for, one that no
+    # file names too.
+    for group in groups or ["no group"]:
         run = subprocess.run(["my_print_defaults", "--defaults-file=" + path, group], capture_output=True)
         if run.returncode != 0:
             raise Refused(run.stderr.decode(errors="replace").strip())
