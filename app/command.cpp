@@ -108,12 +108,15 @@ void RequireExisting(const TCommandLine& line, const TFragment& fragment, TIniFi
     if (!document.HasSection(section)) ReportMissing(messages, TMissing::Section, section);
     if (line.Existing < TExisting::Key || key.empty()) return;
     const auto [keys, added] = keysOf.try_emplace(std::string(section));
+    // Keys compared as the dialect's reader compares them.
     if (added) {
       TStringList listed;
       document.ListKeys(section, listed);
-      for (int32_t i = 0; i < listed.LineCount(); ++i) keys->second.emplace(listed.LineAt(i));
+      for (int32_t i = 0; i < listed.LineCount(); ++i) {
+        keys->second.emplace(document.KeyForm(listed.LineAt(i)));
+      }
     }
-    if (!keys->second.contains(std::string(key))) ReportMissing(messages, TMissing::Key, key);
+    if (!keys->second.contains(document.KeyForm(key))) ReportMissing(messages, TMissing::Key, key);
   };
   if (line.Form != TCommandForm::Merge) {
     require(SectionName, KeyName);

@@ -130,6 +130,22 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
     EndProcess();
   }
 
+  if (format == TListFormat::Plain && !key.empty()) {
+    // Found as the dialect finds keys, which a list of lines cannot tell, and
+    // without one: listing a section of a million keys first, as a reader
+    // lists them, took a mysql query ten times the time of the lookup.
+    if (!document->HasSection(section)) Missing(TMissing::Section, section, defaultValue);
+    std::optional<std::string> value;
+    try {
+      value = document->FindValue(section, key);
+    } catch (const EUnreadableValue& unreadable) {
+      Unreadable(unreadable);
+    }
+    if (!value) Missing(TMissing::Key, key, defaultValue);
+    EmitLine(*value);
+    EndProcess();
+  }
+
   // One lookup of the section; a second only where no line came back, which is
   // also what a missing section gives.
   TNameList lines;
@@ -137,8 +153,7 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   // The key list and the lines show a key given more than once as the reader
   // lists it; the shell's assignments and the INI text hold each key once, with
   // the value that counts, which is what a shell or a merge keeps of a repeat.
-  const bool asListed =
-      format == TListFormat::Lines || (format == TListFormat::Plain && key.empty());
+  const bool asListed = format == TListFormat::Lines || format == TListFormat::Plain;
   if (asListed) {
     document->ListReaderLines(section, lines);
   } else {
@@ -160,26 +175,13 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
     EmitEntries(*document, document->ReaderSectionName(section), lines);
   } else if (format == TListFormat::Ini) {
     EmitSection(*document, std::string_view(document->ReaderSectionName(section)), lines);
-  } else if (key.empty()) {
+  } else if (document->ListsRepeatedKeys()) {
     // A line without "=" has no key, and is not listed.
-    if (document->ListsRepeatedKeys()) {
-      for (int32_t i = 0; i < lines.LineCount(); ++i) {
-        if (const std::optional<std::string_view> name = KeyOfLine(lines.LineAt(i)))
-          EmitLine(*name);
-      }
-    } else {
-      for (const std::string_view name : DistinctNames(lines, KeyOfLine)) EmitLine(name);
+    for (int32_t i = 0; i < lines.LineCount(); ++i) {
+      if (const std::optional<std::string_view> name = KeyOfLine(lines.LineAt(i))) EmitLine(*name);
     }
   } else {
-    // Found as the dialect finds keys, which a list of lines cannot tell.
-    std::optional<std::string> value;
-    try {
-      value = document->FindValue(section, key);
-    } catch (const EUnreadableValue& unreadable) {
-      Unreadable(unreadable);
-    }
-    if (!value) Missing(TMissing::Key, key, defaultValue);
-    EmitLine(*value);
+    for (const std::string_view name : DistinctNames(lines, KeyOfLine)) EmitLine(name);
   }
   EndProcess();
 }

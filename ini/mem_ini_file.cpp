@@ -98,6 +98,8 @@ TMemIniFile::~TMemIniFile() = default;
 
 bool TMemIniFile::MatchCase() const { return !Grammar.KeysIgnoreCase; }
 
+std::string TMemIniFile::KeyForm(std::string_view key) const { return Grammar.KeyForm(key); }
+
 std::string TMemIniFile::ReaderLine(std::string_view line) const {
   const std::string_view key = KeyOfLine(line).value_or(std::string_view());
   if (Grammar.MayNameElement(key)) {

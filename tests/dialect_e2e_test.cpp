@@ -84,6 +84,16 @@ TEST(DialectE2ETest, PythonEditsAsConfigparserReads) {
        "",
        "",
        0},
+      {"and so does --existing=key",
+       Pylintrc,
+       {"--dialect=python", "--existing=key", FileName, "MESSAGES CONTROL", "ENABLE", "W0613"},
+       "[DEFAULT]\njobs = 4\n\n[MESSAGES CONTROL]\ndisable =\n    C0114,\n"
+       "    # docstrings are checked elsewhere\n    C0115\nEnable: W0613\n\n"
+       "# how the code is formatted\n[format]  # lines and indentation\n"
+       "  max-line-length = 100\n  indent = 4\n",
+       "",
+       "",
+       0},
       {"a header with text after it names its section; a new key copies the indented "
        "neighbour's form",
        Pylintrc,
@@ -1398,6 +1408,14 @@ TEST(DialectE2ETest, MysqlEditsAsMyPrintDefaultsReads) {
        {"--dialect=mysql", FileName, "mysqld", "pid-file", "/run/m.pid"},
        "# the server\n[mysqld]\nskip-name-resolve\npid-file = /run/m.pid # default\n"
        "max_connections = 100\n\n[client]\nport = 3306\n\n[MySQLd]\nuser = mysql\n",
+       "",
+       "",
+       0},
+      {"--existing=key finds an option as the reader names it, - and _ alike",
+       MyCnf,
+       {"--dialect=mysql", "--existing=key", FileName, "mysqld", "max-connections", "200"},
+       "# the server\n[mysqld]\nskip-name-resolve\npid-file = /run/mysqld/mysqld.pid # default\n"
+       "max_connections = 200\n\n[client]\nport = 3306\n\n[MySQLd]\nuser = mysql\n",
        "",
        "",
        0},

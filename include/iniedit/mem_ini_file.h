@@ -221,6 +221,10 @@ class TMemIniFile : public TCustomIniFile {
   // Whether keys compare exactly, as they do but in dialects whose readers ignore
   // their case; section names always do.
   bool MatchCase() const;
+  // key in the one form in which the keys that the dialect's reader takes for
+  // one key are equal bytes (lower-cased where keys ignore case, MySQL's "-" as
+  // "_", PHP's element with its offset as read).
+  std::string KeyForm(std::string_view key) const;
   // line, a stored line of this document, with its key as the dialect's reader
   // lists it: lower-cased where keys compare without case, an array's element
   // with its offset as the reader reads it (PHP's a["x"] as a[x]) where that
