@@ -10,7 +10,9 @@
 #include "app/run_frame.h"
 #include "app/shell_text.h"
 #include "files/file_functions.h"
+#include "iniedit/dialect.h"
 #include "iniedit/hashed_string_list.h"
+#include "iniedit/memory_stream.h"
 
 namespace iniedit {
 
@@ -67,13 +69,35 @@ void EmitEntries(const TIniFile& document, std::string_view section, const TStri
   }
 }
 
-// Prints the section named section, of lines, as the normal form writes it, keys
-// as the document's reader lists them; lines of no section, which its reader
-// reads before the first header, without a header.
+// Prints the section named section, of lines, keys as the document's reader
+// lists them, then an empty line: in the Ini dialect as the normal form writes
+// it; in another, as that dialect writes a new section of these entries, which
+// its reader, and a --merge in it, read back as these entries (GLib's line
+// break escaped, python's continuation lines indented, git's section.sub as
+// [section "sub"]). Lines of no section, which a reader reads before the first
+// header, go without a header, as they are.
 void EmitSection(const TIniFile& document, std::optional<std::string_view> section,
-                 const TStrings& lines) {
-  if (section) EmitLine(std::string("[").append(*section).append("]"));
-  for (int32_t i = 0; i < lines.LineCount(); ++i) EmitLine(document.ReaderLine(lines.LineAt(i)));
+                 const TStrings& lines, TIniDialect dialect) {
+  if (dialect == TIniDialect::Ini || !section) {
+    if (section) EmitLine(std::string("[").append(*section).append("]"));
+    for (int32_t i = 0; i < lines.LineCount(); ++i) EmitLine(document.ReaderLine(lines.LineAt(i)));
+    EmitLine("");
+    return;
+  }
+  TMemIniFile written(std::string(), TIniAccess::Read, TIniLayout::Keep, dialect);
+  THashedStringList& entries = *written.AppendSection(*section);
+  for (int32_t i = 0; i < lines.LineCount(); ++i) {
+    entries.AppendLine(document.ReaderLine(lines.LineAt(i)));
+  }
+  TMemoryStream text;
+  try {
+    written.WriteToStream(text);
+  } catch (const EUnwritableValue& unwritable) {
+    EmitMessage(ErrorChannel, "Error: ", MissingExitStatus, unwritable.what());
+  }
+  std::string_view shown(text.Bytes().data(), text.Bytes().size());
+  while (shown.ends_with('\n')) shown.remove_suffix(1);
+  EmitLine(shown);
   EmitLine("");
 }
 
@@ -117,7 +141,7 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
             if (format == TListFormat::Lines) {
               EmitEntries(*document, name.value_or(""), lines);
             } else {
-              EmitSection(*document, name, lines);
+              EmitSection(*document, name, lines, dialect);
             }
           });
     } else {
@@ -174,7 +198,8 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   } else if (format == TListFormat::Lines) {
     EmitEntries(*document, document->ReaderSectionName(section), lines);
   } else if (format == TListFormat::Ini) {
-    EmitSection(*document, std::string_view(document->ReaderSectionName(section)), lines);
+    EmitSection(*document, std::string_view(document->ReaderSectionName(section)), lines,
+                dialect);
   } else if (document->ListsRepeatedKeys()) {
     // A line without "=" has no key, and is not listed.
     for (int32_t i = 0; i < lines.LineCount(); ++i) {
