@@ -54,6 +54,11 @@ const std::string Pylintrc =
     "  indent = 4\n";
 
 TEST(DialectE2ETest, PythonEditsAsConfigparserReads) {
+  const std::string enabled =
+      "[DEFAULT]\njobs = 4\n\n[MESSAGES CONTROL]\ndisable =\n    C0114,\n"
+      "    # docstrings are checked elsewhere\n    C0115\nEnable: W0613\n\n"
+      "# how the code is formatted\n[format]  # lines and indentation\n"
+      "  max-line-length = 100\n  indent = 4\n";
   ExpectRuns({
       {"a set replaces a value and its continuation lines",
        Pylintrc,
@@ -77,20 +82,14 @@ TEST(DialectE2ETest, PythonEditsAsConfigparserReads) {
        "section's comment",
        Pylintrc,
        {"--dialect=python", FileName, "MESSAGES CONTROL", "ENABLE", "W0613"},
-       "[DEFAULT]\njobs = 4\n\n[MESSAGES CONTROL]\ndisable =\n    C0114,\n"
-       "    # docstrings are checked elsewhere\n    C0115\nEnable: W0613\n\n"
-       "# how the code is formatted\n[format]  # lines and indentation\n"
-       "  max-line-length = 100\n  indent = 4\n",
+       enabled,
        "",
        "",
        0},
       {"and so does --existing=key",
        Pylintrc,
        {"--dialect=python", "--existing=key", FileName, "MESSAGES CONTROL", "ENABLE", "W0613"},
-       "[DEFAULT]\njobs = 4\n\n[MESSAGES CONTROL]\ndisable =\n    C0114,\n"
-       "    # docstrings are checked elsewhere\n    C0115\nEnable: W0613\n\n"
-       "# how the code is formatted\n[format]  # lines and indentation\n"
-       "  max-line-length = 100\n  indent = 4\n",
+       enabled,
        "",
        "",
        0},
