@@ -39,7 +39,10 @@ void RunLookup(benchmark::State& state, TLookupCase lookupCase, TNameOf nameOf, 
     list.AppendLine(lineOf(name));
     if (i == count / 2) halfway = std::move(name);
   }
-  const std::string_view target = lookupCase == TLookupCase::Missing ? "Missing" : halfway;
+  // Both views: a conditional of a literal and a std::string would be a temporary
+  // string, gone before the first lookup.
+  const std::string_view target =
+      lookupCase == TLookupCase::Missing ? std::string_view("Missing") : std::string_view(halfway);
   const std::string firstLine(list.LineAt(0));
   for (auto _ : state) {
     if (lookupCase == TLookupCase::AfterChange) list.ReplaceLineAt(0, firstLine);
