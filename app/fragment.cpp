@@ -145,7 +145,8 @@ void VisitFragment(const TFragment& fragment, const std::function<void(std::stri
         section(name);
         return std::nullopt;
       },
-      [&](std::string_view name, std::string_view key, std::string_view value) -> std::optional<TRefusal> {
+      [&](std::string_view name, std::string_view key,
+          std::string_view value) -> std::optional<TRefusal> {
         entry(name, key, value);
         return std::nullopt;
       });

@@ -198,8 +198,7 @@ void RunQuery(const std::string& path, const std::string& section, const std::st
   } else if (format == TListFormat::Lines) {
     EmitEntries(*document, document->ReaderSectionName(section), lines);
   } else if (format == TListFormat::Ini) {
-    EmitSection(*document, std::string_view(document->ReaderSectionName(section)), lines,
-                dialect);
+    EmitSection(*document, std::string_view(document->ReaderSectionName(section)), lines, dialect);
   } else if (document->ListsRepeatedKeys()) {
     // A line without "=" has no key, and is not listed.
     for (int32_t i = 0; i < lines.LineCount(); ++i) {
