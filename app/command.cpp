@@ -134,25 +134,26 @@ void RequireExisting(const TCommandLine& line, const TFragment& fragment, TIniFi
 // A merge's entries are each a set.
 void RefuseHiddenChange(const TCommandLine& line, const TFragment& fragment,
                         const TIniFile& document) {
+  if (!document.IncludesFiles()) return;
   if (const std::optional<std::string> directive = document.AlteredDirective()) {
     EmitRefusal(line,
                 UsageRefusal("Error: Change would make a directive read other files ", *directive));
   }
-  const auto refuse = [&](std::string_view section, std::string_view key) {
-    const std::string giver = document.IncludedGiver(section, key);
+  std::vector<std::pair<std::string, std::string>> changed;
+  if (line.Form != TCommandForm::Merge) {
+    changed.emplace_back(SectionName, KeyName);
+  } else {
+    VisitFragment(
+        fragment, [](std::string_view) {},
+        [&](std::string_view section, std::string_view key, std::string_view) {
+          changed.emplace_back(section, key);
+        });
+  }
+  for (const std::string& giver : document.IncludedGivers(changed)) {
     if (!giver.empty()) {
       EmitRefusal(line, UsageRefusal("Error: Change is hidden by the included file ", giver));
     }
-  };
-  if (line.Form != TCommandForm::Merge) {
-    refuse(SectionName, KeyName);
-    return;
   }
-  VisitFragment(
-      fragment, [](std::string_view) {},
-      [&](std::string_view section, std::string_view key, std::string_view) {
-        refuse(section, key);
-      });
 }
 }  // namespace
 

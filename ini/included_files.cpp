@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <unordered_map>
 
 #include "files/file_handle.h"
 #include "iniedit/stream_errors.h"
@@ -178,19 +179,50 @@ std::string TIncludedFiles::ReaderText(std::string_view text) const {
   return read;
 }
 
-std::string TIncludedFiles::LastGiver(std::string_view text, std::string_view section,
-                                      std::string_view key) const {
-  const std::string* last = nullptr;
-  bool inSection = false;
+std::vector<std::string> TIncludedFiles::LastGivers(
+    std::string_view text, const std::vector<std::pair<std::string, std::string>>& names) const {
+  // Each section asked for once, with the names asked in it: those of any
+  // entry, and the others by the form of their key.
+  struct TAsked {
+    std::string_view Section;
+    std::vector<size_t> AnyEntry;
+    std::unordered_map<std::string, std::vector<size_t>> ByKey;
+  };
+  std::vector<TAsked> asked;
+  std::unordered_map<std::string_view, size_t> askedAt;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto& [section, key] = names[i];
+    const auto [at, added] = askedAt.try_emplace(section, asked.size());
+    if (added) asked.push_back(TAsked{section, {}, {}});
+    if (key.empty()) {
+      asked[at->second].AnyEntry.push_back(i);
+    } else {
+      asked[at->second].ByKey[Grammar.KeyForm(key)].push_back(i);
+    }
+  }
+  std::vector<const std::string*> last(names.size(), nullptr);
+  std::vector<const TAsked*> current;  // the sections asked for that are in force
   Walk(text, [&](std::string_view, const TIniLine& read, const std::string* path) {
     if (read.Kind == TIniLineKind::Header) {
-      inSection = Grammar.SameSection(read.Text, section);
-    } else if (read.Kind == TIniLineKind::Entry && inSection &&
-               (key.empty() || Grammar.SameKey(read.Key, key))) {
-      last = path;
+      current.clear();
+      for (const TAsked& section : asked) {
+        if (Grammar.SameSection(read.Text, section.Section)) current.push_back(&section);
+      }
+      return;
+    }
+    if (read.Kind != TIniLineKind::Entry) return;
+    for (const TAsked* section : current) {
+      for (const size_t i : section->AnyEntry) last[i] = path;
+      if (section->ByKey.empty()) continue;
+      const auto found = section->ByKey.find(Grammar.KeyForm(read.Key));
+      if (found == section->ByKey.end()) continue;
+      for (const size_t i : found->second) last[i] = path;
     }
   });
-  return last ? *last : std::string();
+  std::vector<std::string> givers;
+  givers.reserve(names.size());
+  for (const std::string* path : last) givers.push_back(path ? *path : std::string());
+  return givers;
 }
 
 std::optional<std::string> TIncludedFiles::AlteredDirective(std::string_view text) const {

@@ -8,7 +8,7 @@
 // the directive stands goes on after it.
 //
 // Calling sequence: Read over the file's text, once it is loaded; then
-// ReaderText, LastGiver or AlteredDirective over that text or over the text an
+// ReaderText, LastGivers or AlteredDirective over that text or over the text an
 // edit made of it, whose directives are the same lines in the same order.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ini/ini_line.h"
@@ -43,12 +44,15 @@ class TIncludedFiles {
   // feed. Sections are named again where an included part ends, so that the
   // text reads alone as the reader reads text with its files.
   std::string ReaderText(std::string_view text) const;
-  // The path of the included file whose line the reader reads last among those
-  // of text and its included files that give key in section (for an empty key,
-  // any entry of section), names compared as the grammar compares them; the
-  // empty text where that last line is text's own, or no line gives it.
-  std::string LastGiver(std::string_view text, std::string_view section,
-                        std::string_view key) const;
+  // For each of names, a section and a key: the path of the included file
+  // whose line the reader reads last among those of text and its included files
+  // that give key in section (for an empty key, any entry of section), names
+  // compared as the grammar compares them; the empty text where that last line
+  // is text's own, or no line gives it. One walk over the text for all names:
+  // a walk a name made a merge of 16,000 new keys take 4.6 s of CPU, one walk
+  // 0.03 s.
+  std::vector<std::string> LastGivers(
+      std::string_view text, const std::vector<std::pair<std::string, std::string>>& names) const;
   // The first directive line of text that makes the reader read other files
   // than it did in the text read (an edit that ends the last line, a directive
   // without a line break, changes what MySQL's reader takes for its path), or

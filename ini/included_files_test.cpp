@@ -70,10 +70,8 @@ TEST(IncludedFilesTest, FollowsTenFilesDeepAndKnowsWhoGaveALineLast) {
   const std::string read = included->ReaderText(text);
   EXPECT_NE(read.find("k10 = 1\n"), read.npos);
   EXPECT_EQ(read.find("k11 = 1\n"), read.npos);
-  EXPECT_EQ(included->LastGiver(text, "G", "K"), dir.PathOf("f10.cnf"));
-  EXPECT_EQ(included->LastGiver(text, "g", "last"), "");
-  EXPECT_EQ(included->LastGiver(text, "g", ""), "");
-  EXPECT_EQ(included->LastGiver(text, "h", ""), "");
+  EXPECT_EQ(included->LastGivers(text, {{"G", "K"}, {"g", "last"}, {"g", ""}, {"h", ""}}),
+            (std::vector<std::string>{dir.PathOf("f10.cnf"), "", "", ""}));
 }
 
 }  // namespace

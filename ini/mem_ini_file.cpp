@@ -101,7 +101,10 @@ bool TMemIniFile::MatchCase() const { return !Grammar.KeysIgnoreCase; }
 std::string TMemIniFile::KeyForm(std::string_view key) const { return Grammar.KeyForm(key); }
 
 std::string TMemIniFile::ReaderLine(std::string_view line) const {
-  const std::string_view key = KeyOfLine(line).value_or(std::string_view());
+  return ReaderLine(line, KeyOfLine(line).value_or(std::string_view()));
+}
+
+std::string TMemIniFile::ReaderLine(std::string_view line, std::string_view key) const {
   if (Grammar.MayNameElement(key)) {
     // An element in the reader's own spelling, where that spelling names it too.
     const std::string name = Grammar.ElementName(key);
@@ -200,12 +203,13 @@ void TMemIniFile::WriteToStream(TStream& stream) const {
   sink.Finish();
 }
 
-std::string TMemIniFile::IncludedGiver(std::string_view section, std::string_view key) const {
-  if (!Included) return {};
+std::vector<std::string> TMemIniFile::IncludedGivers(
+    const std::vector<std::pair<std::string, std::string>>& names) const {
+  if (!Included) return std::vector<std::string>(names.size());
   TMemoryStream text;
   WriteToStream(text);
   const std::span<const char> bytes = text.Bytes();
-  return Included->LastGiver(std::string_view(bytes.data(), bytes.size()), section, key);
+  return Included->LastGivers(std::string_view(bytes.data(), bytes.size()), names);
 }
 
 std::optional<std::string> TMemIniFile::AlteredDirective() const {
@@ -447,7 +451,7 @@ void TMemIniFile::AppendReaderLines(const std::vector<int32_t>& positions, TStri
   const auto append = [&](std::string_view line, bool last) {
     const std::string_view key = KeyOfLine(line).value_or(std::string_view());
     if (Grammar.LeftOut && Grammar.LeftOut(key)) return;
-    std::string stored = ReaderLine(line);
+    std::string stored = ReaderLine(line, key);
     // One line a key, keys told apart as the reader tells them.
     const auto [at, added] = keys.try_emplace(Grammar.KeyForm(key), lines.size());
     if (added || (eachEntry && last)) {

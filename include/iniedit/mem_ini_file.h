@@ -47,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "iniedit/custom_ini_file.h"
@@ -137,9 +138,14 @@ class TMemIniFile : public TCustomIniFile {
   // (with an empty key, any entry of section), after the document's own text as
   // it is now: the file that would hide the value the document gives, or give
   // one it lacks. The empty text where the document's own entry is the last, or
-  // nothing gives one; always for a file that includes none. Throws what
+  // nothing gives one; always for a file that includes none. For each of
+  // names, a section and a key, after one writing of the text. Throws what
   // WriteToStream throws.
-  std::string IncludedGiver(std::string_view section, std::string_view key) const;
+  std::vector<std::string> IncludedGivers(
+      const std::vector<std::pair<std::string, std::string>>& names) const;
+  // Whether the file's directives include other files (MySQL's !include), which
+  // IncludedGivers and AlteredDirective look at.
+  bool IncludesFiles() const { return Included != nullptr; }
   // The first directive line (MySQL's !include) whose reader would read other
   // files in the document's text as it is now than in the file as loaded, or
   // none: a change that ends the file's last line, a directive without a line
@@ -239,6 +245,9 @@ class TMemIniFile : public TCustomIniFile {
   bool HasByteOrderMark() const;
 
  private:
+  // ReaderLine of line, whose key (KeyOfLine) is key, or empty for a line without
+  // one.
+  std::string ReaderLine(std::string_view line, std::string_view key) const;
   // The backing file at BackingPath, taken for Access (TBackingFile's failures).
   std::unique_ptr<TBackingFile> TakeBackingFile() const;
 
